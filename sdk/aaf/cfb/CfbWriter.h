@@ -1,0 +1,89 @@
+#pragma once
+// A write-only compound-file ("structured storage") writer.
+//
+// The caller builds a tree of storages and streams in memory (small streams as bytes, large ones
+// as references to a file range or to a generator that is asked for the bytes at write time), then
+// calls write() once. write() lays out the whole file first (mini stream for streams under 4096
+// bytes, FAT, mini FAT, DIFAT, directory with every storage's children in a balanced red-black
+// tree), then streams it out sector by sector: memory stays bounded whatever the streams' sizes.
+//
+// 512-byte sectors give a major-version-3 file, 4096-byte sectors a major-version-4 file.
+// Version-3 files are limited to 2 GiB (readers take only 32 bits of a stream size and the
+// sectors past the range-lock offset are unusable there): larger ones are refused with EFBIG.
+//
+// Errors: an add* call that is refused (bad parent, bad or duplicate name) returns kNoNode and is
+// remembered: write() then fails with EINVAL without creating anything, so a caller that does not
+// check every add never gets a file with a stream silently missing. errorText() says what went wrong.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CfbWriter {
+ public:
+  using NodeId = uint32_t;                   // 0 = root entry
+  static constexpr NodeId kNoNode = 0xFFFFFFFFu;  // a refused add
+  static constexpr size_t kMaxNameLength = 31;    // UTF-16 code units, without the terminator
+
+  // Fills buf with len bytes of the stream starting at offset; returns 0 or an errno value.
+  // Called in increasing offset order, each byte once.
+  using Source = std::function<int(uint64_t offset, uint8_t* buf, size_t len)>;
+  // Told how many bytes of the file are written out of the total; returning false cancels the
+  // write (write() returns ECANCELED and leaves no file).
+  using Progress = std::function<bool(uint64_t written, uint64_t total)>;
+
+  explicit CfbWriter(uint32_t sectorSize);   // 512 (major version 3) or 4096 (major version 4)
+  CfbWriter(const CfbWriter&) = delete;
+  CfbWriter& operator=(const CfbWriter&) = delete;
+  ~CfbWriter();
+
+  NodeId root() const;
+  uint32_t sectorSize() const;
+
+  void setHeaderClsid(const uint8_t clsid[16]);         // header class id (offset 8)
+  void setClsid(NodeId node, const uint8_t clsid[16]);  // storage / root entry class id
+  // Creation and modification times (FILETIME: 100 ns units since 1601) of a storage; streams
+  // carry none, and the root entry's creation time stays zero as the format requires.
+  void setTimes(NodeId storage, uint64_t created, uint64_t modified);
+
+  NodeId addStorage(NodeId parent, const std::u16string& name);
+  NodeId addStream(NodeId parent, const std::u16string& name, std::vector<uint8_t> bytes);
+  // A stream whose bytes are copied from [offset, offset+size) of a file at write time, so large
+  // essence never sits in memory. The file must still hold that range when write() runs.
+  NodeId addStreamFromFile(NodeId parent, const std::u16string& name, const std::string& path,
+                           uint64_t offset, uint64_t size);
+  // A stream of `size` bytes asked from `source` at write time.
+  NodeId addStreamFromSource(NodeId parent, const std::u16string& name, uint64_t size,
+                             Source source);
+
+  void setProgress(Progress progress);
+
+  // Writes the whole file: to a temporary name beside `path`, then renamed over it, so a failed
+  // write never leaves a file that looks complete. Returns 0 or an errno value.
+  int write(const std::string& path);
+
+  // What the last refused call or failed write() was about ("" when nothing failed).
+  const std::string& errorText() const;
+
+  // The order of names among siblings: shorter first, equal lengths by upper-cased UTF-16 units.
+  // Returns <0, 0 or >0. Two names that compare 0 cannot be siblings.
+  static int compareNames(const std::u16string& a, const std::u16string& b);
+  // The upper case of one UTF-16 code unit used by compareNames (simple case mapping).
+  static char16_t upperCase(char16_t c);
+
+ private:
+  struct Node;
+  struct Layout;
+  NodeId addNode(NodeId parent, const std::u16string& name, int type);
+  void refuse(const std::string& text);
+
+  uint32_t _sectorSize;
+  std::vector<std::unique_ptr<Node>> _nodes;
+  uint8_t _headerClsid[16];
+  Progress _progress;
+  std::string _error;
+  bool _refused = false;
+};
