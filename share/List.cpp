@@ -1,0 +1,247 @@
+#include "share/List.h"
+
+#include "share/ListItem.h"
+
+namespace {
+
+// The cursor value meaning "the next getNext starts again at the head": set
+// when the element under the cursor was the head and was removed.
+ListItem restartItem(nullptr);
+ListItem* const kRestart = &restartItem;
+
+}  // namespace
+
+List::List()
+    : head_(nullptr), tail_(nullptr), count_(0), cursor_(nullptr), cursorIndex_(0), foundIndex_(-1) {}
+
+List::~List() { freeChain(detachAll()); }
+
+bool List::cursorOnItem() const { return cursor_ != nullptr && cursor_ != kRestart; }
+
+void List::freeChain(ListItem* item) {
+  while (item) {
+    ListItem* next = item->next;
+    delete item;
+    item = next;
+  }
+}
+
+ListItem* List::detachAll() {
+  ListItem* chain = head_;
+  head_ = tail_ = nullptr;
+  count_ = 0;
+  cursor_ = nullptr;
+  cursorIndex_ = 0;
+  return chain;
+}
+
+// Links item after previous (at the head when previous is null) and keeps the
+// cursor index on the element it was on.
+void List::linkBefore(ListItem* previous, ListItem* item) {
+  // The new item lands before the cursor's element when it goes to the head
+  // or after an item that lies before the cursor's element.
+  bool beforeCursor = false;
+  if (cursorOnItem()) {
+    if (!previous) {
+      beforeCursor = true;
+    } else {
+      for (ListItem* p = head_; p; p = p->next) {
+        if (p == cursor_) break;
+        if (p == previous) {
+          beforeCursor = true;
+          break;
+        }
+      }
+    }
+  }
+  if (previous) {
+    item->next = previous->next;
+    previous->next = item;
+  } else {
+    item->next = head_;
+    head_ = item;
+  }
+  if (!item->next) tail_ = item;
+  ++count_;
+  if (beforeCursor) ++cursorIndex_;
+}
+
+void* List::addTail(void* data) {
+  if (!data) return nullptr;
+  ListItem* item = new ListItem(data);
+  if (tail_) {
+    tail_->next = item;
+  } else {
+    head_ = item;
+  }
+  tail_ = item;
+  ++count_;
+  return data;
+}
+
+void* List::addHead(void* data) {
+  if (!data) return nullptr;
+  linkBefore(nullptr, new ListItem(data));
+  return data;
+}
+
+void* List::insertAt(int index, void* data) {
+  if (!data) return nullptr;
+  if (index < 1 || !head_) return addHead(data);
+  if (index > count_ - 1) return addTail(data);
+  ListItem* previous = head_;
+  for (int i = 1; i < index; ++i) previous = previous->next;
+  linkBefore(previous, new ListItem(data));
+  return data;
+}
+
+void* List::getAt(int index) const {
+  if (!head_) return nullptr;
+  if (index < 1) return head_->data;
+  if (index >= count_) return tail_->data;
+  ListItem* item = head_;
+  for (int i = 0; i < index && item->next; ++i) item = item->next;
+  return item->data;
+}
+
+bool List::remove(void* data) {
+  ListItem* previous = nullptr;
+  ListItem* item = head_;
+  bool passedCursor = false;
+  while (item && item->data != data) {
+    if (item == cursor_) passedCursor = true;
+    previous = item;
+    item = item->next;
+  }
+  if (!item) return false;
+
+  if (previous) {
+    previous->next = item->next;
+  } else {
+    head_ = item->next;
+  }
+  if (tail_ == item) tail_ = previous;
+
+  if (cursor_ == item) {
+    if (previous) {
+      // The next step returns the removed item's successor.
+      cursor_ = previous;
+      --cursorIndex_;
+    } else {
+      cursor_ = kRestart;
+      cursorIndex_ = 0;
+    }
+  } else if (cursorOnItem() && !passedCursor) {
+    // The removed item lay before the cursor.
+    --cursorIndex_;
+  }
+
+  delete item;
+  if (count_ > 0) --count_;
+  return true;
+}
+
+void* List::removeHead() {
+  if (!head_) return nullptr;
+  void* data = head_->data;
+  remove(data);
+  return data;
+}
+
+void* List::findFrom(int start, FindPredicate predicate, void* argument) {
+  if (!predicate) return nullptr;
+  int index = 0;
+  for (ListItem* item = head_; item; item = item->next, ++index) {
+    if (index >= start && predicate(item->data, argument)) {
+      foundIndex_ = index;
+      return item->data;
+    }
+  }
+  foundIndex_ = -1;
+  return nullptr;
+}
+
+void* List::find(FindPredicate predicate, void* argument) { return findFrom(0, predicate, argument); }
+
+bool List::contains(void* data) {
+  int index = 0;
+  for (ListItem* item = head_; item; item = item->next, ++index) {
+    if (item->data == data) {
+      foundIndex_ = index;
+      return true;
+    }
+  }
+  foundIndex_ = -1;
+  return false;
+}
+
+namespace {
+
+bool callPlainSwap(void* a, void* b, void* context) {
+  return (*static_cast<List::SwapPredicate*>(context))(a, b);
+}
+
+}  // namespace
+
+bool List::sort(SwapPredicate mustSwap) {
+  if (!mustSwap) return false;
+  return sortWith(&callPlainSwap, &mustSwap);
+}
+
+bool List::sortWith(ContextSwap mustSwap, void* context) {
+  if (!mustSwap) return false;
+  if (count_ < 2) return true;
+  long long budget = static_cast<long long>(count_) * count_ + 1;
+  bool changed = true;
+  while (changed && budget > 0) {
+    changed = false;
+    ListItem* previous = nullptr;
+    ListItem* a = head_;
+    while (a && a->next && budget > 0) {
+      ListItem* b = a->next;
+      --budget;
+      if (mustSwap(a->data, b->data, context)) {
+        // b moves in front of a; a goes on bubbling with its new successor.
+        a->next = b->next;
+        b->next = a;
+        if (previous) {
+          previous->next = b;
+        } else {
+          head_ = b;
+        }
+        if (tail_ == b) tail_ = a;
+        previous = b;
+        changed = true;
+      } else {
+        previous = a;
+        a = b;
+      }
+    }
+  }
+  // The cursor stays on its element, which may have moved.
+  if (cursorOnItem()) {
+    cursorIndex_ = 0;
+    for (ListItem* p = head_; p && p != cursor_; p = p->next) ++cursorIndex_;
+  }
+  return budget > 0;
+}
+
+void* List::getFirst() {
+  cursor_ = head_;
+  cursorIndex_ = 0;
+  return head_ ? head_->data : nullptr;
+}
+
+void* List::getNext() {
+  if (cursor_ == kRestart) {
+    cursor_ = head_;
+    cursorIndex_ = 0;
+    return head_ ? head_->data : nullptr;
+  }
+  if (cursor_ && cursor_->next) {
+    cursor_ = cursor_->next;
+    ++cursorIndex_;
+    return cursor_->data;
+  }
+  return nullptr;
+}
