@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+
+#include "share/Rational.h"
+
+// Edit rates, rationals, 16.16 fixed-point values and timecode texts.
+//
+// A rate code names a rate: whole rates up to 100 as themselves (24, 25, 30,
+// 50, 60, ...), 2397 or 2398 for 23.976, 2997 for 29.97, 5994 for 59.94, and
+// any other code above 100 as hundredths (4795 is 47.95). NTSC rates are
+// carried exactly as n*1000/1001 in the thousandths form.
+//
+// A rational with a zero denominator is not a rate: the functions that divide
+// by a rate give 0.0 for it instead of an infinity.
+
+Rational rateCodeToRational(int code, bool thousandths);
+// The rate of a timebase with the NTSC flag of the host's XML.
+Rational ntscTimebaseToRational(bool ntsc, int timebase, bool thousandths);
+// The whole rate that timecode of this rate counts in (24, 25, 30, 60, ...);
+// 0 for a zero denominator.
+int nominalFps(int32_t numerator, int32_t denominator);
+// The exact rate: NTSC rates become n*1000/1001, other rates below 1000 their
+// whole part over 1, higher ones stay. A zero denominator gives num/0 (0/1
+// when num is 0).
+Rational canonicalRate(int32_t numerator, int32_t denominator);
+bool isNtscRate(int32_t numerator, int32_t denominator);
+// Canonical rate 1 / canonical rate 2; 0.0 when either is not a rate or zero.
+double rateRatio(int32_t numerator1, int32_t denominator1, int32_t numerator2, int32_t denominator2);
+// Canonical rate / speed; 0.0 for no rate or a zero speed.
+double rateDividedBySpeed(int32_t numerator, int32_t denominator, double speed);
+// frames / canonical rate; 0.0 for no rate.
+double framesToSeconds(double frames, int32_t numerator, int32_t denominator);
+// a / b; 0.0 when b is 0 (or either is not a number).
+double divideDoubles(double a, double b);
+
+// x as an integer over a power of ten up to 10^5: 0.5 is 5/10, 29.97 is
+// 2997/100, 1/3 is 33333/100000. Values beyond the 32-bit range saturate at
+// +-2147483647/1; not-a-number gives 0/1.
+Rational doubleToRational(double x);
+Rational intToRational(int32_t n);
+// "%d/%d" in the next of five rotating buffers: five results stay valid.
+const char* rationalToString(int32_t numerator, int32_t denominator);
+
+// 16.16 fixed point (integer part in the high 16 bits). Values from 0 up to
+// 65535.99998 are stored as unsigned fixed; negative values down to -32768 as
+// the two's complement of signed fixed (-0.5 is 0xFFFF8000). Values beyond
+// saturate (0xFFFFFFFF above, 0x80000000 below); not-a-number gives 0.
+uint32_t doubleToFixed(double x);
+// 0 for a zero denominator.
+uint32_t rationalToFixed(int32_t numerator, int32_t denominator);
+// Reads the value as unsigned fixed: integer part/1 without fraction bits,
+// else doubleToRational of the value.
+Rational fixedToRational(uint32_t fixed);
+// The high 16 bits.
+uint32_t fixedToInt(uint32_t fixed);
+
+// "%ld" of n; one buffer that the next call overwrites.
+const char* formatLong(long n);
+// "%1.0lf,%1.0lf"; one buffer that the next call overwrites.
+const char* formatPoint(double x, double y);
+
+// Hours, minutes, seconds and frames of a frame count. fps below 1 counts as
+// 30. A count of at least one day loses one day (once); a negative count
+// gains one (once) and is 0 when still negative. Drop frame skips the first
+// 2 frame numbers of every minute not divisible by ten at 30 fps, 4 at 60 fps
+// (2 per 30 frames).
+void framesToHMSF(long long frames, int fps, bool dropFrame, int* hours, int* minutes, int* seconds, int* frameNumber);
