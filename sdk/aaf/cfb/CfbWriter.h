@@ -28,6 +28,16 @@ class CfbWriter {
   static constexpr NodeId kNoNode = 0xFFFFFFFFu;  // a refused add
   static constexpr size_t kMaxNameLength = 31;    // UTF-16 code units, without the terminator
 
+  // The class ids AAF files carry, in stored (GUID, little-endian) byte order: the header class
+  // id is the AAF signature of the sector size, the root entry's is that of the hidden root
+  // object (b3b398a5-1c90-11d4-8053-080036210804) for both sizes.
+  static constexpr uint8_t kAafSignature512[16] = {0x41, 0x41, 0x46, 0x42, 0x0D, 0x00, 0x4F, 0x4D,
+                                                   0x06, 0x0E, 0x2B, 0x34, 0x01, 0x01, 0x01, 0xFF};
+  static constexpr uint8_t kAafSignature4k[16] = {0x01, 0x02, 0x01, 0x0D, 0x00, 0x02, 0x00, 0x00,
+                                                  0x06, 0x0E, 0x2B, 0x34, 0x03, 0x02, 0x01, 0x01};
+  static constexpr uint8_t kAafRootClsid[16] = {0xA5, 0x98, 0xB3, 0xB3, 0x90, 0x1C, 0xD4, 0x11,
+                                                0x80, 0x53, 0x08, 0x00, 0x36, 0x21, 0x08, 0x04};
+
   // Fills buf with len bytes of the stream starting at offset; returns 0 or an errno value.
   // Called in increasing offset order, each byte once.
   using Source = std::function<int(uint64_t offset, uint8_t* buf, size_t len)>;
@@ -79,6 +89,8 @@ class CfbWriter {
   struct Layout;
   NodeId addNode(NodeId parent, const std::u16string& name, int type);
   void refuse(const std::string& text);
+  int writeFile(int fd, const Layout& layout);
+  int readStream(const Node& node, uint64_t offset, uint8_t* buf, size_t len, void* files);
 
   uint32_t _sectorSize;
   std::vector<std::unique_ptr<Node>> _nodes;

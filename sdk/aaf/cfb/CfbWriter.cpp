@@ -1,0 +1,813 @@
+#include "sdk/aaf/cfb/CfbWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "sdk/aaf/cfb/CfbUpperCaseTable.h"
+
+namespace {
+
+constexpr uint32_t kFreeSect = 0xFFFFFFFFu;
+constexpr uint32_t kEndOfChain = 0xFFFFFFFEu;
+constexpr uint32_t kFatSect = 0xFFFFFFFDu;
+constexpr uint32_t kDifSect = 0xFFFFFFFCu;
+constexpr uint32_t kMaxRegSect = 0xFFFFFFFAu;
+constexpr uint32_t kNoStream = 0xFFFFFFFFu;
+
+constexpr uint8_t kTypeStorage = 1;
+constexpr uint8_t kTypeStream = 2;
+constexpr uint8_t kTypeRoot = 5;
+constexpr uint8_t kRed = 0;
+constexpr uint8_t kBlack = 1;
+
+constexpr uint32_t kMiniSectorSize = 64;
+constexpr uint64_t kMiniStreamCutoff = 4096;
+constexpr uint32_t kHeaderDifatEntries = 109;
+constexpr size_t kDirEntrySize = 128;
+constexpr size_t kIoBufferSize = 1u << 20;
+
+// 4 KiB files: the sector that covers file offsets 0x7FFFFF00..0x7FFFFFFF (the range-lock area
+// of the Microsoft implementation) must hold no data; it is marked end-of-chain and left zero.
+constexpr uint32_t kRangeLockSector4k = 0x7FFFFF00u / 4096 - 1;
+// 512-byte files must stay below that offset altogether: the last usable sector count.
+constexpr uint64_t kMaxSectors512 = 0x7FFFFF00u / 512 - 1;
+
+void put16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+void put64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// What a run of sectors holds.
+enum class Content { Directory, MiniFat, MiniStream, Stream, RangeLock, Fat, Difat };
+
+// A run of consecutive sectors of one chain (or of FAT / DIFAT / range-lock sectors).
+struct Extent {
+  uint32_t start;
+  uint32_t count;
+  uint32_t next;           // chain: sector after the run's last one (kEndOfChain at the end)
+  Content content;
+  uint32_t node;           // Content::Stream: the stream's node
+  uint64_t contentOffset;  // byte offset of the run's first sector within its content
+};
+
+// Buffered output to a file descriptor, counting what went out for the progress callback.
+class Output {
+ public:
+  Output(int fd, uint64_t total, const CfbWriter::Progress& progress)
+      : _fd(fd), _total(total), _progress(progress), _buf(kIoBufferSize) {}
+
+  // Appends len bytes that fill(buf, n) produces in pieces; returns 0 or an errno value.
+  // Every caller appends whole sectors and the buffer is a multiple of both sector sizes, so
+  // each piece is a whole number of sectors (and so of directory and FAT entries).
+  template <typename Fill>
+  int produce(uint64_t len, Fill fill) {
+    while (len > 0) {
+      size_t n = size_t(std::min<uint64_t>(len, _buf.size() - _used));
+      int rc = fill(_buf.data() + _used, n);
+      if (rc != 0) return rc;
+      _used += n;
+      len -= n;
+      if (_used == _buf.size()) {
+        rc = flush();
+        if (rc != 0) return rc;
+      }
+    }
+    return 0;
+  }
+  int zeros(uint64_t len) {
+    return produce(len, [](uint8_t* p, size_t n) {
+      std::memset(p, 0, n);
+      return 0;
+    });
+  }
+  int flush() {
+    size_t done = 0;
+    while (done < _used) {
+      ssize_t w = ::write(_fd, _buf.data() + done, _used - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += size_t(w);
+    }
+    _written += _used;
+    _used = 0;
+    if (_progress && !_progress(_written, _total)) return ECANCELED;
+    return 0;
+  }
+  uint64_t position() const { return _written + _used; }
+
+ private:
+  int _fd;
+  uint64_t _total;
+  const CfbWriter::Progress& _progress;
+  std::vector<uint8_t> _buf;
+  size_t _used = 0;
+  uint64_t _written = 0;
+};
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+}  // namespace
+
+struct CfbWriter::Node {
+  std::u16string name;
+  uint8_t type = 0;
+  NodeId parent = kNoNode;
+  // Children in compound-file order; the order the directory tree is built from.
+  std::map<std::u16string, NodeId, bool (*)(const std::u16string&, const std::u16string&)>
+      children{[](const std::u16string& a, const std::u16string& b) {
+        return CfbWriter::compareNames(a, b) < 0;
+      }};
+  uint8_t clsid[16] = {};
+  uint64_t created = 0;
+  uint64_t modified = 0;
+
+  // Streams: where the bytes come from.
+  enum class From { Bytes, File, Source } from = From::Bytes;
+  uint64_t size = 0;
+  std::vector<uint8_t> bytes;
+  std::string path;
+  uint64_t fileOffset = 0;
+  Source source;
+
+  // Layout.
+  uint32_t start = kEndOfChain;
+  uint8_t colour = kBlack;
+  uint32_t left = kNoStream;
+  uint32_t right = kNoStream;
+  uint32_t child = kNoStream;
+};
+
+// The computed shape of one file.
+struct CfbWriter::Layout {
+  std::vector<Extent> extents;      // in sector order, covering sectors [0, sectorCount)
+  uint32_t sectorCount = 0;
+  uint32_t rangeLock = kFreeSect;   // sector number of the range-lock sector, if any
+  std::vector<uint32_t> fatSectors;
+  std::vector<uint32_t> difatSectors;
+  uint32_t directoryStart = kEndOfChain;
+  uint32_t directorySectors = 0;
+  uint32_t miniFatStart = kEndOfChain;
+  uint32_t miniFatSectors = 0;
+  uint32_t miniStreamStart = kEndOfChain;
+  uint64_t miniStreamSize = 0;
+  uint32_t miniSectorCount = 0;
+  std::vector<NodeId> miniStreams;  // in mini-stream order
+  std::vector<NodeId> bigStreams;
+};
+
+CfbWriter::CfbWriter(uint32_t sectorSize) : _sectorSize(sectorSize) {
+  std::memset(_headerClsid, 0, sizeof _headerClsid);
+  if (sectorSize != 512 && sectorSize != 4096) {
+    refuse("sector size " + std::to_string(sectorSize) + " is neither 512 nor 4096");
+    _sectorSize = 512;
+  }
+  auto root = std::make_unique<Node>();
+  root->name = u"Root Entry";
+  root->type = kTypeRoot;
+  _nodes.push_back(std::move(root));
+}
+
+CfbWriter::~CfbWriter() = default;
+
+CfbWriter::NodeId CfbWriter::root() const { return 0; }
+
+uint32_t CfbWriter::sectorSize() const { return _sectorSize; }
+
+const std::string& CfbWriter::errorText() const { return _error; }
+
+void CfbWriter::refuse(const std::string& text) {
+  _refused = true;
+  _error = text;
+}
+
+void CfbWriter::setHeaderClsid(const uint8_t clsid[16]) { std::memcpy(_headerClsid, clsid, 16); }
+
+void CfbWriter::setClsid(NodeId node, const uint8_t clsid[16]) {
+  if (node >= _nodes.size() || _nodes[node]->type == kTypeStream) {
+    refuse("class id set on node " + std::to_string(node) + ", which is not a storage");
+    return;
+  }
+  std::memcpy(_nodes[node]->clsid, clsid, 16);
+}
+
+void CfbWriter::setTimes(NodeId storage, uint64_t created, uint64_t modified) {
+  if (storage >= _nodes.size() || _nodes[storage]->type == kTypeStream) {
+    refuse("times set on node " + std::to_string(storage) + ", which is not a storage");
+    return;
+  }
+  Node& n = *_nodes[storage];
+  n.created = n.type == kTypeRoot ? 0 : created;
+  n.modified = modified;
+}
+
+void CfbWriter::setProgress(Progress progress) { _progress = std::move(progress); }
+
+char16_t CfbWriter::upperCase(char16_t c) {
+  const CfbUpperCaseRun* runs = kCfbUpperCaseRuns;
+  size_t lo = 0, hi = sizeof kCfbUpperCaseRuns / sizeof kCfbUpperCaseRuns[0];
+  while (lo < hi) {  // the last run whose first <= c
+    size_t mid = (lo + hi) / 2;
+    if (runs[mid].first <= c) lo = mid + 1; else hi = mid;
+  }
+  if (lo == 0) return c;
+  const CfbUpperCaseRun& r = runs[lo - 1];
+  if (c > r.last || (c - r.first) % r.stride != 0) return c;
+  return char16_t(int32_t(c) + r.delta);
+}
+
+int CfbWriter::compareNames(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = upperCase(a[i]), y = upperCase(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+CfbWriter::NodeId CfbWriter::addNode(NodeId parent, const std::u16string& name, int type) {
+  if (parent >= _nodes.size() || _nodes[parent]->type == kTypeStream) {
+    refuse("parent " + std::to_string(parent) + " of a new entry is not a storage");
+    return kNoNode;
+  }
+  std::string ascii;
+  for (char16_t c : name) ascii += (c < 0x80 && c >= 0x20) ? char(c) : '?';
+  if (name.empty() || name.size() > kMaxNameLength) {
+    refuse("entry name \"" + ascii + "\" has " + std::to_string(name.size()) +
+           " characters (1 to 31 allowed)");
+    return kNoNode;
+  }
+  for (char16_t c : name) {
+    if (c == 0 || c == u'/' || c == u'\\' || c == u':' || c == u'!') {
+      refuse("entry name \"" + ascii + "\" holds a character not allowed in names");
+      return kNoNode;
+    }
+  }
+  Node& p = *_nodes[parent];
+  if (p.children.count(name) != 0) {
+    refuse("entry name \"" + ascii + "\" is already used in its storage");
+    return kNoNode;
+  }
+  if (_nodes.size() >= kMaxRegSect) {
+    refuse("too many entries");
+    return kNoNode;
+  }
+  NodeId id = NodeId(_nodes.size());
+  auto n = std::make_unique<Node>();
+  n->name = name;
+  n->type = uint8_t(type);
+  n->parent = parent;
+  _nodes.push_back(std::move(n));
+  p.children.emplace(name, id);
+  return id;
+}
+
+CfbWriter::NodeId CfbWriter::addStorage(NodeId parent, const std::u16string& name) {
+  return addNode(parent, name, kTypeStorage);
+}
+
+CfbWriter::NodeId CfbWriter::addStream(NodeId parent, const std::u16string& name,
+                                       std::vector<uint8_t> bytes) {
+  NodeId id = addNode(parent, name, kTypeStream);
+  if (id == kNoNode) return id;
+  Node& n = *_nodes[id];
+  n.from = Node::From::Bytes;
+  n.size = bytes.size();
+  n.bytes = std::move(bytes);
+  return id;
+}
+
+CfbWriter::NodeId CfbWriter::addStreamFromFile(NodeId parent, const std::u16string& name,
+                                               const std::string& path, uint64_t offset,
+                                               uint64_t size) {
+  if (offset + size < offset) {
+    refuse("file range of stream overflows");
+    return kNoNode;
+  }
+  NodeId id = addNode(parent, name, kTypeStream);
+  if (id == kNoNode) return id;
+  Node& n = *_nodes[id];
+  n.from = Node::From::File;
+  n.size = size;
+  n.path = path;
+  n.fileOffset = offset;
+  return id;
+}
+
+CfbWriter::NodeId CfbWriter::addStreamFromSource(NodeId parent, const std::u16string& name,
+                                                 uint64_t size, Source source) {
+  if (!source && size > 0) {
+    refuse("stream without a source of its bytes");
+    return kNoNode;
+  }
+  NodeId id = addNode(parent, name, kTypeStream);
+  if (id == kNoNode) return id;
+  Node& n = *_nodes[id];
+  n.from = Node::From::Source;
+  n.size = size;
+  n.source = std::move(source);
+  return id;
+}
+
+namespace {
+
+// Hands out sectors in increasing order, stepping over the range-lock sector of 4 KiB files.
+class Allocator {
+ public:
+  Allocator(std::vector<Extent>& extents, uint32_t rangeLock, uint32_t sectorSize)
+      : _extents(extents), _rangeLock(rangeLock), _sectorSize(sectorSize) {}
+
+  // Allocates a chain of count sectors; returns its first sector (kEndOfChain when count is 0).
+  uint32_t chain(uint64_t count, Content content, uint32_t node = 0) {
+    if (count == 0) return kEndOfChain;
+    uint32_t first = kEndOfChain;
+    size_t prev = SIZE_MAX;
+    uint64_t offset = 0;
+    while (count > 0) {
+      skipRangeLock();
+      uint64_t n = count;
+      if (_cursor <= _rangeLock && _rangeLock != kFreeSect) n = std::min<uint64_t>(n, _rangeLock - _cursor);
+      Extent e{uint32_t(_cursor), uint32_t(n), kEndOfChain, content, node, offset};
+      if (prev != SIZE_MAX) _extents[prev].next = e.start;
+      if (first == kEndOfChain) first = e.start;
+      prev = _extents.size();
+      _extents.push_back(e);
+      _cursor += n;
+      count -= n;
+      offset += n * _sectorSize;
+    }
+    return first;
+  }
+  // Allocates count single sectors of FAT or DIFAT kind; appends their numbers to out.
+  void marks(uint64_t count, Content content, std::vector<uint32_t>& out) {
+    while (count > 0) {
+      skipRangeLock();
+      uint64_t n = count;
+      if (_cursor <= _rangeLock && _rangeLock != kFreeSect) n = std::min<uint64_t>(n, _rangeLock - _cursor);
+      _extents.push_back(Extent{uint32_t(_cursor), uint32_t(n), kEndOfChain, content, 0, 0});
+      for (uint64_t i = 0; i < n; ++i) out.push_back(uint32_t(_cursor + i));
+      _cursor += n;
+      count -= n;
+    }
+  }
+  uint64_t cursor() const { return _cursor; }
+
+ private:
+  void skipRangeLock() {
+    if (_rangeLock != kFreeSect && _cursor == _rangeLock) {
+      _extents.push_back(Extent{_rangeLock, 1, kEndOfChain, Content::RangeLock, 0, 0});
+      ++_cursor;
+    }
+  }
+  std::vector<Extent>& _extents;
+  uint32_t _rangeLock;
+  uint32_t _sectorSize;
+  uint64_t _cursor = 0;
+};
+
+// Sectors that `count` more sectors starting at `cursor` occupy, the range-lock sector included.
+uint64_t span(uint64_t cursor, uint64_t count, uint32_t rangeLock) {
+  if (rangeLock != kFreeSect && count > 0 && cursor <= rangeLock && cursor + count > rangeLock)
+    return count + 1;
+  return count;
+}
+
+uint64_t ceilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+
+}  // namespace
+
+int CfbWriter::write(const std::string& path) {
+  if (_refused) return EINVAL;
+  _error.clear();
+  const uint32_t ss = _sectorSize;
+  const uint32_t perSector = ss / 4;
+
+  // Directory tree: each storage's children as a balanced binary search tree. A tree built by
+  // halving a sorted list has every level full but the last; colouring that last level red (when
+  // it is incomplete) and everything else black satisfies the red-black rules.
+  for (auto& np : _nodes) {
+    np->left = np->right = np->child = kNoStream;
+    np->colour = kBlack;
+  }
+  for (auto& np : _nodes) {
+    Node& n = *np;
+    if (n.type == kTypeStream || n.children.empty()) continue;
+    std::vector<NodeId> sorted;
+    sorted.reserve(n.children.size());
+    for (auto& kv : n.children) sorted.push_back(kv.second);
+    std::vector<uint32_t> depth(sorted.size());
+    uint32_t maxDepth = 0;
+    std::function<uint32_t(size_t, size_t, uint32_t)> build = [&](size_t lo, size_t hi,
+                                                                  uint32_t d) -> uint32_t {
+      if (lo >= hi) return kNoStream;
+      size_t mid = lo + (hi - lo) / 2;
+      depth[mid] = d;
+      maxDepth = std::max(maxDepth, d);
+      Node& m = *_nodes[sorted[mid]];
+      m.left = build(lo, mid, d + 1);
+      m.right = build(mid + 1, hi, d + 1);
+      return sorted[mid];
+    };
+    n.child = build(0, sorted.size(), 0);
+    bool full = maxDepth < 63 && sorted.size() == (uint64_t(1) << (maxDepth + 1)) - 1;
+    for (size_t i = 0; i < sorted.size(); ++i)
+      _nodes[sorted[i]]->colour = (!full && depth[i] == maxDepth) ? kRed : kBlack;
+  }
+
+  // Layout. Order in the file: directory, mini FAT, mini stream, large streams, FAT, DIFAT.
+  Layout L;
+  uint64_t miniSectors = 0;
+  uint64_t bigSectors = 0;
+  for (NodeId id = 1; id < _nodes.size(); ++id) {
+    Node& n = *_nodes[id];
+    if (n.type != kTypeStream || n.size == 0) continue;
+    if (n.size < kMiniStreamCutoff) {
+      n.start = uint32_t(miniSectors);
+      miniSectors += ceilDiv(n.size, kMiniSectorSize);
+      L.miniStreams.push_back(id);
+    } else {
+      bigSectors += ceilDiv(n.size, ss);
+      L.bigStreams.push_back(id);
+    }
+  }
+  if (bigSectors > kMaxRegSect) {
+    _error = "the streams are too large for a compound file";
+    return EFBIG;
+  }
+  L.miniSectorCount = uint32_t(miniSectors);
+  L.miniStreamSize = miniSectors * kMiniSectorSize;
+  const uint64_t dirSectors = ceilDiv(_nodes.size() * kDirEntrySize, ss);
+  const uint64_t miniFatSectors = ceilDiv(miniSectors * 4, ss);
+  const uint64_t miniStreamSectors = ceilDiv(L.miniStreamSize, ss);
+
+  // The range-lock sector exists only in 4 KiB files that reach it; whether they do is known
+  // only once the FAT is counted, so first count without it.
+  const uint64_t dataSectors = dirSectors + miniFatSectors + miniStreamSectors + bigSectors;
+  auto fatCounts = [&](uint32_t rangeLock, uint64_t& fat, uint64_t& difat) {
+    fat = 0;
+    for (;;) {
+      difat = fat > kHeaderDifatEntries ? ceilDiv(fat - kHeaderDifatEntries, perSector - 1) : 0;
+      uint64_t total = span(0, dataSectors, rangeLock);
+      total += span(total, fat + difat, rangeLock);
+      uint64_t need = ceilDiv(total, perSector);
+      if (need <= fat) return total;
+      fat = need;
+    }
+  };
+  uint64_t fat = 0, difat = 0;
+  uint64_t total = fatCounts(kFreeSect, fat, difat);
+  if (ss == 4096 && total > kRangeLockSector4k) {
+    L.rangeLock = kRangeLockSector4k;
+    total = fatCounts(L.rangeLock, fat, difat);
+  }
+  if (total > uint64_t(kMaxRegSect) + 1) {
+    _error = "the streams are too large for a compound file";
+    return EFBIG;
+  }
+  if (ss == 512 && total > kMaxSectors512) {
+    _error = "a 512-byte-sector file is limited to 2 GiB: use 4096-byte sectors";
+    return EFBIG;
+  }
+
+  Allocator alloc(L.extents, L.rangeLock, ss);
+  L.directoryStart = alloc.chain(dirSectors, Content::Directory);
+  L.directorySectors = uint32_t(dirSectors);
+  L.miniFatStart = alloc.chain(miniFatSectors, Content::MiniFat);
+  L.miniFatSectors = uint32_t(miniFatSectors);
+  L.miniStreamStart = alloc.chain(miniStreamSectors, Content::MiniStream);
+  for (NodeId id : L.bigStreams) {
+    Node& n = *_nodes[id];
+    n.start = alloc.chain(ceilDiv(n.size, ss), Content::Stream, id);
+  }
+  alloc.marks(fat, Content::Fat, L.fatSectors);
+  alloc.marks(difat, Content::Difat, L.difatSectors);
+  L.sectorCount = uint32_t(alloc.cursor());
+  if (alloc.cursor() != total) {
+    _error = "internal error: sector count mismatch";
+    return EFAULT;
+  }
+
+  // Sources must exist and hold the ranges they promise before anything is created.
+  for (NodeId id : L.bigStreams) {
+    Node& n = *_nodes[id];
+    if (n.from != Node::From::File) continue;
+    struct stat st;
+    if (::stat(n.path.c_str(), &st) != 0) {
+      int err = errno;
+      _error = "cannot read \"" + n.path + "\": " + errnoText(err);
+      return err;
+    }
+    if (uint64_t(st.st_size) < n.fileOffset + n.size) {
+      _error = "\"" + n.path + "\" is shorter than the stream taken from it";
+      return EIO;
+    }
+  }
+
+  // The temporary file beside the target, renamed over it only when complete.
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    int err = errno;
+    _error = "cannot create \"" + temp + "\": " + errnoText(err);
+    return err;
+  }
+
+  int rc = writeFile(fd, L);
+  if (rc == 0 && ::fsync(fd) != 0) rc = errno;
+  if (::close(fd) != 0 && rc == 0) rc = errno;
+  if (rc == 0 && std::rename(temp.c_str(), path.c_str()) != 0) {
+    rc = errno;
+    _error = "cannot rename \"" + temp + "\" to \"" + path + "\": " + errnoText(rc);
+  }
+  if (rc != 0) {
+    ::unlink(temp.c_str());
+    if (_error.empty()) _error = "cannot write \"" + path + "\": " + errnoText(rc);
+  }
+  return rc;
+}
+
+namespace {
+
+// Reads the bytes of streams from their files, keeping the last file open.
+class FileReader {
+ public:
+  ~FileReader() { close(); }
+  int read(const std::string& path, uint64_t offset, uint8_t* buf, size_t len, std::string& error) {
+    if (_fd < 0 || path != _path) {
+      close();
+      _fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (_fd < 0) {
+        int err = errno;
+        error = "cannot read \"" + path + "\": " + errnoText(err);
+        return err;
+      }
+      _path = path;
+    }
+    while (len > 0) {
+      ssize_t r = ::pread(_fd, buf, len, off_t(offset));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        error = "cannot read \"" + path + "\": " + errnoText(err);
+        return err;
+      }
+      if (r == 0) {
+        error = "\"" + path + "\" ended before the stream taken from it";
+        return EIO;
+      }
+      buf += r;
+      len -= size_t(r);
+      offset += uint64_t(r);
+    }
+    return 0;
+  }
+
+ private:
+  void close() {
+    if (_fd >= 0) ::close(_fd);
+    _fd = -1;
+  }
+  int _fd = -1;
+  std::string _path;
+};
+
+}  // namespace
+
+int CfbWriter::readStream(const Node& n, uint64_t offset, uint8_t* buf, size_t len, void* files) {
+  switch (n.from) {
+    case Node::From::Bytes:
+      std::memcpy(buf, n.bytes.data() + offset, len);
+      return 0;
+    case Node::From::File:
+      return static_cast<FileReader*>(files)->read(n.path, n.fileOffset + offset, buf, len, _error);
+    case Node::From::Source: {
+      int rc = n.source(offset, buf, len);
+      if (rc != 0) {
+        if (rc < 0) rc = EIO;
+        if (_error.empty()) _error = "the source of a stream failed: " + errnoText(rc);
+      }
+      return rc;
+    }
+  }
+  return EFAULT;
+}
+
+int CfbWriter::writeFile(int fd, const Layout& L) {
+  const uint32_t ss = _sectorSize;
+  const uint32_t perSector = ss / 4;
+  Output out(fd, (uint64_t(L.sectorCount) + 1) * ss, _progress);
+  FileReader files;
+
+  // Header, padded to a whole sector.
+  int rc = out.produce(ss, [&](uint8_t* p, size_t n) {
+    std::memset(p, 0, n);
+    static const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::memcpy(p, signature, 8);
+    std::memcpy(p + 8, _headerClsid, 16);
+    put16(p + 24, 0x003E);
+    put16(p + 26, ss == 4096 ? 4 : 3);
+    put16(p + 28, 0xFFFE);
+    put16(p + 30, ss == 4096 ? 12 : 9);
+    put16(p + 32, 6);
+    put32(p + 40, ss == 4096 ? L.directorySectors : 0);
+    put32(p + 44, uint32_t(L.fatSectors.size()));
+    put32(p + 48, L.directoryStart);
+    put32(p + 52, 0);
+    put32(p + 56, uint32_t(kMiniStreamCutoff));
+    put32(p + 60, L.miniFatStart);
+    put32(p + 64, L.miniFatSectors);
+    put32(p + 68, L.difatSectors.empty() ? kEndOfChain : L.difatSectors[0]);
+    put32(p + 72, uint32_t(L.difatSectors.size()));
+    for (uint32_t i = 0; i < kHeaderDifatEntries; ++i)
+      put32(p + 76 + 4 * i, i < L.fatSectors.size() ? L.fatSectors[i] : kFreeSect);
+    return 0;
+  });
+  if (rc != 0) return rc;
+
+  // One directory entry.
+  auto entry = [&](uint8_t* p, uint64_t index) {
+    std::memset(p, 0, kDirEntrySize);
+    if (index >= _nodes.size()) {
+      put32(p + 68, kNoStream);
+      put32(p + 72, kNoStream);
+      put32(p + 76, kNoStream);
+      return;
+    }
+    const Node& n = *_nodes[size_t(index)];
+    for (size_t i = 0; i < n.name.size(); ++i) put16(p + 2 * i, uint16_t(n.name[i]));
+    put16(p + 64, uint16_t((n.name.size() + 1) * 2));
+    p[66] = n.type;
+    p[67] = n.colour;
+    put32(p + 68, n.left);
+    put32(p + 72, n.right);
+    put32(p + 76, n.child);
+    std::memcpy(p + 80, n.clsid, 16);
+    put64(p + 100, n.created);
+    put64(p + 108, n.modified);
+    if (n.type == kTypeRoot) {
+      put32(p + 116, L.miniStreamStart);
+      put64(p + 120, L.miniStreamSize);
+    } else if (n.type == kTypeStream) {
+      put32(p + 116, n.size == 0 ? kEndOfChain : n.start);
+      put64(p + 120, n.size);
+    }
+  };
+
+  // The mini FAT entry of one mini sector.
+  std::vector<std::pair<uint32_t, uint32_t>> minis;  // (first mini sector, count) in order
+  minis.reserve(L.miniStreams.size());
+  for (NodeId id : L.miniStreams) {
+    const Node& n = *_nodes[id];
+    minis.emplace_back(n.start, uint32_t((n.size + kMiniSectorSize - 1) / kMiniSectorSize));
+  }
+  size_t miniCursor = 0;
+  auto miniFatEntry = [&](uint64_t m) -> uint32_t {
+    if (m >= L.miniSectorCount) return kFreeSect;
+    while (minis[miniCursor].first + minis[miniCursor].second <= m) ++miniCursor;
+    const auto& r = minis[miniCursor];
+    return m + 1 < uint64_t(r.first) + r.second ? uint32_t(m + 1) : kEndOfChain;
+  };
+
+  // The FAT entry of one sector; asked in increasing order.
+  size_t extentCursor = 0;
+  auto fatEntry = [&](uint64_t s) -> uint32_t {
+    if (s >= L.sectorCount) return kFreeSect;
+    while (uint64_t(L.extents[extentCursor].start) + L.extents[extentCursor].count <= s)
+      ++extentCursor;
+    const Extent& e = L.extents[extentCursor];
+    switch (e.content) {
+      case Content::Fat: return kFatSect;
+      case Content::Difat: return kDifSect;
+      case Content::RangeLock: return kEndOfChain;
+      default: return s + 1 < uint64_t(e.start) + e.count ? uint32_t(s + 1) : e.next;
+    }
+  };
+
+  // The mini stream, produced in order: each small stream padded to whole mini sectors.
+  size_t miniStream = 0;
+  uint64_t miniPos = 0;  // offset within the current small stream's padded extent
+  auto miniBytes = [&](uint8_t* p, size_t len) -> int {
+    while (len > 0) {
+      if (miniStream >= L.miniStreams.size()) {
+        std::memset(p, 0, len);
+        return 0;
+      }
+      const Node& n = *_nodes[L.miniStreams[miniStream]];
+      uint64_t padded = (n.size + kMiniSectorSize - 1) / kMiniSectorSize * kMiniSectorSize;
+      size_t take = size_t(std::min<uint64_t>(len, padded - miniPos));
+      size_t data = miniPos < n.size ? size_t(std::min<uint64_t>(take, n.size - miniPos)) : 0;
+      if (data > 0) {
+        int r = readStream(n, miniPos, p, data, &files);
+        if (r != 0) return r;
+      }
+      std::memset(p + data, 0, take - data);
+      p += take;
+      len -= take;
+      miniPos += take;
+      if (miniPos == padded) {
+        ++miniStream;
+        miniPos = 0;
+      }
+    }
+    return 0;
+  };
+
+  size_t fatIndex = 0, difatIndex = 0;
+  for (const Extent& e : L.extents) {
+    const uint64_t bytes = uint64_t(e.count) * ss;
+    switch (e.content) {
+      case Content::Directory: {
+        uint64_t index = e.contentOffset / kDirEntrySize;
+        rc = out.produce(bytes, [&](uint8_t* p, size_t n) {
+          for (size_t i = 0; i < n; i += kDirEntrySize) entry(p + i, index++);
+          return 0;
+        });
+        break;
+      }
+      case Content::MiniFat: {
+        uint64_t m = e.contentOffset / 4;
+        rc = out.produce(bytes, [&](uint8_t* p, size_t n) {
+          for (size_t i = 0; i < n; i += 4) put32(p + i, miniFatEntry(m++));
+          return 0;
+        });
+        break;
+      }
+      case Content::MiniStream:
+        rc = out.produce(bytes, miniBytes);
+        break;
+      case Content::Stream: {
+        const Node& node = *_nodes[e.node];
+        uint64_t pos = e.contentOffset;
+        rc = out.produce(bytes, [&](uint8_t* p, size_t n) {
+          size_t data = pos < node.size ? size_t(std::min<uint64_t>(n, node.size - pos)) : 0;
+          if (data > 0) {
+            int r = readStream(node, pos, p, data, &files);
+            if (r != 0) return r;
+          }
+          std::memset(p + data, 0, n - data);
+          pos += n;
+          return 0;
+        });
+        break;
+      }
+      case Content::RangeLock:
+        rc = out.zeros(bytes);
+        break;
+      case Content::Fat:
+        for (uint32_t k = 0; k < e.count && rc == 0; ++k, ++fatIndex) {
+          uint64_t s = uint64_t(fatIndex) * perSector;
+          rc = out.produce(ss, [&](uint8_t* p, size_t n) {
+            for (size_t i = 0; i < n; i += 4) put32(p + i, fatEntry(s++));
+            return 0;
+          });
+        }
+        break;
+      case Content::Difat:
+        for (uint32_t k = 0; k < e.count && rc == 0; ++k, ++difatIndex) {
+          uint64_t j = kHeaderDifatEntries + uint64_t(difatIndex) * (perSector - 1);
+          uint64_t slot = 0;
+          rc = out.produce(ss, [&](uint8_t* p, size_t n) {
+            for (size_t i = 0; i < n; i += 4, ++slot) {
+              uint32_t v;
+              if (slot == perSector - 1)
+                v = difatIndex + 1 < L.difatSectors.size() ? L.difatSectors[difatIndex + 1]
+                                                           : kEndOfChain;
+              else
+                v = j + slot < L.fatSectors.size() ? L.fatSectors[size_t(j + slot)] : kFreeSect;
+              put32(p + i, v);
+            }
+            return 0;
+          });
+        }
+        break;
+    }
+    if (rc != 0) return rc;
+  }
+  rc = out.flush();
+  if (rc == 0 && out.position() != (uint64_t(L.sectorCount) + 1) * ss) {
+    _error = "internal error: file size mismatch";
+    rc = EFAULT;
+  }
+  return rc;
+}
