@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "share/str/CStr.h"
+
 namespace {
 
 // num div den without the traps of a zero denominator or INT_MIN / -1.
@@ -275,4 +277,24 @@ void framesToHMSF(long long frames, int fps, bool dropFrame, int* hours, int* mi
   if (minutes) *minutes = static_cast<int>(m);
   if (seconds) *seconds = static_cast<int>(s);
   if (frameNumber) *frameNumber = static_cast<int>(f);
+}
+
+CStr& formatTimecode(long long frames, bool dropFrame, int fps, CStr& text) {
+  if (fps == 0) {
+    text = "<bad fps>";
+    return text;
+  }
+  int h, m, s, f;
+  framesToHMSF(frames, fps, dropFrame, &h, &m, &s, &f);
+  if (h > 95) {
+    h = 95;
+    m = 59;
+    s = 59;
+    f = (fps < 1 ? 30 : fps) - 1;
+  }
+  const char* layout = dropFrame ? "%02d;%02d;%02d;%02d" : "%02d:%02d:%02d:%02d";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, layout, h, m, s, f);
+  text = buffer;
+  return text;
 }

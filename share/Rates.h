@@ -4,6 +4,8 @@
 
 #include "share/Rational.h"
 
+class CStr;
+
 // Edit rates, rationals, 16.16 fixed-point values and timecode texts.
 //
 // A rate code names a rate: whole rates up to 100 as themselves (24, 25, 30,
@@ -66,3 +68,8 @@ const char* formatPoint(double x, double y);
 // 2 frame numbers of every minute not divisible by ten at 30 fps, 4 at 60 fps
 // (2 per 30 frames).
 void framesToHMSF(long long frames, int fps, bool dropFrame, int* hours, int* minutes, int* seconds, int* frameNumber);
+
+// "HH:MM:SS:FF", or "HH;MM;SS;FF" with drop frame, of a frame count (see
+// framesToHMSF); "<bad fps>" for fps 0. Hours above 95 show as 95:59:59 with
+// the last frame number of a second. Returns text.
+CStr& formatTimecode(long long frames, bool dropFrame, int fps, CStr& text);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "share/Rates.h"
+#include "share/str/CStr.h"
 
 namespace {
 
@@ -282,5 +283,36 @@ TEST(Timecode, DropFrameMatchesACountingClock) {
         }
       }
     }
+  }
+}
+
+TEST(Timecode, Texts) {
+  struct Case {
+    long long frames;
+    bool drop;
+    int fps;
+    const char* text;
+  };
+  const long long day25 = 25LL * 86400;
+  const Case cases[] = {
+      {0, false, 30, "00:00:00:00"},
+      {0, true, 30, "00;00;00;00"},
+      {1800, true, 30, "00;01;00;02"},
+      {1800, false, 30, "00:01:00:00"},
+      {17982, true, 30, "00;10;00;00"},
+      {3600, true, 60, "00;01;00;04"},
+      {day25 + 1, false, 25, "00:00:00:01"},
+      {2 * day25, false, 25, "24:00:00:00"},
+      {5 * day25, false, 25, "95:59:59:24"},   // hours above 95
+      {100 * day25, false, 25, "95:59:59:24"},
+      {12, false, 0, "<bad fps>"},
+      {45, false, -1, "00:00:01:15"},
+      {239, false, 120, "00:00:01:119"},
+      {-1, false, 24, "23:59:59:23"},
+  };
+  for (const Case& c : cases) {
+    CStr text("old");
+    EXPECT_STREQ(formatTimecode(c.frames, c.drop, c.fps, text), c.text) << c.frames << " at " << c.fps;
+    EXPECT_STREQ(text, c.text);
   }
 }
