@@ -37,7 +37,7 @@ ListItem* List::detachAll() {
 
 // Links item after previous (at the head when previous is null) and keeps the
 // cursor index on the element it was on.
-void List::linkBefore(ListItem* previous, ListItem* item) {
+void List::linkAfter(ListItem* previous, ListItem* item) {
   // The new item lands before the cursor's element when it goes to the head
   // or after an item that lies before the cursor's element.
   bool beforeCursor = false;
@@ -81,7 +81,7 @@ void* List::addTail(void* data) {
 
 void* List::addHead(void* data) {
   if (!data) return nullptr;
-  linkBefore(nullptr, new ListItem(data));
+  linkAfter(nullptr, new ListItem(data));
   return data;
 }
 
@@ -91,7 +91,7 @@ void* List::insertAt(int index, void* data) {
   if (index > count_ - 1) return addTail(data);
   ListItem* previous = head_;
   for (int i = 1; i < index; ++i) previous = previous->next;
-  linkBefore(previous, new ListItem(data));
+  linkAfter(previous, new ListItem(data));
   return data;
 }
 

@@ -70,7 +70,7 @@ class List {
   bool sortWith(ContextSwap mustSwap, void* context);
 
  private:
-  void linkBefore(ListItem* previous, ListItem* item);
+  void linkAfter(ListItem* previous, ListItem* item);
   bool cursorOnItem() const;
 
   ListItem* head_;
