@@ -107,6 +107,26 @@ std::string sanitisedUtf8(const char* text, size_t n) {
   return out;
 }
 
+bool isMacRoman(const std::string& charset) {
+  return strcasecmp(charset.c_str(), "MACINTOSH") == 0 || strcasecmp(charset.c_str(), "MAC") == 0 ||
+         strcasecmp(charset.c_str(), "CSMACINTOSH") == 0;
+}
+
+// The platform's MacRoman table differs from the Mac's own in two places:
+// 0xC6 is U+2206 (increment) and 0xF0 U+F8FF (the Apple logo) on the Mac,
+// U+0394 and U+E01E in the platform's table. Texts are mapped around it.
+const char* const MacRomanFixes[][2] = {
+    {"\xE2\x88\x86", "\xCE\x94"},      // U+2206 / U+0394
+    {"\xEF\xA3\xBF", "\xEE\x80\x9E"},  // U+F8FF / U+E01E
+};
+
+void replaceAll(std::string& s, const char* from, const char* to) {
+  size_t fromLen = std::strlen(from), toLen = std::strlen(to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + toLen)) {
+    s.replace(at, fromLen, to);
+  }
+}
+
 char* heapCopy(const std::string& s) {
   char* p = static_cast<char*>(std::malloc(s.size() + 1));
   if (!p) return nullptr;
@@ -118,7 +138,7 @@ char* heapCopy(const std::string& s) {
 }  // namespace
 
 IconvConverter::IconvConverter(const char* from, const char* to)
-    : m_descriptor(nullptr), m_normalise(0), m_toUtf8(false) {
+    : m_descriptor(nullptr), m_normalise(0), m_macRoman(0), m_toUtf8(false) {
   std::string fromSet = charsetOf(from);
   std::string toSet = charsetOf(to);
   std::string toSuffix = suffixOf(to);
@@ -132,6 +152,8 @@ IconvConverter::IconvConverter(const char* from, const char* to)
   }
   if (m_normalise && !MacNormaliser::get().ready()) return;
   m_toUtf8 = isUtf8(toSet);
+  if (isUtf8(fromSet) && isMacRoman(platformName(toSet))) m_macRoman = 1;
+  if (m_toUtf8 && isMacRoman(platformName(fromSet))) m_macRoman = 2;
   std::string fromName = platformName(fromSet) + suffixOf(from);
   std::string toName = platformName(toSet) + toSuffix;
   iconv_t cd = iconv_open(toName.c_str(), fromName.c_str());
@@ -154,6 +176,13 @@ long IconvConverter::run(const char* in, size_t inLength, size_t unit, char** re
     composed = MacNormaliser::get().apply(in, inLength, true);
     in = composed.data();
     inLength = composed.size();
+  }
+  std::string mapped;
+  if (m_macRoman == 1) {
+    mapped.assign(in, inLength);
+    for (const auto& fix : MacRomanFixes) replaceAll(mapped, fix[0], fix[1]);
+    in = mapped.data();
+    inLength = mapped.size();
   }
   iconv_t cd = static_cast<iconv_t>(m_descriptor);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -204,6 +233,9 @@ long IconvConverter::run(const char* in, size_t inLength, size_t unit, char** re
     break;
   }
   out.resize(used);
+  if (m_macRoman == 2) {
+    for (const auto& fix : MacRomanFixes) replaceAll(out, fix[1], fix[0]);
+  }
   if (m_normalise == 2) out = MacNormaliser::get().apply(out.data(), out.size(), false);
   *result = heapCopy(out);
   return *result ? irreversible : -1;

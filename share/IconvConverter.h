@@ -46,5 +46,6 @@ class IconvConverter {
 
   void* m_descriptor;     // iconv_t, or null when the pair did not open
   int m_normalise;        // 0 none, 1 compose the source, 2 decompose the result
+  int m_macRoman;         // 1 UTF-8 to MacRoman, 2 MacRoman to UTF-8 (table fixes)
   bool m_toUtf8;          // the target is UTF-8 (replacement U+FFFD)
 };

@@ -339,10 +339,12 @@ int escapeUrl(const char* src, char* dst, int size) {
     } else if (len > 1) {
       // Every byte of the sequence as %XX; the sequence ends early at the end
       // of the text.
-      for (int i = 0; i < len && *p; ++i, ++p) {
+      bool fits = true;
+      for (int i = 0; i < len && *p && fits; ++i, ++p) {
         std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(*p));
-        if (!out.put(hex, 3)) break;
+        fits = out.put(hex, 3);
       }
+      if (!fits) break;
     } else {
       out.put('_');
       ++p;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "share/PatternMatch.h"
+#include "share/TList.h"
 #include "share/TextConvert.h"
 #include "share/str/StrConvert.h"
 
@@ -539,6 +540,20 @@ int CStr::countFields(char separator) const {
     if (m_pBuf[i] == separator) ++n;
   }
   return n;
+}
+
+TList<CStr>* CStr::split(char separator) const {
+  TList<CStr>* list = new TList<CStr>();
+  int fieldStart = 0;
+  for (int i = 0; i < m_length; ++i) {
+    if (m_pBuf[i] != separator) continue;
+    list->addTail(new CStr(m_pBuf + fieldStart, static_cast<size_t>(i - fieldStart)));
+    fieldStart = i + 1;
+  }
+  if (fieldStart < m_length) {
+    list->addTail(new CStr(m_pBuf + fieldStart, static_cast<size_t>(m_length - fieldStart)));
+  }
+  return list;
 }
 
 std::u16string CStr::createCFString() const {
