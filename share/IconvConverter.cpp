@@ -50,9 +50,10 @@ std::string platformName(const std::string& charset) {
 // for instance, CJK compatibility ideographs survive a round trip).
 class MacNormaliser {
  public:
+  // Never destroyed, like the converters that use it.
   static const MacNormaliser& get() {
-    static MacNormaliser n;
-    return n;
+    static const MacNormaliser* n = new MacNormaliser;
+    return *n;
   }
   bool ready() const { return m_compose && m_decompose; }
   // UTF-8 in, UTF-8 out; invalid input bytes become U+FFFD.
@@ -78,11 +79,6 @@ class MacNormaliser {
     if (U_FAILURE(ec)) return;
     m_compose = new icu::FilteredNormalizer2(*nfc, *m_set);
     m_decompose = new icu::FilteredNormalizer2(*nfd, *m_set);
-  }
-  ~MacNormaliser() {
-    delete m_compose;
-    delete m_decompose;
-    delete m_set;
   }
   icu::UnicodeSet* m_set = nullptr;
   icu::FilteredNormalizer2* m_compose = nullptr;

@@ -50,6 +50,15 @@ bool isXmlChar(uint32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// "%XX" with upper-case hexadecimal digits.
+void percentHex(char* out, unsigned char c) {
+  static const char digits[] = "0123456789ABCDEF";
+  out[0] = '%';
+  out[1] = digits[c >> 4];
+  out[2] = digits[c & 0xF];
+  out[3] = '\0';
+}
+
 bool isUrlEscaped(unsigned char c) {
   if ((c >= 1 && c <= 8) || c == 11 || c == 12 || (c >= 14 && c <= 32)) return true;
   return std::strchr("\"#%;<>[]\\^`{}|", c) != nullptr && c != 0;
@@ -330,7 +339,7 @@ int escapeUrl(const char* src, char* dst, int size) {
     int len = utf8CharLength(p, -1);
     if (len == 1) {
       if (c != 9 && c != 10 && c != 13 && isUrlEscaped(c)) {
-        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        percentHex(hex, c);
         if (!out.put(hex, 3)) out.put(static_cast<char>(c));
       } else {
         out.put(static_cast<char>(c));
@@ -341,7 +350,7 @@ int escapeUrl(const char* src, char* dst, int size) {
       // of the text.
       bool fits = true;
       for (int i = 0; i < len && *p && fits; ++i, ++p) {
-        std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(*p));
+        percentHex(hex, static_cast<unsigned char>(*p));
         fits = out.put(hex, 3);
       }
       if (!fits) break;

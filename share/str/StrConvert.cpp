@@ -10,8 +10,9 @@
 
 namespace {
 
-// The converters of the conversion kinds, opened on first use and closed when
-// the program ends.
+// The converters of the conversion kinds, opened on first use. They live as
+// long as the process (never destroyed), so that code running while the
+// program ends (a log closing, say) can still convert.
 struct StartupConverters {
   IconvConverter utf8ToMacRoman{"UTF-8", "MacRoman//TRANSLIT"};
   IconvConverter macUtf8ToUtf8{"UTF8-mac", "UTF-8//TRANSLIT"};
@@ -25,8 +26,8 @@ struct StartupConverters {
 };
 
 StartupConverters& startup() {
-  static StartupConverters converters;
-  return converters;
+  static StartupConverters* converters = new StartupConverters;
+  return *converters;
 }
 
 // The charset named last, a copy of its name, and its two converters.
@@ -37,8 +38,8 @@ struct NamedCharset {
 };
 
 NamedCharset& named() {
-  static NamedCharset cache;
-  return cache;
+  static NamedCharset* cache = new NamedCharset;
+  return *cache;
 }
 
 // The cached converters for a charset name, made when the name differs from

@@ -196,6 +196,42 @@ TEST(Convert, Utf16AndUtf32Units) {
   EXPECT_EQ(odd.convert(ConvertUtf16ToUtf8), "a");
 }
 
+TEST(Convert, EveryPairOfTheKindsOpens) {
+  const char* pairs[][2] = {
+      {"UTF-8", "MacRoman//TRANSLIT"}, {"UTF8-mac", "UTF-8//TRANSLIT"}, {"MacRoman", "UTF-8//TRANSLIT"},
+      {"UTF-8", "//TRANSLIT"},         {"", "UTF-8//TRANSLIT"},         {"UTF-8", "MS-ANSI//TRANSLIT"},
+      {"MS-ANSI", "UTF-8//TRANSLIT"},  {"UTF-16LE", "UTF-8//TRANSLIT"}, {"UTF-32LE", "UTF-8//TRANSLIT"},
+      {"UTF-8", "UTF8-mac"},
+  };
+  for (const auto& p : pairs) EXPECT_TRUE(IconvConverter(p[0], p[1]).isOpen()) << p[0] << " to " << p[1];
+  EXPECT_EQ(CStr("a&lt;b", ConvertXmlUnescape), "a<b");
+}
+
+TEST(Convert, ArbitraryBytesGiveValidUtf8) {
+  // Deterministic pseudo-random texts, mostly high bytes and controls.
+  unsigned state = 12345;
+  auto next = [&state]() {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0xFF;
+  };
+  const int toUtf8[] = {ConvertMacUtf8ToUtf8, ConvertMacRomanToUtf8, ConvertLocaleToUtf8, ConvertXmlEscape,
+                        ConvertWinAnsiToUtf8, ConvertUtf16ToUtf8,    ConvertUtf32ToUtf8};
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes;
+    int n = 1 + static_cast<int>(next() % 40);
+    for (int i = 0; i < n; ++i) {
+      unsigned b = next();
+      bytes.push_back(static_cast<char>(b == 0 ? 0xC3 : b));
+    }
+    for (int kind : toUtf8) {
+      CStr s(bytes.data(), bytes.size());
+      s.convert(kind);
+      EXPECT_TRUE(isValidUtf8(s.getString(), s.getLength())) << "kind " << kind << " round " << round;
+    }
+    for (int kind = 0; kind <= 14; ++kind) CStr(bytes.c_str()).convert(kind);  // never crashes
+  }
+}
+
 TEST(Convert, ConverterWithoutDescriptor) {
   IconvConverter none("NO-SUCH-CHARSET", "UTF-8");
   EXPECT_FALSE(none.isOpen());
