@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "share/DFile.h"
+#include "share/LogEvent.h"
+#include "share/RootObject.h"
+#include "share/TList.h"
+
+class EventLogObject;
+
+// The events of one export, written at its end as an HTML page beside the
+// output file from a template: the template's lines are copied with their
+// macros expanded, and the block between the lines "<!--BODY-->" and
+// "<!--/BODY-->" is repeated once per event, in order of position.
+class BaseEventLog : public RootObject {
+ public:
+  BaseEventLog();
+  ~BaseEventLog() override;
+
+  // Stores the output file and, when given, the title; the template is the
+  // file named by resource string 17 in the resources folder.
+  virtual void init(const DFile& output, const char* title);
+  // Writes the page; false (after a log line) when the template or the
+  // output cannot be opened or the output path is empty.
+  virtual bool write();
+  virtual void clear();
+  // Ascending frame order; events of one frame keep their order (the
+  // newest posted first).
+  virtual void sort();
+  virtual const char* messageText(int code) = 0;
+  virtual const char* categoryText(int code) = 0;
+  virtual bool expandLine(char* line, int size, LogEvent* event);
+  virtual bool prepareEvent(LogEvent* event);
+  virtual void setMacroFile(const DFile& file) = 0;
+  virtual const char* getTemplatePath();
+  virtual DFile& getOutputFile() { return m_output; }
+  virtual FILE* getOutputStream() const { return m_output.getFile(); }
+  virtual const char* objectIdText(LogEvent* event);
+
+  // frame + offset (clamped to 0 ... 4294967295) becomes the event's frame;
+  // the event goes to the head of the list (the tail when addAtHead is off).
+  LogEvent* addEvent(uint32_t frame, uint32_t dropFrame, uint32_t fps, double offset, int code,
+                     EventLogObject* object, const char* text);
+
+  TList<LogEvent>& events() { return m_events; }
+  int eventCount() const { return m_events.count(); }
+  void setLog(FILE* log) { m_log = log; }
+  FILE* getLog() const { return m_log; }
+  const CStr& getTitle() const { return m_title; }
+  void setAddAtHead(bool atHead) { m_addAtHead = atHead; }
+  // The template to use instead of the one of resource string 17.
+  void setTemplate(const DFile& file) { m_template = file; }
+
+  // A frame count as the event log stores it: truncated toward zero and
+  // kept within 0 ... 4294967295 (not-a-number gives 0).
+  static uint32_t clampFrame(double frames);
+
+ protected:
+  bool m_addAtHead;
+  TList<LogEvent> m_events;
+  DFile m_output;
+  CStr m_title;
+  FILE* m_log;
+  DFile m_template;
+};

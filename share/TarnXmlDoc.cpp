@@ -1,0 +1,138 @@
+#include "share/TarnXmlDoc.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <libxml/parser.h>
+#include <libxml/valid.h>
+#include <libxml/xmlsave.h>
+
+#include "share/DFile.h"
+#include "share/TarnNode.h"
+#include "share/TextStream.h"
+
+void tarnXmlDropSubtree(xmlNodePtr first);
+
+namespace {
+
+// Outside input: no network, no external entities or DTD loaded, no
+// entity substitution (XML_PARSE_NOENT and XML_PARSE_DTDLOAD stay off).
+const int kParseOptions = XML_PARSE_NONET;
+
+void validityMessage(void* ctx, const char* msg, ...) {
+  va_list args;
+  va_start(args, msg);
+  std::vfprintf(static_cast<FILE*>(ctx), msg, args);
+  va_end(args);
+}
+
+}  // namespace
+
+TarnXmlDoc::TarnXmlDoc() : m_document(nullptr), m_convertMacText(false), m_file(new DFile()) {}
+
+TarnXmlDoc::~TarnXmlDoc() {
+  delete m_file;
+  m_file = nullptr;
+  freeDocument();
+}
+
+TarnXmlDoc* TarnXmlDoc::of(xmlDocPtr document) {
+  if (!document || document->type != XML_DOCUMENT_NODE) return nullptr;
+  return static_cast<TarnXmlDoc*>(document->_private);
+}
+
+void TarnXmlDoc::freeDocument() {
+  if (!m_document) return;
+  tarnXmlDropSubtree(m_document->children);
+  m_document->_private = nullptr;
+  xmlFreeDoc(m_document);
+  m_document = nullptr;
+}
+
+TarnNode* TarnXmlDoc::adopt(xmlDocPtr document) {
+  if (!document) return nullptr;
+  xmlNodePtr root = xmlDocGetRootElement(document);
+  if (!root) {
+    tarnXmlDropSubtree(document->children);
+    xmlFreeDoc(document);
+    return nullptr;
+  }
+  m_document = document;
+  m_document->_private = this;
+  return TarnNode::of(root);
+}
+
+TarnNode* TarnXmlDoc::getRoot() const {
+  return m_document ? TarnNode::of(xmlDocGetRootElement(m_document)) : nullptr;
+}
+
+TarnNode* TarnXmlDoc::parse(const char* text) {
+  return parse(text, text ? int(std::strlen(text)) : 0);
+}
+
+TarnNode* TarnXmlDoc::parse(const char* buffer, int size) {
+  freeDocument();
+  if (!buffer || size <= 0) return nullptr;
+  return adopt(xmlReadMemory(buffer, size, nullptr, nullptr, kParseOptions));
+}
+
+TarnNode* TarnXmlDoc::load(const char* path) {
+  freeDocument();
+  if (!path) return nullptr;
+  m_file->set(path, PathKindPosix);
+  return adopt(xmlReadFile(m_file->posixPath(), nullptr, kParseOptions));
+}
+
+TarnNode* TarnXmlDoc::load(DFile* file, DFile* dtd, int* validity, FILE* errors) {
+  if (validity) *validity = -1;
+  if (!file) return nullptr;
+  CStr path(file->posixPath());
+  TarnNode* root = load(path.getString());
+  if (root && dtd) {
+    CStr dtdPath(dtd->posixPath());
+    int v = validateDtd(dtdPath.getString(), errors);
+    if (validity) *validity = v;
+  }
+  return root;
+}
+
+int TarnXmlDoc::validateDtd(const char* dtdPath, FILE* errors) {
+  if (!m_document || !dtdPath) return -1;
+  xmlDtdPtr dtd = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(dtdPath));
+  if (!dtd) return -1;
+  xmlValidCtxtPtr ctx = xmlNewValidCtxt();
+  if (!ctx) {
+    tarnXmlDropSubtree(reinterpret_cast<xmlNodePtr>(dtd));
+    xmlFreeDtd(dtd);
+    return -1;
+  }
+  ctx->userData = errors ? errors : stderr;
+  ctx->error = validityMessage;
+  ctx->warning = validityMessage;
+  int result = xmlValidateDtd(ctx, m_document, dtd);
+  xmlFreeValidCtxt(ctx);
+  tarnXmlDropSubtree(reinterpret_cast<xmlNodePtr>(dtd));
+  xmlFreeDtd(dtd);
+  return result;
+}
+
+int TarnXmlDoc::save(const char* path, bool useLibxml) {
+  if (!path) return -1;
+  if (useLibxml) {
+    if (!m_document) return -1;
+    return xmlSaveFormatFileEnc(path, m_document, "UTF-8", 1);
+  }
+  TextStream out(path);
+  if (!out.getFile()) return -1;
+  out.printf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  out.setIndentEnabled(true);
+  int written = 0;
+  if (TarnNode* root = getRoot()) written = root->write(out, 0);
+  out.close();
+  return written;
+}
+
+int TarnXmlDoc::save(DFile* file, bool useLibxml) {
+  if (!file) return -1;
+  CStr path(file->posixPath());
+  return save(path.getString(), useLibxml);
+}

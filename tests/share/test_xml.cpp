@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include "share/DFile.h"
+#include "share/TList.h"
+#include "share/TListRef.h"
+#include "share/TarnNode.h"
+#include "share/TarnXPathPrefix.h"
+#include "share/TarnXmlDoc.h"
+#include "share/TarnXmlScope.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+std::string names(TList<TarnNode>* list) {
+  std::string out;
+  for (int i = 0; i < list->count(); ++i) {
+    CStr n;
+    list->getAt(i)->getName(n);
+    if (!out.empty()) out += ',';
+    out += n.getString();
+    const char* id = list->getAt(i)->getValue("@id");
+    if (*id) out += std::string("#") + id;
+  }
+  return out;
+}
+
+TEST(TarnXPathPrefix, EveryElementStepGetsThePrefix) {
+  struct Case {
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"./item", "./tarn:item"},
+      {"//item", "//tarn:item"},
+      {"/root", "/tarn:root"},
+      {"item", "tarn:item"},
+      {"a/b", "tarn:a/tarn:b"},
+      {"../x", "../tarn:x"},
+      {"text()", "text()"},
+      {"a/text()", "tarn:a/text()"},
+      {"@id", "@id"},
+      {"a/@id", "tarn:a/@id"},
+      {"a[@id='x y']/b", "tarn:a[@id='x y']/tarn:b"},
+      {"a[b=\"c/d\"]", "tarn:a[tarn:b=\"c/d\"]"},
+      {"a[2]", "tarn:a[2]"},
+      {"*", "*"},
+      {"a/*/b", "tarn:a/*/tarn:b"},
+      {"p:a/b", "p:a/tarn:b"},
+      {"child::a/attribute::b", "child::tarn:a/attribute::b"},
+      {"count(a) > 1 and b", "count(tarn:a) > 1 and tarn:b"},
+      {"a[. = 'x' or @k]", "tarn:a[. = 'x' or @k]"},
+      {"a[position() mod 2 = 1]", "tarn:a[position() mod 2 = 1]"},
+      {"a | b", "tarn:a | tarn:b"},
+      {"a[$v]", "tarn:a[$v]"},
+      {"node-name.x", "tarn:node-name.x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tarnPrefixPath(c.path, "tarn"), c.expected) << c.path;
+}
+
+const char kNamespaced[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<root xmlns=\"urn:x\" xmlns:p=\"urn:p\">"
+    "<item id=\"1\"><sub>one</sub></item>"
+    "<item id=\"2\"><sub>two</sub><p:other>o</p:other></item>"
+    "</root>";
+
+TEST(TarnXml, DefaultNamespaceQueries) {
+  TarnXmlScope scope;
+  TarnXmlDoc doc;
+  TarnNode* root = doc.parse(kNamespaced);
+  ASSERT_NE(root, nullptr);
+  struct Case {
+    const char* path;
+    const char* found;
+  } cases[] = {
+      {"./item", "item#1,item#2"},
+      {"item", "item#1,item#2"},
+      {"//item", "item#1,item#2"},
+      {"/root", "root"},
+      {"item/sub", "sub,sub"},
+      {"item[@id='2']/sub", "sub"},
+      {"item/p:other", "other"},
+      {"tarn:item", "item#1,item#2"},
+      {"item[", ""},  // does not compile: nothing, no crash
+  };
+  for (const Case& c : cases) {
+    TListRef<TList<TarnNode>> found(root->findAll(c.path));
+    EXPECT_EQ(names(found.get()), c.found) << c.path;
+  }
+  TarnNode* sub = root->find("item[@id='2']/sub");
+  ASSERT_NE(sub, nullptr);
+  EXPECT_STREQ(sub->getValue("text()"), "two");
+  EXPECT_STREQ(sub->getValue("../@id"), "2");
+  TarnNode* item = root->find("item");
+  EXPECT_STREQ(item->getValue("@id"), "1");
+  EXPECT_EQ(root->find("nothing"), nullptr);
+}
+
+TEST(TarnXml, NoNamespaceAndTypedGetters) {
+  TarnXmlScope scope;
+  TarnXmlDoc doc;
+  TarnNode* root = doc.parse(
+      "<s><b1>TRUE</b1><b2>yes</b2><b3>true </b3><d>2.5x</d><dd>x</dd><i>42abc</i>"
+      "<t a=\"v\">text</t><e/></s>");
+  ASSERT_NE(root, nullptr);
+  EXPECT_TRUE(root->getBool("b1"));
+  EXPECT_FALSE(root->getBool("b2"));
+  EXPECT_FALSE(root->getBool("b3"));
+  EXPECT_FALSE(root->getBool("absent"));
+  EXPECT_DOUBLE_EQ(root->getDouble("d"), 2.5);
+  EXPECT_DOUBLE_EQ(root->getDouble("dd"), 0.0);
+  EXPECT_DOUBLE_EQ(root->getDouble("absent"), 0.0);
+  EXPECT_EQ(root->getInt("i"), 42);
+  EXPECT_EQ(root->getInt("absent"), 0);
+  EXPECT_STREQ(root->getValue("t"), "text");
+  EXPECT_STREQ(root->getValue("t/@a"), "v");
+  EXPECT_STREQ(root->getValue("t/text()"), "text");
+  EXPECT_STREQ(root->getValue("e"), "");
+  EXPECT_STREQ(root->getValue("absent"), "");
+  CStr name;
+  root->find("t")->getName(name);
+  EXPECT_EQ(name, "t");
+}
+
+TEST(TarnXml, FindOrCreate) {
+  TarnXmlScope scope;
+  for (const char* xml : {"<r/>", "<r xmlns=\"urn:d\"/>"}) {
+    TarnXmlDoc doc;
+    TarnNode* root = doc.parse(xml);
+    ASSERT_NE(root, nullptr);
+    TarnNode* b = root->findOrCreate("./a/b", "x");
+    ASSERT_NE(b, nullptr) << xml;
+    EXPECT_STREQ(root->getValue("a/b"), "x") << xml;
+    TarnNode* again = root->findOrCreate("/a/b", "y&<z>");
+    EXPECT_EQ(again, b) << xml;
+    EXPECT_STREQ(root->getValue("a/b"), "y&<z>") << xml;
+    TListRef<TList<TarnNode>> all(root->findAll("//b"));
+    EXPECT_EQ(all->count(), 1) << xml;
+    EXPECT_EQ(root->findOrCreate("a/c[@x='1']", nullptr), nullptr) << "not a name: " << xml;
+  }
+}
+
+TEST(TarnXml, AddCopyAndRename) {
+  TarnXmlScope scope;
+  TarnXmlDoc from, to;
+  TarnNode* src = from.parse("<a><b k=\"1\"><c>t</c></b></a>");
+  TarnNode* dst = to.parse("<z/>");
+  ASSERT_TRUE(src && dst);
+  TarnNode* copy = dst->addCopy(src->find("b"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->getNode()->doc, to.getDocument());
+  EXPECT_STREQ(dst->getValue("b/c"), "t");
+  EXPECT_STREQ(dst->getValue("b/@k"), "1");
+  copy->setName("bb");
+  EXPECT_STREQ(dst->getValue("bb/c"), "t");
+  EXPECT_EQ(src->find("b/@k")->setText("no"), nullptr);  // attributes refuse setText
+  EXPECT_EQ(src->find("b/@k")->addChild("x"), nullptr);
+}
+
+TEST(TarnXml, ParseFailuresLeaveNoDocument) {
+  TarnXmlScope scope;
+  TarnXmlDoc doc;
+  EXPECT_EQ(doc.parse("<a><b></a>"), nullptr);
+  EXPECT_EQ(doc.getDocument(), nullptr);
+  EXPECT_EQ(doc.parse(""), nullptr);
+  EXPECT_EQ(doc.parse(nullptr), nullptr);
+  EXPECT_EQ(doc.parse("<?xml version=\"1.0\"?>"), nullptr);
+  EXPECT_EQ(doc.save("/nonexistent-folder/x.xml", true), -1);
+}
+
+TEST(TarnXml, ExternalEntityIsNeverRead) {
+  TempHome home;
+  const std::string secret = home.file("secret.txt");
+  TempHome::writeFile(secret, "TOP-SECRET-CONTENT");
+  const std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY ext SYSTEM \"file://" +
+                          secret + "\">\n<!ENTITY int \"inner\">\n]>\n<r><a>&ext;</a><b>&int;</b></r>";
+  TempHome::writeFile(home.file("in.xml"), xml);
+  // The fixture is effective: a parser told to substitute entities reads it.
+  xmlDocPtr unsafe = xmlReadMemory(xml.data(), int(xml.size()), nullptr, nullptr,
+                                   XML_PARSE_NOENT | XML_PARSE_DTDLOAD);
+  ASSERT_NE(unsafe, nullptr);
+  xmlChar* all = xmlNodeGetContent(xmlDocGetRootElement(unsafe));
+  EXPECT_NE(std::string(reinterpret_cast<char*>(all)).find("TOP-SECRET"), std::string::npos);
+  xmlFree(all);
+  xmlFreeDoc(unsafe);
+
+  TarnXmlScope scope;
+  for (int fromFile = 0; fromFile < 2; ++fromFile) {
+    TarnXmlDoc doc;
+    TarnNode* root = fromFile ? doc.load(home.file("in.xml").c_str()) : doc.parse(xml.c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(std::string(root->getValue("a")).find("TOP-SECRET"), std::string::npos);
+    EXPECT_EQ(std::string(root->getValue("a/text()")), "");
+    ASSERT_GE(doc.save(home.file("own.xml").c_str(), false), 0);
+    ASSERT_GE(doc.save(home.file("lib.xml").c_str(), true), 0);
+    EXPECT_EQ(TempHome::readFile(home.file("own.xml")).find("TOP-SECRET"), std::string::npos);
+    EXPECT_EQ(TempHome::readFile(home.file("lib.xml")).find("TOP-SECRET"), std::string::npos);
+  }
+}
+
+TEST(TarnXml, OwnWriterGolden) {
+  TempHome home;
+  TarnXmlScope scope;
+  TarnXmlDoc doc;
+  TarnNode* root = doc.parse(
+      "<settings version=\"1\">\n"
+      "  <!-- a note & more -->\n"
+      "  <name lang=\"en\" q=\"a&lt;b &quot;c&quot; &amp; d\">Caf\xC3\xA9 &amp; bar</name>\n"
+      "  <empty/>\n"
+      "  <list><path>/a b</path><path>tab\there</path></list>\n"
+      "  <mixed>text<in/>more</mixed>\n"
+      "</settings>");
+  ASSERT_NE(root, nullptr);
+  root->findOrCreate("added/leaf", "<new>");
+  const std::string path = home.file("out.xml");
+  EXPECT_EQ(doc.save(path.c_str(), false), 1);
+  EXPECT_TRUE(matchesGolden(TempHome::readFile(path), "share/own-writer.xml"));
+  // A DFile gives the same result as the path; a null DFile gives -1.
+  DFile file(path.c_str(), PathKindPosix);
+  EXPECT_EQ(doc.save(&file, false), 1);
+  EXPECT_EQ(doc.save(static_cast<DFile*>(nullptr), false), -1);
+  // What the own writer wrote reads back with the same values.
+  TarnXmlDoc back;
+  TarnNode* r = back.load(path.c_str());
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(r->getValue("name/@q"), "a<b \"c\" & d");
+  EXPECT_STREQ(r->getValue("name"), "Caf\xC3\xA9 & bar");
+  EXPECT_STREQ(r->getValue("list/path[2]"), "tab\there");
+  EXPECT_STREQ(r->getValue("added/leaf"), "<new>");
+}
+
+TEST(TarnXml, OwnWriterKeepsNamespaces) {
+  TempHome home;
+  TarnXmlScope scope;
+  TarnXmlDoc doc;
+  ASSERT_NE(doc.parse(kNamespaced), nullptr);
+  const std::string path = home.file("ns.xml");
+  ASSERT_EQ(doc.save(path.c_str(), false), 1);
+  TarnXmlDoc back;
+  TarnNode* r = back.load(path.c_str());
+  ASSERT_NE(r, nullptr);
+  TListRef<TList<TarnNode>> items(r->findAll("item"));
+  EXPECT_EQ(names(items.get()), "item#1,item#2");
+  EXPECT_STREQ(r->getValue("item[2]/p:other"), "o");
+}
+
+TEST(TarnXml, DtdValidation) {
+  TempHome home;
+  TempHome::writeFile(home.file("t.dtd"),
+                      "<!ELEMENT r (a+)>\n<!ELEMENT a (#PCDATA)>\n<!ATTLIST a id CDATA #REQUIRED>\n");
+  TempHome::writeFile(home.file("good.xml"), "<r><a id=\"1\">x</a></r>");
+  TempHome::writeFile(home.file("bad.xml"), "<r><b/></r>");
+  TarnXmlScope scope;
+  DFile dtd(home.file("t.dtd").c_str(), PathKindPosix);
+  DFile missingDtd(home.file("none.dtd").c_str(), PathKindPosix);
+  FILE* errors = std::tmpfile();
+  struct Case {
+    const char* file;
+    DFile* dtd;
+    int validity;
+  } cases[] = {{"good.xml", &dtd, 1}, {"bad.xml", &dtd, 0}, {"good.xml", &missingDtd, -1}};
+  for (const Case& c : cases) {
+    TarnXmlDoc doc;
+    DFile f(home.file(c.file).c_str(), PathKindPosix);
+    int validity = 99;
+    ASSERT_NE(doc.load(&f, c.dtd, &validity, errors), nullptr) << c.file;
+    EXPECT_EQ(validity, c.validity) << c.file;
+  }
+  std::fseek(errors, 0, SEEK_END);
+  EXPECT_GT(std::ftell(errors), 0);  // the invalid document's messages went to the stream
+  std::fclose(errors);
+  TarnXmlDoc empty;
+  EXPECT_EQ(empty.validateDtd(home.file("t.dtd").c_str(), nullptr), -1);
+  EXPECT_EQ(empty.load(nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST(TarnXml, NestedScopesAndNodesOutsideAScope) {
+  xmlRegisterNodeFunc before = xmlRegisterNodeDefault(nullptr);
+  xmlRegisterNodeDefault(before);
+  {
+    TarnXmlScope outer;
+    EXPECT_EQ(TarnXmlScope::depth(), 1);
+    TarnXmlDoc doc;
+    TarnNode* root = doc.parse("<a><b/></a>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getNode()->_private, root);
+    {
+      TarnXmlScope inner;
+      EXPECT_EQ(TarnXmlScope::depth(), 2);
+      TarnXmlDoc other;
+      ASSERT_NE(other.parse("<x><y>1</y></x>"), nullptr);
+    }
+    // The outer scope still works after the inner one ended.
+    EXPECT_NE(root->findOrCreate("b/c", "t"), nullptr);
+    TarnXmlDoc third;
+    ASSERT_NE(third.parse("<p><q>2</q></p>"), nullptr);
+    EXPECT_STREQ(third.getRoot()->getValue("q"), "2");
+  }
+  EXPECT_EQ(TarnXmlScope::depth(), 0);
+  xmlRegisterNodeFunc after = xmlRegisterNodeDefault(before);
+  EXPECT_EQ(after, before);
+  // Without a scope the layer still works; its nodes go with the document.
+  TarnXmlDoc loose;
+  TarnNode* r = loose.parse("<a><b k=\"v\">t</b></a>");
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(r->getValue("b/@k"), "v");
+  r->find("b")->setText("u");
+  EXPECT_STREQ(r->getValue("b"), "u");
+}
+
+TEST(TarnXml, MacTextConversion) {
+  TarnXmlScope scope;
+  TarnXmlDoc doc;
+  // "é" decomposed (e + combining acute), as the Mac's host writes names.
+  TarnNode* root = doc.parse("<a>Cafe\xCC\x81</a>");
+  ASSERT_NE(root, nullptr);
+  EXPECT_STREQ(root->getText(), "Cafe\xCC\x81");
+  doc.setConvertMacText(true);
+  EXPECT_STREQ(root->getText(), "Caf\xC3\xA9");
+}
+
+}  // namespace
