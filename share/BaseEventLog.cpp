@@ -18,7 +18,7 @@ bool beginsWith(const char* line, const char* marker) {
 
 }  // namespace
 
-BaseEventLog::BaseEventLog() : m_addAtHead(true), m_log(nullptr) {}
+BaseEventLog::BaseEventLog() : m_addAtHead(true), m_log(nullptr), m_placeholder(nullptr) {}
 
 BaseEventLog::~BaseEventLog() {
   clear();
@@ -33,7 +33,8 @@ uint32_t BaseEventLog::clampFrame(double frames) {
 void BaseEventLog::init(const DFile& output, const char* title) {
   m_output = output;
   if (title) m_title = title;
-  m_template = DFile(FolderResources, "", getResourceString(17), PathKindPosix);
+  const char* name = getResourceString(17);
+  m_template = *name ? DFile(FolderResources, "", name, PathKindPosix) : DFile();
 }
 
 void BaseEventLog::clear() {
@@ -103,10 +104,9 @@ bool BaseEventLog::write() {
 
   // A log without events shows one empty event (the "no events" text); it
   // is taken out again afterwards, so the log itself stays empty.
-  LogEvent* placeholder = nullptr;
   if (m_events.count() == 0) {
-    placeholder = new LogEvent();
-    m_events.addTail(placeholder);
+    m_placeholder = new LogEvent();
+    m_events.addTail(m_placeholder);
   }
 
   char line[1024];
@@ -137,9 +137,10 @@ bool BaseEventLog::write() {
     std::fseek(in, afterBlock, SEEK_SET);
   }
 
-  if (placeholder) {
-    m_events.remove(placeholder);
-    delete placeholder;
+  if (m_placeholder) {
+    m_events.remove(m_placeholder);
+    delete m_placeholder;
+    m_placeholder = nullptr;
   }
   std::fclose(in);
   m_output.close(out);

@@ -58,10 +58,15 @@ class BaseEventLog : public RootObject {
   static uint32_t clampFrame(double frames);
 
  protected:
+  // The empty event that stands in for the events of a log without any
+  // while the page is written (it has no position to show).
+  bool isPlaceholder(const LogEvent* event) const { return event && event == m_placeholder; }
+
   bool m_addAtHead;
   TList<LogEvent> m_events;
   DFile m_output;
   CStr m_title;
   FILE* m_log;
   DFile m_template;
+  LogEvent* m_placeholder;
 };

@@ -40,6 +40,9 @@ bool ConvertMacroExpand::setSeqName(const char* text) {
 void ConvertMacroExpand::setFrame(uint32_t frame, bool dropFrame, uint32_t fps) {
   m_frameNum.format("%u", frame);
   formatTimecode(static_cast<long long>(frame), dropFrame, static_cast<int>(fps & 0xFFFF), m_timecode);
+  // Timecode of a rate of 0 is the text "<bad fps>": escaped like every
+  // other value.
+  m_timecode = escapeText(m_timecode.getString());
 }
 
 void ConvertMacroExpand::clearFrame() {

@@ -107,7 +107,8 @@ bool FcpxEventLog::expandLine(char* line, int size, LogEvent* event) {
   if (!m_expander) return false;
   if (event) {
     if (event->text && std::strcmp(event->text, " ") == 0) event->code = 310;
-    m_expander->setFrame(event->shownFrame, event->dropFrame != 0, event->fps);
+    if (isPlaceholder(event)) m_expander->clearFrame();
+    else m_expander->setFrame(event->shownFrame, event->dropFrame != 0, event->fps);
     m_expander->setEventStr(messageText(event->code));
     if (event->text) {
       m_expander->appendEventStr(" <b>", false);
