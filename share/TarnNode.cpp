@@ -141,7 +141,6 @@ void dropTarnNodes(xmlNodePtr first) {
 
 }  // namespace
 
-// Used by TarnXmlDoc when it frees its document.
 void tarnXmlDropSubtree(xmlNodePtr first) {
   dropTarnNodes(first);
 }
@@ -157,10 +156,21 @@ void tarnXmlNodeDestroyed(xmlNodePtr node) {
   }
 }
 
-TarnNode::TarnNode(xmlNodePtr node) : m_node(node), m_convertedText(nullptr) {}
+namespace {
+long g_liveTarnNodes = 0;
+}  // namespace
+
+TarnNode::TarnNode(xmlNodePtr node) : m_node(node), m_convertedText(nullptr) {
+  ++g_liveTarnNodes;
+}
 
 TarnNode::~TarnNode() {
   std::free(m_convertedText);
+  --g_liveTarnNodes;
+}
+
+long TarnNode::liveCount() {
+  return g_liveTarnNodes;
 }
 
 TarnNode* TarnNode::of(xmlNodePtr node) {

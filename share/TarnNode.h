@@ -30,6 +30,8 @@ class TarnNode {
   static TarnNode* of(xmlNodePtr node);
 
   xmlNodePtr getNode() const { return m_node; }
+  // The number of TarnNode objects alive in the process (for tests).
+  static long liveCount();
 
   void getName(CStr& name) const;
   void setName(const char* name);
@@ -76,3 +78,6 @@ class TarnNode {
 // The libxml2 node callbacks that attach and detach TarnNode objects.
 void tarnXmlNodeCreated(xmlNodePtr node);
 void tarnXmlNodeDestroyed(xmlNodePtr node);
+// Deletes the TarnNodes of a list of sibling nodes and of everything below
+// them, before libxml2 frees those nodes without the callbacks installed.
+void tarnXmlDropSubtree(xmlNodePtr first);

@@ -10,8 +10,6 @@
 #include "share/TarnNode.h"
 #include "share/TextStream.h"
 
-void tarnXmlDropSubtree(xmlNodePtr first);
-
 namespace {
 
 // Outside input: no network, no external entities or DTD loaded, no

@@ -311,6 +311,53 @@ TEST(TarnXml, NestedScopesAndNodesOutsideAScope) {
   EXPECT_STREQ(r->getValue("b"), "u");
 }
 
+TEST(TarnXml, EveryTarnNodeGoesWithItsNodes) {
+  TempHome home;
+  TempHome::writeFile(home.file("t.dtd"), "<!ELEMENT r (#PCDATA)>\n");
+  const long before = TarnNode::liveCount();
+  for (int scoped = 0; scoped < 2; ++scoped) {
+    TarnXmlScope* scope = scoped ? new TarnXmlScope() : nullptr;
+    {
+      TarnXmlDoc doc, other;
+      TarnNode* root = doc.parse("<!DOCTYPE r [<!ENTITY e \"x\">]><r a=\"1\"><b c=\"2\">t&e;</b><b/></r>");
+      ASSERT_NE(root, nullptr);
+      TListRef<TList<TarnNode>> all(root->findAll("//node() | //@*"));
+      EXPECT_GT(all->count(), 4);
+      root->find("b")->setText("replaced");  // frees the old children
+      root->findOrCreate("x/y", "z");
+      TarnNode* o = other.parse("<o><p q=\"1\">deep<i/></p></o>");
+      ASSERT_NE(o, nullptr);
+      root->addCopy(o->find("p"));
+      root->addCopy(o->find("p/text()"));
+      FILE* messages = std::tmpfile();
+      doc.validateDtd(home.file("t.dtd").c_str(), messages);
+      std::fclose(messages);
+      EXPECT_NE(doc.parse("<again/>"), nullptr);  // the first document is freed
+      EXPECT_GT(TarnNode::liveCount(), before);
+    }
+    EXPECT_EQ(TarnNode::liveCount(), before) << (scoped ? "in a scope" : "without a scope");
+    delete scope;
+  }
+}
+
+TEST(TarnXml, LongAttributeEscapesAreWrittenWhole) {
+  TempHome home;
+  TarnXmlScope scope;
+  TarnXmlDoc doc;
+  TarnNode* root = doc.parse("<r/>");
+  ASSERT_NE(root, nullptr);
+  // Every byte of it needs a six-byte escape.
+  const std::string value(300, '"');
+  xmlSetProp(root->getNode(), reinterpret_cast<const xmlChar*>("v"),
+             reinterpret_cast<const xmlChar*>(value.c_str()));
+  const std::string path = home.file("a.xml");
+  ASSERT_EQ(doc.save(path.c_str(), false), 1);
+  TarnXmlDoc back;
+  TarnNode* r = back.load(path.c_str());
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(std::string(r->getValue("@v")), value);
+}
+
 TEST(TarnXml, MacTextConversion) {
   TarnXmlScope scope;
   TarnXmlDoc doc;
