@@ -77,7 +77,9 @@ TarnNode* TarnXmlDoc::load(const char* path) {
   freeDocument();
   if (!path) return nullptr;
   m_file->set(path, PathKindPosix);
-  return adopt(xmlReadFile(m_file->posixPath(), nullptr, kParseOptions));
+  // The path is read as given: a relative path stays relative to the
+  // working folder.
+  return adopt(xmlReadFile(path, nullptr, kParseOptions));
 }
 
 TarnNode* TarnXmlDoc::load(DFile* file, DFile* dtd, int* validity, FILE* errors) {
