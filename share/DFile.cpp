@@ -336,9 +336,9 @@ const char* DFile::convert(int target, bool reset) {
         out = hfs.substr(0, colon == std::string::npos ? hfs.size() : colon + 1) +
               replaceChar(rest, ':', separatorOf(target));
       } else if (target == PathKindUrl) {
-        out = dropTrailingSlash(composed(posixToFileUrl(w)));
+        out = dropTrailingSlash(posixToFileUrl(composed(w)));
       } else if (target == PathKindUrlNoScheme) {
-        out = withoutScheme(dropTrailingSlash(composed(posixToFileUrl(w))));
+        out = withoutScheme(dropTrailingSlash(posixToFileUrl(composed(w))));
       } else if (target == PathKindHfs) {
         out = tidyHfs(hfs);
       }

@@ -28,6 +28,7 @@ TEST(DFile, ConversionsBetweenTheSixKinds) {
       {"/Users/x/a.mov", PathKindPosix, PathKindBackslash, "Macintosh HD:Users\\x\\a.mov"},
       {"/Volumes/Media/a.wav", PathKindPosix, PathKindHfs, "Media:a.wav"},
       {"/Users/Cafe\xCC\x81.mov", PathKindPosix, PathKindHfs, "Macintosh HD:Users:Caf\xC3\xA9.mov"},
+      {"/Users/Cafe\xCC\x81.mov", PathKindPosix, PathKindUrl, "file:///Users/Caf%C3%A9.mov"},
       // HFS to every kind.
       {"Macintosh HD:Users:x:a.mov", PathKindHfs, PathKindPosix, "/Users/x/a.mov"},
       {"Media:a::b.wav", PathKindHfs, PathKindPosix, "/Volumes/Media/a/b.wav"},
