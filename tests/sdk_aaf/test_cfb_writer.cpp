@@ -17,126 +17,13 @@
 
 using cfbtest::Sha256;
 using cfbtest::TempDir;
+using cfbtest::Tree;
+using cfbtest::pattern;
+using cfbtest::u16;
+using cfbtest::utf8;
+using cfbtest::writeAndCheck;
 
 namespace {
-
-std::vector<uint8_t> pattern(uint32_t seed, size_t size) {
-  std::vector<uint8_t> v(size);
-  uint32_t x = seed * 2654435761u + 1;
-  for (size_t i = 0; i < size; ++i) {
-    x = x * 1103515245u + 12345u;
-    v[i] = uint8_t(x >> 23);
-  }
-  return v;
-}
-
-// The pattern of a generated stream: cheap, position-dependent, never constant.
-uint8_t generated(uint64_t offset) { return uint8_t((offset * 0x9E3779B1ull) >> 13) ^ uint8_t(offset); }
-
-std::string utf8(const std::u16string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
-std::string guidText(const uint8_t* b) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12],
-                b[13], b[14], b[15]);
-  return buf;
-}
-
-// A writer plus what the readers must find in its file.
-struct Tree {
-  explicit Tree(uint32_t sectorSize) : w(sectorSize) {
-    w.setHeaderClsid(sectorSize == 4096 ? CfbWriter::kAafSignature4k : CfbWriter::kAafSignature512);
-    w.setClsid(w.root(), CfbWriter::kAafRootClsid);
-    paths[w.root()] = "";
-  }
-  std::string pathOf(CfbWriter::NodeId parent, const std::u16string& name) {
-    return paths[parent].empty() ? utf8(name) : paths[parent] + "/" + utf8(name);
-  }
-  CfbWriter::NodeId storage(CfbWriter::NodeId parent, const std::u16string& name,
-                            const uint8_t* clsid = nullptr) {
-    CfbWriter::NodeId id = w.addStorage(parent, name);
-    EXPECT_NE(id, CfbWriter::kNoNode) << w.errorText();
-    static const uint8_t zero[16] = {};
-    if (clsid) w.setClsid(id, clsid);
-    paths[id] = pathOf(parent, name);
-    storages[paths[id]] = guidText(clsid ? clsid : zero);
-    return id;
-  }
-  void stream(CfbWriter::NodeId parent, const std::u16string& name, std::vector<uint8_t> bytes) {
-    streams[pathOf(parent, name)] = {bytes.size(), Sha256::of(bytes)};
-    EXPECT_NE(w.addStream(parent, name, std::move(bytes)), CfbWriter::kNoNode) << w.errorText();
-  }
-  void generatedStream(CfbWriter::NodeId parent, const std::u16string& name, uint64_t size) {
-    Sha256 h;
-    std::vector<uint8_t> buf(1 << 16);
-    for (uint64_t off = 0; off < size; off += buf.size()) {
-      size_t n = size_t(std::min<uint64_t>(buf.size(), size - off));
-      for (size_t i = 0; i < n; ++i) buf[i] = generated(off + i);
-      h.update(buf.data(), n);
-    }
-    streams[pathOf(parent, name)] = {size, h.hex()};
-    EXPECT_NE(w.addStreamFromSource(parent, name, size,
-                                    [](uint64_t off, uint8_t* p, size_t n) {
-                                      for (size_t i = 0; i < n; ++i) p[i] = generated(off + i);
-                                      return 0;
-                                    }),
-              CfbWriter::kNoNode);
-  }
-
-  CfbWriter w;
-  std::map<CfbWriter::NodeId, std::string> paths;
-  std::map<std::string, std::string> storages;
-  std::map<std::string, std::pair<uint64_t, std::string>> streams;
-};
-
-// Writes the tree and checks it with both readers.
-void writeAndCheck(Tree& t, const std::string& file) {
-  ASSERT_EQ(t.w.write(file), 0) << t.w.errorText();
-  const uint32_t ss = t.w.sectorSize();
-  cfbtest::CheckReport r = cfbtest::cfbcheck(file);
-  EXPECT_EQ(r.status, 0) << r.text;
-  EXPECT_TRUE(r.problems.empty()) << r.text;
-  EXPECT_EQ(r.sectorSize, int(ss));
-  EXPECT_EQ(r.major, ss == 4096 ? 4 : 3);
-  EXPECT_EQ(r.headerClsid, ss == 4096 ? "0d010201-0200-0000-060e-2b3403020101"
-                                      : "42464141-000d-4d4f-060e-2b34010101ff");
-  EXPECT_EQ(r.rootClsid, "b3b398a5-1c90-11d4-8053-080036210804");
-  EXPECT_EQ(r.storages, t.storages);
-  EXPECT_EQ(r.streams, t.streams);
-
-  int status = -1;
-  std::map<std::string, int64_t> gsf = cfbtest::gsfList(file, &status);
-  EXPECT_EQ(status, 0);
-  std::map<std::string, int64_t> expect;
-  for (auto& kv : t.storages) expect[kv.first] = -1;
-  for (auto& kv : t.streams) expect[kv.first] = int64_t(kv.second.first);
-  EXPECT_EQ(gsf, expect);
-}
 
 struct LayoutCase {
   const char* name;

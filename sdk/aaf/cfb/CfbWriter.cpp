@@ -219,6 +219,7 @@ void CfbWriter::setTimes(NodeId storage, uint64_t created, uint64_t modified) {
 void CfbWriter::setProgress(Progress progress) { _progress = std::move(progress); }
 
 char16_t CfbWriter::upperCase(char16_t c) {
+  if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - 0x20) : c;
   const CfbUpperCaseRun* runs = kCfbUpperCaseRuns;
   size_t lo = 0, hi = sizeof kCfbUpperCaseRuns / sizeof kCfbUpperCaseRuns[0];
   while (lo < hi) {  // the last run whose first <= c
@@ -429,7 +430,10 @@ int CfbWriter::write(const std::string& path) {
       _nodes[sorted[i]]->colour = (!full && depth[i] == maxDepth) ? kRed : kBlack;
   }
 
-  // Layout. Order in the file: directory, mini FAT, mini stream, large streams, FAT, DIFAT.
+  // Layout. Order in the file: FAT, DIFAT, directory, mini FAT, mini stream, large streams.
+  // Everything but the large streams' data comes first, so that all of it lies within the first
+  // 4 GiB of even the largest file: libgsf, for one, computes the offsets of FAT and DIFAT
+  // sectors in 32 bits and cannot open a file whose DIFAT sector lies beyond 4 GiB.
   Layout L;
   uint64_t miniSectors = 0;
   uint64_t bigSectors = 0;
@@ -462,8 +466,8 @@ int CfbWriter::write(const std::string& path) {
     fat = 0;
     for (;;) {
       difat = fat > kHeaderDifatEntries ? ceilDiv(fat - kHeaderDifatEntries, perSector - 1) : 0;
-      uint64_t total = span(0, dataSectors, rangeLock);
-      total += span(total, fat + difat, rangeLock);
+      uint64_t total = span(0, fat + difat, rangeLock);
+      total += span(total, dataSectors, rangeLock);
       uint64_t need = ceilDiv(total, perSector);
       if (need <= fat) return total;
       fat = need;
@@ -485,6 +489,8 @@ int CfbWriter::write(const std::string& path) {
   }
 
   Allocator alloc(L.extents, L.rangeLock, ss);
+  alloc.marks(fat, Content::Fat, L.fatSectors);
+  alloc.marks(difat, Content::Difat, L.difatSectors);
   L.directoryStart = alloc.chain(dirSectors, Content::Directory);
   L.directorySectors = uint32_t(dirSectors);
   L.miniFatStart = alloc.chain(miniFatSectors, Content::MiniFat);
@@ -494,8 +500,6 @@ int CfbWriter::write(const std::string& path) {
     Node& n = *_nodes[id];
     n.start = alloc.chain(ceilDiv(n.size, ss), Content::Stream, id);
   }
-  alloc.marks(fat, Content::Fat, L.fatSectors);
-  alloc.marks(difat, Content::Difat, L.difatSectors);
   L.sectorCount = uint32_t(alloc.cursor());
   if (alloc.cursor() != total) {
     _error = "internal error: sector count mismatch";
