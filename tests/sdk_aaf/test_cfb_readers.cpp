@@ -12,6 +12,7 @@
 
 #include "sdk/aaf/cfb/CfbWriter.h"
 #include "tests/sdk_aaf/test_cfb_util.h"
+#include "tests/support/Golden.h"
 
 using cfbtest::TempDir;
 
@@ -321,18 +322,6 @@ std::string readText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// Compares with a golden file; VANTREL_UPDATE_GOLDEN=1 rewrites it.
-void expectGolden(const std::string& text, const std::string& name) {
-  std::string path = std::string(VANTREL_FIXTURES) + "/cfb/" + name;
-  if (std::getenv("VANTREL_UPDATE_GOLDEN")) {
-    std::ofstream(path, std::ios::binary) << text;
-    return;
-  }
-  std::string want = readText(path);
-  EXPECT_EQ(text, want) << "golden " << path << " differs; the diff:\n"
-                        << cfbtest::run("printf '%s' " + cfbtest::quote(text) + " | diff " + cfbtest::quote(path) + " -");
-}
-
 TEST(AafDump, PrintsTheWholeTreeOfBothSectorSizes) {
   TempDir dir;
   for (uint32_t ss : {512u, 4096u}) {
@@ -341,7 +330,7 @@ TEST(AafDump, PrintsTheWholeTreeOfBothSectorSizes) {
     int status = -1;
     std::string text = cfbtest::run(cfbtest::tool("aafdump.py") + " " + cfbtest::quote(file) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << text;
-    expectGolden(text, "aafdump-fixture.txt");
+    EXPECT_TRUE(matchesGolden(text, "cfb/aafdump-fixture.txt"));
 
     std::string json = cfbtest::run(cfbtest::tool("aafdump.py") + " --json " + cfbtest::quote(file) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << json;

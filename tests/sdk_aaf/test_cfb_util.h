@@ -17,34 +17,18 @@
 #include <gtest/gtest.h>
 
 #include "sdk/aaf/cfb/CfbWriter.h"
+#include "tests/support/TempHome.h"
 
 namespace cfbtest {
 
-// A fresh folder under the system's temporary folder, removed at the end; VANTREL_HOME points
-// into it while it lives.
-class TempDir {
+// The test's temporary home (a fresh mkdtemp folder, VANTREL_HOME) with a listing of it.
+class TempDir : public TempHome {
  public:
-  TempDir() {
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/vantrel-cfb-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) != nullptr) _path = buf.data();
-    ::setenv("VANTREL_HOME", _path.c_str(), 1);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(_path, ec);
-  }
-  const std::string& path() const { return _path; }
-  std::string file(const std::string& name) const { return _path + "/" + name; }
   std::vector<std::string> list() const {
     std::vector<std::string> out;
-    for (auto& e : std::filesystem::directory_iterator(_path)) out.push_back(e.path().filename());
+    for (auto& e : std::filesystem::directory_iterator(path())) out.push_back(e.path().filename());
     return out;
   }
-
- private:
-  std::string _path;
 };
 
 // Runs a shell command; returns its standard output, *status gets the exit code.
