@@ -1,0 +1,209 @@
+#include "cli/VantrelCli.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "ProductSettings.h"
+#include "model/FcpExportContext.h"
+#include "model/FcpPreferences.h"
+#include "platform/PathStyles.h"
+#include "platform/host/XmemlFileHost.h"
+#include "platform/progress/ProgressDisplay.h"
+#include "platform/progress/ProgressInterrupt.h"
+#include "plugin/FcpxFileDialog.h"
+#include "plugin/fcpVANTREL.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: vantrel export INPUT.xml [-o OUTPUT] [--format aaf|omf|xml] [--sequence NAME]\n"
+    "                      [--overwrite] [--quiet] [--dump-xml] [--host-version V]\n"
+    "       vantrel --help | --version\n";
+
+const char kHelp[] =
+    "\n"
+    "Exports one sequence of an xmeml file (the video editor's XML interchange\n"
+    "format) as an AAF or OMF composition, with an HTML event log beside it.\n"
+    "\n"
+    "  -o OUTPUT          the file to write; without it, the sequence's name with\n"
+    "                     \".aaf\" or \".omf\" in the current folder\n"
+    "  --format F         aaf (the default), omf or xml\n"
+    "  --sequence NAME    the sequence to export when the file holds several\n"
+    "  --overwrite        replace an existing output file\n"
+    "  --quiet            no progress display\n"
+    "  --dump-xml         also write the sequence's XML to the Desktop\n"
+    "  --host-version V   the host version the export answers to (default 7.0)\n"
+    "\n"
+    "Exit status: 0 done (warnings are printed), 1 an error, 2 bad usage,\n"
+    "130 cancelled (Ctrl-C; a second Ctrl-C stops at once).\n";
+
+struct ExportArgs {
+  std::string input;
+  std::string output;
+  int format = -1;
+  std::string sequence;
+  bool overwrite = false;
+  bool quiet = false;
+  bool dumpXml = false;
+  std::string hostVersion = "7.0";
+};
+
+int usageError(const std::string& message) {
+  if (!message.empty()) std::fprintf(stderr, "vantrel: %s\n", message.c_str());
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+// A name proposed from the host's XML becomes a plain file name in the
+// current folder: no separators, no control characters.
+std::string fileNameFrom(const std::string& proposed) {
+  std::string s = proposed;
+  for (char& c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '/' || u < 0x20 || u == 0x7F) c = '-';
+  }
+  if (s.empty() || s[0] == '.') s = "sequence" + s;
+  return s;
+}
+
+bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Lists the sequences of the file (for the message when one must be named).
+void collectSequences(HostElement* e, std::vector<std::string>* names) {
+  for (int i = 1; e && i <= e->childCount(); ++i) {
+    HostElement* c = e->childByIndex(i);
+    if (c->type(0) == "sequence") names->push_back(c->name());
+    collectSequences(c, names);
+  }
+}
+
+int runExport(const ExportArgs& args, const VantrelCliOptions& options) {
+  XmemlFileHost host;
+  if (!host.load(args.input, args.sequence)) {
+    std::fprintf(stderr, "vantrel: cannot read '%s'\n", args.input.c_str());
+    return 1;
+  }
+  if (host.wellFormed() && host.sequenceCount() > 1 && host.selectedCount() != 1) {
+    std::vector<std::string> names;
+    collectSequences(host.root(), &names);
+    if (args.sequence.empty()) {
+      std::fprintf(stderr, "vantrel: '%s' holds %d sequences; choose one with --sequence NAME:\n",
+                   args.input.c_str(), host.sequenceCount());
+    } else {
+      std::fprintf(stderr, "vantrel: '%s' does not hold one sequence named '%s'; its sequences:\n",
+                   args.input.c_str(), args.sequence.c_str());
+    }
+    for (const std::string& n : names) std::fprintf(stderr, "  %s\n", n.c_str());
+  } else if (!args.sequence.empty() && host.selectedCount() == 0 && host.wellFormed()) {
+    std::fprintf(stderr, "vantrel: '%s' holds no sequence named '%s'\n", args.input.c_str(), args.sequence.c_str());
+  }
+
+  if (args.quiet) {
+    setProgressDisplay(ProgressDisplayMode::Quiet);
+  } else if (isatty(STDERR_FILENO)) {
+    setProgressDisplay(ProgressDisplayMode::Terminal, stderr);
+  } else {
+    setProgressDisplay(ProgressDisplayMode::Plain, stderr);
+  }
+  if (options.installSignalHandler) installInterruptHandler();
+  clearInterrupt();
+  setHostApplicationVersion(args.hostVersion);
+
+  // The save dialog's part: the output file and the dump-XML choice.
+  bool refused = false;
+  FcpxFileDialog::setHandler([&](const FcpxFileDialog::Request& request, FcpxFileDialog::Answer* answer) {
+    std::string path = args.output.empty() ? fileNameFrom(request.proposedName) : args.output;
+    if (fileExists(path) && !args.overwrite) {
+      std::fprintf(stderr, "vantrel: '%s' exists; add --overwrite to replace it\n", path.c_str());
+      refused = true;
+      return false;
+    }
+    answer->path = absolutePosixPath(path);
+    answer->flags = args.dumpXml ? static_cast<uint32_t>(FcpxFileDialog::FlagDumpXml) : 0u;
+    return true;
+  });
+
+  int status = 0;
+  {
+    fcpVANTREL plugin;
+    plugin.dataInterchangePlugin(nullptr, &host);
+    if (!host.commandRegistered()) {
+      std::fprintf(stderr, "vantrel: the exporter did not register its command\n");
+      status = 1;
+    } else {
+      FcpExportContext& ctx = FcpExportContext::instance();
+      if (args.format >= 0 && ctx.preferences) ctx.preferences->setFileFormat(args.format);
+      plugin.executeCommand(host.registeredCommand(), &host, host.retrieveDefaultElement(), nullptr);
+      int format = ctx.preferences ? ctx.preferences->getFileFormat() : 0;
+      if (refused) {
+        status = 1;
+      } else if (ctx.aborted) {
+        status = 130;
+      } else if (ctx.record.firstError != 0 || ctx.record.firstOsError != 0) {
+        status = 1;
+      } else if (format == 2) {
+        std::fprintf(stderr, "vantrel: the XML format is not implemented; nothing was written\n");
+        status = 1;
+      }
+    }
+  }
+  FcpxFileDialog::setHandler(nullptr);
+  setProgressDisplay(ProgressDisplayMode::Quiet);
+  return status;
+}
+
+}  // namespace
+
+int vantrelMain(const std::vector<std::string>& args, const VantrelCliOptions& options) {
+  if (args.empty()) return usageError("");
+  const std::string& command = args[0];
+  if (command == "--version") {
+    std::printf("vantrel %s (%s)\n", VANTREL_VERSION_TEXT, VANTREL_BUILD_DATE);
+    return 0;
+  }
+  if (command == "--help" || command == "-h") {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (command != "export") return usageError("unknown command '" + command + "'");
+
+  ExportArgs a;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= args.size()) return false;
+      *out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "-o" || arg == "--output") {
+      if (!value(&a.output) || a.output.empty()) return usageError(arg + " needs a file name");
+    } else if (arg == "--format") {
+      if (!value(&v)) return usageError("--format needs aaf, omf or xml");
+      if (v == "aaf") a.format = 0;
+      else if (v == "omf") a.format = 1;
+      else if (v == "xml") a.format = 2;
+      else return usageError("unknown format '" + v + "'");
+    } else if (arg == "--sequence") {
+      if (!value(&a.sequence)) return usageError("--sequence needs a name");
+    } else if (arg == "--host-version") {
+      if (!value(&a.hostVersion) || a.hostVersion.empty()) return usageError("--host-version needs a version");
+    } else if (arg == "--overwrite" || arg == "-y") {
+      a.overwrite = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      a.quiet = true;
+    } else if (arg == "--dump-xml") {
+      a.dumpXml = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return usageError("unknown option '" + arg + "'");
+    } else if (a.input.empty()) {
+      a.input = arg;
+    } else {
+      return usageError("one input file only");
+    }
+  }
+  if (a.input.empty()) return usageError("no input file");
+  return runExport(a, options);
+}

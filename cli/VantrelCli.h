@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The command-line host: reads an xmeml file as the host's XML, plays the
+// save dialog from its arguments, runs one export through the plug-in's
+// callbacks (register, init, execute, terminate) and turns the outcome into
+// an exit status:
+//   0 done (warnings printed), 1 an error recorded, 2 bad usage,
+//   130 cancelled.
+struct VantrelCliOptions {
+  bool installSignalHandler = true;  // Ctrl-C cancels (off for in-process tests)
+};
+
+int vantrelMain(const std::vector<std::string>& args, const VantrelCliOptions& options = VantrelCliOptions());

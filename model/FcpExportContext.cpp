@@ -1,0 +1,136 @@
+#include "model/FcpExportContext.h"
+
+#include <ctime>
+#include <memory>
+#include <uuid/uuid.h>
+
+#include "ProductSettings.h"
+#include "model/FcpFileInfo.h"
+#include "model/FcpPreferences.h"
+#include "model/FcpSequence.h"
+#include "model/FcpVersionInfo.h"
+#include "model/FcpxMarker.h"
+#include "platform/PlatformFolders.h"
+#include "platform/host/HostServices.h"
+#include "platform/progress/Progress2Bars.h"
+#include "share/FcpxEventLog.h"
+#include "share/List.h"
+#include "share/Plog.h"
+#include "share/ResourceStrings.h"
+#include "share/Settings.h"
+#include "share/TList.h"
+
+const int32_t FcpExportContext::kStageWeights[4] = {5, 5, 90, 0};
+
+namespace {
+
+std::unique_ptr<FcpExportContext>& globalContext() {
+  static std::unique_ptr<FcpExportContext> context(new FcpExportContext());
+  return context;
+}
+
+// The context is made when the program is loaded, before any other of its
+// code runs.
+[[maybe_unused]] FcpExportContext& gMadeAtLoading = FcpExportContext::instance();
+
+}  // namespace
+
+FcpExportContext& FcpExportContext::instance() { return *globalContext(); }
+
+void FcpExportContext::resetInstance() {
+  std::unique_ptr<FcpExportContext>& context = globalContext();
+  if (context->started_) context->finish();
+  context.reset(new FcpExportContext());
+}
+
+FcpExportContext::FcpExportContext()
+    : productName(VANTREL_PRODUCT_NAME), hostVersion(hostApplicationVersion()), bundle(platformResourceFolder()) {
+  uuid_generate(sessionUuid);
+}
+
+// The owned objects are deleted by finish, not here: the context outlives
+// the logs and settings it uses, and goes at the very end of the process.
+FcpExportContext::~FcpExportContext() = default;
+
+int FcpExportContext::start() {
+  started_ = true;
+  hostVersion = hostApplicationVersion();
+  versionInfo = new FcpVersionInfo();
+
+  openLog(&logHandle, getResourceString(15), false, false, true);
+  log = logHandle;
+
+  plog(log, "++ Starting FCP Export %s [%s]\n", versionInfo->shortVersion(), versionInfo->buildDate());
+  std::time_t now = std::time(nullptr);
+  struct tm local;
+  char stamp[64] = "\n";
+  if (localtime_r(&now, &local)) asctime_r(&local, stamp);
+  plog(log, "++ %s", stamp);
+  plog(log, "++ FCP%s\n\n", hostVersion.getString());
+  plog(log, "---------------------------------------------------------------\n");
+
+  if (getSettingProgressBarEnable()) progress = new Progress2Bars(bundle.c_str(), kStageWeights, 15);
+
+  preferences = new FcpPreferences(bundle.c_str());
+  preferences->load();
+
+  eventLog = new FcpxEventLog(versionInfo->shortVersion());
+  eventLog->setLog(log);
+
+  markers = new TList<FcpxMarker>();
+  return 1;
+}
+
+int FcpExportContext::flush() {
+  if (sequences) {
+    if (sequences->count() > 0) plog(log, "** flush: sequenceList not EMPTY %d\n", sequences->count());
+    // The sequences belong to the sub-clips that made them.
+    delete sequences;
+    sequences = nullptr;
+  }
+  if (fileInfos) {
+    while (FcpFileInfo* record = fileInfos->getAt(0)) {
+      fileInfos->remove(record);
+      bool released = (record->flags & (0x80000 | 0x200000)) != 0 ||
+                      ((record->flags & 0x400000) != 0 && record->refCount != 0);
+      if (!released) plog(log, "** flush: fileInfo '%s' %d\n", record->name(), record->refCount);
+      delete record;
+    }
+    delete fileInfos;
+    fileInfos = nullptr;
+  }
+  if (subClips) {
+    if (subClips->count() > 0) plog(log, "** flush: subClipList not EMPTY %d\n", subClips->count());
+    // The clips belong to their clip lists.
+    delete subClips;
+    subClips = nullptr;
+  }
+  if (markers) markers->removeAll(1);
+  return 1;
+}
+
+void FcpExportContext::deleteFileInfo(FcpFileInfo* record) {
+  if (!record) return;
+  if (fileInfos) fileInfos->remove(record);
+  delete record;
+}
+
+int FcpExportContext::finish() {
+  flush();
+  closePlog(logHandle);
+  logHandle = nullptr;
+  log = nullptr;
+  delete versionInfo;
+  versionInfo = nullptr;
+  delete progress;
+  progress = nullptr;
+  if (preferences) preferences->saveIfDirty();
+  delete preferences;
+  preferences = nullptr;
+  delete eventLog;
+  eventLog = nullptr;
+  delete markers;
+  markers = nullptr;
+  started_ = false;
+  return 1;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "model/DebugTimer.h"
+#include "model/FcpErrorRecord.h"
+#include "share/DFile.h"
+#include "share/Rational.h"
+#include "share/str/CStr.h"
+
+class FcpFileInfo;
+class FcpPreferences;
+class FcpSequence;
+class FcpVersionInfo;
+class FcpxEditShare;
+class FcpxEventLog;
+class FcpxMarker;
+class List;
+class Progress2Bars;
+template <class T>
+class TList;
+
+// The one session object of the program, from its loading to its
+// unloading: the diagnostic log, a timer, the option word and the error
+// record of the current export, the objects it owns and the lists of the
+// current export. Reached through FcpExportContext::instance().
+//
+// Ownership of the lists of an export, each with one owner:
+// - fileInfos owns every media-file record of the export, footage variants
+//   included. Records are deleted by flush, or earlier through
+//   deleteFileInfo, which takes the record out of the list first; a
+//   record's own lists of variants and clips only refer to their members.
+// - sequences refers to the nested sequences built so far (to find a
+//   repeated one); they belong to the sub-clips that built them (the top
+//   sequence to the export driver), and a sequence leaves the list when it
+//   is destroyed. flush never deletes one.
+// - subClips refers to the clips that have a sub-clip range; they belong to
+//   their clip lists.
+// - markers owns the markers of the export.
+class FcpExportContext {
+ public:
+  FcpExportContext();
+  FcpExportContext(const FcpExportContext&) = delete;
+  FcpExportContext& operator=(const FcpExportContext&) = delete;
+  ~FcpExportContext();
+
+  // The global context.
+  static FcpExportContext& instance();
+  // Tests: finishes the global context (when started) and makes it anew, as
+  // at loading.
+  static void resetInstance();
+
+  // At init: version information, main diagnostic log and its header,
+  // progress window (with the setting "progressbarenable"), export options,
+  // event log, marker list. Returns 1.
+  int start();
+  // After each export, when the model is gone: empties the lists of the
+  // export (logging what was left in them). Returns 1.
+  int flush();
+  // At terminate: flush, close the log, delete what the context owns.
+  // Returns 1.
+  int finish();
+
+  // Takes a media-file record out of fileInfos and deletes it.
+  void deleteFileInfo(FcpFileInfo* record);
+
+  FILE* log = nullptr;
+  FILE* logHandle = nullptr;
+  DebugTimer timer{DebugTimer::WallClock};
+  uint32_t options = 0;
+  FcpErrorRecord record;
+  uint8_t aborted = 0;
+  int16_t resourceRefNum = -1;
+  const char* productName;
+  CStr hostVersion;
+  DFile mediaFolder;
+  // The program's bundle: its resources folder (empty until init finds it).
+  std::string bundleFile;
+  std::string bundle;
+  uint8_t sessionUuid[16] = {};
+  uint32_t hostApiVersion[2] = {};
+
+  FcpVersionInfo* versionInfo = nullptr;
+  Progress2Bars* progress = nullptr;
+  FcpPreferences* preferences = nullptr;
+  FcpxEventLog* eventLog = nullptr;
+  FcpxEditShare* editShare = nullptr;
+
+  TList<FcpFileInfo>* fileInfos = nullptr;
+  List* subClips = nullptr;
+  List* sequences = nullptr;
+  TList<FcpxMarker>* markers = nullptr;
+
+  uint32_t omfPropertyIds[21] = {};
+  int32_t handleFrames = -1;
+  Rational sampleRate{0, 0};
+  int32_t sampleSize = 0;
+
+  // The stage weights of the progress window: 5, 5, 90, 0.
+  static const int32_t kStageWeights[4];
+
+ private:
+  bool started_ = false;
+};

@@ -1,0 +1,225 @@
+#include "platform/host/XmemlFileHost.h"
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+struct XmemlFileHost::Document {
+  xmlDocPtr xml = nullptr;
+  std::string bytes;
+  // (element name, id) -> the first element of that name and id that has
+  // element children: the full definition a reference stands for.
+  std::map<std::string, xmlNodePtr> definitions;
+  ~Document() {
+    if (xml) xmlFreeDoc(xml);
+  }
+};
+
+namespace {
+
+bool isElement(xmlNodePtr n, const char* name) {
+  return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+bool hasElementChild(xmlNodePtr n) {
+  for (xmlNodePtr c = n->children; c; c = c->next) {
+    if (c->type == XML_ELEMENT_NODE) return true;
+  }
+  return false;
+}
+
+xmlNodePtr child(xmlNodePtr n, const char* name) {
+  for (xmlNodePtr c = n ? n->children : nullptr; c; c = c->next) {
+    if (isElement(c, name)) return c;
+  }
+  return nullptr;
+}
+
+std::string text(xmlNodePtr n) {
+  if (!n) return "";
+  xmlChar* t = xmlNodeGetContent(n);
+  std::string s = t ? reinterpret_cast<const char*>(t) : "";
+  xmlFree(t);
+  return s;
+}
+
+std::string trimmed(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::string attribute(xmlNodePtr n, const char* name) {
+  xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
+  std::string s = v ? reinterpret_cast<const char*>(v) : "";
+  xmlFree(v);
+  return s;
+}
+
+std::string definitionKey(xmlNodePtr n, const std::string& id) {
+  return std::string(reinterpret_cast<const char*>(n->name)) + '\x1f' + id;
+}
+
+void collectDefinitions(xmlNodePtr n, std::map<std::string, xmlNodePtr>* out) {
+  for (xmlNodePtr c = n->children; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    std::string id = attribute(c, "id");
+    if (!id.empty() && hasElementChild(c)) out->emplace(definitionKey(c, id), c);
+    collectDefinitions(c, out);
+  }
+}
+
+// Walks the copy in document order and puts full definitions in place of
+// references whose definition the copy does not hold before them.
+void resolveReferences(xmlNodePtr n, xmlDocPtr doc, const std::map<std::string, xmlNodePtr>& definitions,
+                       std::set<std::string>* defined, int depth) {
+  if (depth > 256) return;  // deeper than any real edit; stop rather than recurse without end
+  for (xmlNodePtr c = n->children; c;) {
+    xmlNodePtr next = c->next;
+    if (c->type == XML_ELEMENT_NODE) {
+      std::string id = attribute(c, "id");
+      if (!id.empty()) {
+        std::string key = definitionKey(c, id);
+        if (hasElementChild(c)) {
+          defined->insert(key);
+        } else if (!defined->count(key)) {
+          auto found = definitions.find(key);
+          if (found != definitions.end()) {
+            xmlNodePtr copy = xmlDocCopyNode(found->second, doc, 1);
+            if (copy) {
+              xmlReplaceNode(c, copy);
+              xmlFreeNode(c);
+              c = copy;
+              defined->insert(key);
+            }
+          }
+        }
+      }
+      resolveReferences(c, doc, definitions, defined, depth + 1);
+    }
+    c = next;
+  }
+}
+
+std::string leafWithoutExtension(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = leaf.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) leaf.erase(dot);
+  return leaf;
+}
+
+}  // namespace
+
+XmemlFileHost::XmemlFileHost() = default;
+
+XmemlFileHost::~XmemlFileHost() {
+  // The elements' XML sources share the document; the tree goes first.
+  root_.reset(new HostElement("", "root", true));
+  defaultElement_.reset();
+}
+
+bool XmemlFileHost::load(const std::string& path, const std::string& sequenceName) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  return loadBytes(s.str(), leafWithoutExtension(path), sequenceName);
+}
+
+bool XmemlFileHost::loadBytes(const std::string& bytes, const std::string& name, const std::string& sequenceName) {
+  root_.reset(new HostElement("", "root", true));
+  defaultElement_.reset();
+  sequenceCount_ = selectedCount_ = 0;
+  doc_ = std::make_shared<Document>();
+  doc_->bytes = bytes;
+
+  // The whole file, whatever it holds.
+  std::shared_ptr<Document> doc = doc_;
+  defaultElement_.reset(new HostElement(name, "xmeml", false));
+  defaultElement_->setXmlSource([doc](double, std::string* data) {
+    *data = doc->bytes;
+    return true;
+  });
+
+  // Outside input: no network, no external entities, no entity expansion.
+  doc_->xml = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlNodePtr top = doc_->xml ? xmlDocGetRootElement(doc_->xml) : nullptr;
+  wellFormed_ = top != nullptr;
+  if (!isElement(top, "xmeml")) return true;
+  collectDefinitions(top, &doc_->definitions);
+  std::string version = attribute(top, "version");
+  std::string wanted = trimmed(sequenceName);
+
+  auto makeSequence = [&](xmlNodePtr node) {
+    std::string seqName = text(child(node, "name"));
+    std::unique_ptr<HostElement> e(new HostElement(seqName, "sequence", false));
+    ++sequenceCount_;
+    bool selected = wanted.empty() || trimmed(seqName) == wanted;
+    e->setSelected(selected);
+    if (selected) ++selectedCount_;
+    e->setXmlSource([doc, node, version](double, std::string* data) {
+      xmlDocPtr out = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+      xmlCreateIntSubset(out, reinterpret_cast<const xmlChar*>("xmeml"), nullptr, nullptr);
+      xmlNodePtr root = xmlNewDocNode(out, nullptr, reinterpret_cast<const xmlChar*>("xmeml"), nullptr);
+      xmlDocSetRootElement(out, root);
+      if (!version.empty()) {
+        xmlNewProp(root, reinterpret_cast<const xmlChar*>("version"), reinterpret_cast<const xmlChar*>(version.c_str()));
+      }
+      xmlAddChild(root, xmlNewDocText(out, reinterpret_cast<const xmlChar*>("\n")));
+      xmlNodePtr copy = xmlDocCopyNode(node, out, 1);
+      xmlAddChild(root, copy);
+      xmlAddChild(root, xmlNewDocText(out, reinterpret_cast<const xmlChar*>("\n")));
+      std::set<std::string> defined;
+      resolveReferences(root, out, doc->definitions, &defined, 0);
+      xmlChar* mem = nullptr;
+      int size = 0;
+      xmlDocDumpMemoryEnc(out, &mem, &size, "UTF-8");
+      bool ok = mem != nullptr;
+      if (ok) data->assign(reinterpret_cast<const char*>(mem), static_cast<size_t>(size));
+      xmlFree(mem);
+      xmlFreeDoc(out);
+      return ok;
+    });
+    return e;
+  };
+
+  // Bins and sequences below a node's "children" element (or, for the
+  // file's own top level, directly below it); empty containers are dropped.
+  std::function<void(HostElement*, xmlNodePtr, int)> fill = [&](HostElement* parent, xmlNodePtr list, int depth) {
+    if (!list || depth > 64) return;
+    for (xmlNodePtr c = list->children; c; c = c->next) {
+      if (isElement(c, "sequence")) {
+        parent->addChild(makeSequence(c));
+      } else if (isElement(c, "bin")) {
+        std::unique_ptr<HostElement> bin(new HostElement(text(child(c, "name")), "bin", true));
+        fill(bin.get(), child(c, "children"), depth + 1);
+        if (bin->childCount() > 0) parent->addChild(std::move(bin));
+      }
+    }
+  };
+
+  std::unique_ptr<HostElement> fileProject(new HostElement(name, "project", true));
+  fill(fileProject.get(), top, 0);
+  std::vector<std::unique_ptr<HostElement>> projects;
+  for (xmlNodePtr c = top->children; c; c = c->next) {
+    if (!isElement(c, "project")) continue;
+    std::unique_ptr<HostElement> p(new HostElement(text(child(c, "name")), "project", true));
+    fill(p.get(), child(c, "children"), 0);
+    projects.push_back(std::move(p));
+  }
+  if (fileProject->childCount() > 0) projects.insert(projects.begin(), std::move(fileProject));
+  for (auto& p : projects) {
+    if (p->childCount() == 0) continue;
+    p->setSelected(true);
+    root_->addChild(std::move(p));
+  }
+  return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/host/HostServices.h"
+
+// A host of our own whose XML is an xmeml file.
+//
+// The element tree is built from the file: the root holds the file's
+// projects (a file without a project element gets one named after the
+// file, holding its top-level bins and sequences); projects and bins hold
+// their bins and sequences. Clips and containers without any sequence below
+// them are left out, so that a file without sequences offers none. A nested
+// sequence (inside a clip item) is part of its sequence, not an element.
+//
+// Selection: every sequence is selected, or, with a name, only the
+// sequences of that name (surrounding blanks ignored); projects holding
+// sequences are selected, bins are partially selected. So one sequence is
+// found, several without a name are too many, and a name that is not there
+// finds none.
+//
+// The XML of a sequence is a document of its own: the file's root element
+// "xmeml" (with the file's version) around a copy of the sequence, in which
+// a reference to an element defined elsewhere in the file (an element with
+// an "id" and no children, such as <file id="f1"/>) is replaced by the
+// first full definition when the sequence itself does not define it first.
+//
+// The default element is the whole file: not a container, its XML the
+// file's bytes as they are (also when the file is not well-formed XML).
+class XmemlFileHost : public HostServices {
+ public:
+  XmemlFileHost();
+  ~XmemlFileHost() override;
+
+  // Reads the file and builds the tree; false when the file cannot be read
+  // (the host then has no elements at all). A file that is not well-formed
+  // XML is read, but offers only its default element.
+  bool load(const std::string& path, const std::string& sequenceName = "");
+  // The same from bytes in memory; name stands for the file's name.
+  bool loadBytes(const std::string& bytes, const std::string& name, const std::string& sequenceName = "");
+
+  // How many sequences the file offers, and how many are selected.
+  int sequenceCount() const { return sequenceCount_; }
+  int selectedCount() const { return selectedCount_; }
+  bool wellFormed() const { return wellFormed_; }
+
+ private:
+  struct Document;
+  std::shared_ptr<Document> doc_;
+  int sequenceCount_ = 0;
+  int selectedCount_ = 0;
+  bool wellFormed_ = false;
+};

@@ -1,0 +1,284 @@
+#include "plugin/FcpExportDriver.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "model/ExportOptionWord.h"
+#include "model/FcpExportContext.h"
+#include "model/FcpFileInfo.h"
+#include "model/FcpPreferences.h"
+#include "model/FcpSequence.h"
+#include "model/FcpVersionInfo.h"
+#include "platform/host/HostElement.h"
+#include "platform/progress/Progress2Bars.h"
+#include "plugin/FcpExportAlert.h"
+#include "plugin/FcpWriterFactory.h"
+#include "plugin/FcpxFileDialog.h"
+#include "plugin/HostLayer.h"
+#include "ProductSettings.h"
+#include "share/DFile.h"
+#include "share/FcpxEventLog.h"
+#include "share/Plog.h"
+#include "share/ResourceStrings.h"
+#include "share/Settings.h"
+#include "share/TarnNode.h"
+#include "share/TarnXmlDoc.h"
+#include "share/TarnXmlScope.h"
+
+namespace {
+
+const char* const kSettingsSection = "finalcutvantrel";
+const char* const kProjectTypesFile = "FCPProjectTypes.xml";
+
+// The options panel's procedures: the panel itself is the command line's
+// flags, so these only tell the dialog that there is a panel.
+void optionsPanelEvent() {}
+void optionsPanelFilter() {}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// The leaf name of the path without its extension.
+std::string leafWithoutExtension(DFile& file) {
+  DFile copy(file);
+  copy.stripExtension("*");
+  return copy.leafName(nullptr);
+}
+
+// A Desktop file for the copy of the host's XML: "<name>.xml", or
+// "<name> <n>.xml" when that name is taken, so that no file is replaced.
+DFile desktopCopyFile(DFile& output) {
+  std::string base = leafWithoutExtension(output);
+  for (int n = 0; n < 1000; ++n) {
+    std::string name = n == 0 ? base + ".xml" : base + " " + std::to_string(n) + ".xml";
+    DFile candidate(FolderDesktop, "", name.c_str(), PathKindPosix);
+    if (!candidate.exists()) return candidate;
+  }
+  return DFile(FolderDesktop, "", (base + ".xml").c_str(), PathKindPosix);
+}
+
+}  // namespace
+
+std::string proposedOutputName(const char* elementName, int fileFormat) {
+  std::string name = elementName ? elementName : "";
+  if (name.size() > 27) {
+    size_t n = 27;
+    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+    name.resize(n);
+  }
+  while (!name.empty() && isBlank(name.back())) name.pop_back();
+  while (!name.empty() && name.back() == '.') name.pop_back();
+  size_t lead = 0;
+  while (lead < name.size() && isBlank(name[lead])) ++lead;
+  name.erase(0, lead);
+  if (name.empty()) name = "sequence";
+  name += fileFormat == 0 ? ".aaf" : ".omf";
+  return name;
+}
+
+int xmemlVersionForHost(const char* hostVersion, int settingVersion) {
+  int major = hostVersion ? std::atoi(hostVersion) : 0;
+  return major <= 4 ? 1 : settingVersion;
+}
+
+int32_t runFcpExport(int32_t mode) {
+  if (mode == 1 || mode == 3) return 0;
+  if (mode != 2) return 5;
+
+  FcpExportContext& ctx = FcpExportContext::instance();
+  FcpPreferences* prefs = ctx.preferences;
+  Progress2Bars* progress = ctx.progress;
+  FcpVersionInfo* version = ctx.versionInfo;
+
+  // 1. The error record of this export.
+  ctx.record.clear();
+
+  // 2. The log header.
+  plog(ctx.log, "\n\n------------------------------------------\n");
+  plog(ctx.log, ">> %s: %s [%s]\n", ctx.productName, VANTREL_RIGHTS_TEXT, version ? version->versionText() : "");
+  plog(ctx.log, ">> FCP%s, %s, %s\n", ctx.hostVersion.getString(), version ? version->osVersion() : "",
+       version ? version->qtVersion() : "");
+  std::time_t now = std::time(nullptr);
+  struct tm local;
+  char stamp[64] = "\n";
+  if (localtime_r(&now, &local)) asctime_r(&local, stamp);
+  plog(ctx.log, ">> %s", stamp);
+
+  // 3. Settings changed since the last load.
+  reloadSettingsIfChanged(kSettingsSection, ctx.log);
+
+  // 4. The selected sequence.
+  HostElement* element = nullptr;
+  if (hostSelectedSequence(&element) != 0) {
+    ctx.record.firstError = 120;
+  } else {
+    // 5. The proposed name (the extension follows in step 9).
+    int fileFormat = prefs ? prefs->getFileFormat() : 0;
+    std::string outputName = proposedOutputName(hostElementName(element), fileFormat);
+
+    // 6.-8. The save dialog, with the options panel when the project types
+    // were read.
+    bool panel = prefs && prefs->currentProjectInfo();
+    if (!panel) std::printf("** %s: missing '%s'\n", ctx.productName, kProjectTypesFile);
+    std::unique_ptr<FcpxFileDialog> dialog(new FcpxFileDialog(ctx.productName, panel ? optionsPanelEvent : nullptr,
+                                                              panel ? optionsPanelFilter : nullptr));
+    dialog->setLabelText("Export");
+    std::string message = version ? std::string(version->versionText()) + "\r" + VANTREL_RIGHTS_TEXT
+                                  : std::string(VANTREL_RIGHTS_TEXT);
+    dialog->setMessageText(message.c_str());
+    dialog->setExtraMessageText("");
+
+    // 9.-10. Run it. (There is no cursor to set here.)
+    std::unique_ptr<DFile> output(new DFile());
+    if (dialog->saveFile(output.get(), outputName.c_str())) {
+      // 11. Settings changed while the dialog was open.
+      reloadSettingsIfChanged(kSettingsSection, ctx.log);
+      fileFormat = prefs ? prefs->getFileFormat() : 0;
+
+      // 12. The option word of this export.
+      ctx.options = prefs ? prefs->exportOptions(&ctx.sampleRate, &ctx.sampleSize, &ctx.handleFrames, ctx.log) : 0;
+      if (prefs) prefs->dump(ctx.log);
+
+      // 13. The media-server choices go to the settings; the password stays
+      // in memory and is never logged.
+      if (prefs) {
+        setSettingEditShareEnable(prefs->getEditShareMedia(fileFormat));
+        setSettingEditShareServerHost(prefs->getEditShareServer(fileFormat));
+        setSettingEditShareServerUser(prefs->getEditShareUser(fileFormat));
+        setSettingEditShareServerPasswd(prefs->getEditSharePasswd(fileFormat));
+        prefs->save();
+      }
+
+      // 14.-15. The progress window.
+      ctx.aborted = 0;
+      if (progress) {
+        progress->open(ctx.productName, true);
+        progress->setTitle(getResourceString(26));
+      }
+
+      // 16.-17. The xmeml version to ask for.
+      int xmlVersion = xmemlVersionForHost(ctx.hostVersion.getString(), getSettingFcpExportXmlVersion());
+      plog(ctx.log, ">> retrieving XML v%d...\n", xmlVersion);
+      if (progress) {
+        progress->setDetail(getResourceString(36), true);
+        progress->setStatus(outputName.c_str(), true);
+      }
+
+      // 18. The host's XML, read into a document.
+      std::unique_ptr<std::string> data;
+      hostRetrieveXml(element, &data, xmlVersion);
+      std::unique_ptr<TarnXmlScope> scope(new TarnXmlScope());
+      std::unique_ptr<TarnXmlDoc> doc(new TarnXmlDoc());
+      TarnNode* sequenceNode = nullptr;
+
+      if (!data) {
+        // 19.
+        plog(ctx.log, "** XML retrieval failure.\n");
+        ctx.record.firstError = 122;
+      } else {
+        // 20.
+        TarnNode* root = doc->parse(data->data(), static_cast<int>(data->size()));
+        if (!root) {
+          plog(ctx.log, "** XML parse failure.\n");
+          ctx.record.firstError = 123;
+        } else {
+          if (dialog->flags() & FcpxFileDialog::FlagDumpXml) {
+            DFile copy = desktopCopyFile(*output);
+            plog(ctx.log, ">> dumping XML to '%s'\n", copy.hfsPath());
+            doc->save(&copy, true);  // a failed copy does not stop the export
+          }
+          sequenceNode = root->find("sequence");
+          if (!sequenceNode) {
+            plog(ctx.log, "** %s tag not found; %s\n", "sequence", "XML failed");
+            ctx.record.firstError = 122;
+          } else {
+            if (progress) {
+              progress->setDetail(getResourceString(37), true);
+              progress->setStatus(outputName.c_str(), true);
+            }
+            plog(ctx.log, ">> preprocessing XML...\n");
+          }
+        }
+      }
+
+      // 21.
+      resetFileInfoCounters();
+      plog(ctx.log, ">> parsing...\n");
+      if (progress) {
+        progress->setDetailF(getResourceString(27), (ctx.options & OptAaf) ? "AAF" : "OMF", true);
+        progress->setStatus(outputName.c_str(), true);
+      }
+
+      // 22. The edit model (empty when the XML failed).
+      std::unique_ptr<FcpSequence> sequence(new FcpSequence(sequenceNode, true, nullptr));
+
+      // 23.
+      if (ctx.record.firstError != 0) {
+        plog(ctx.log, "   ABORTING (ferr=%d)\n", ctx.record.firstError);
+      } else {
+        // The event log: the output's name with ".html".
+        if (ctx.eventLog) {
+          DFile page(*output);
+          page.replaceExtension(".html");
+          ctx.eventLog->init(page, sequence->name());
+          ctx.eventLog->setMacroFile(*output);
+        }
+        if (progress) progress->setStageProgress(1, 100.0f);
+
+        // The media folder: the output's path without its extension.
+        ctx.mediaFolder = *output;
+        ctx.mediaFolder.stripExtension("*");
+        if (prefs && (prefs->getVideoMedia(fileFormat, true) != 0 || prefs->getAudioMedia(fileFormat, true) != 0)) {
+          int status = ctx.mediaFolder.createFolder();
+          if (status != 0 || !ctx.mediaFolder.isWritable()) {
+            plog(ctx.log, "** move output folder to Desktop (%d)\n", status);
+            ctx.mediaFolder = DFile(FolderDesktop, "", leafWithoutExtension(*output).c_str(), PathKindPosix);
+            ctx.mediaFolder.createFolder();
+          }
+        }
+
+        // The writer of the file format.
+        const char* formatName = fileFormat == 0 ? "AAF" : "OMF";
+        if (fileFormat == 0 || fileFormat == 1) {
+          plog(ctx.log, ">> %s exporting...\n", formatName);
+          if (fileFormat == 0 && prefs && prefs->getEffectMode(0) == 3) {
+            setSettingAafLegacyDataDefs(true);
+            setSettingDvCompressionType(1);
+          }
+          FcpWriterRun run = exportWriter(fileFormat);
+          if (run) {
+            run(&ctx, output.get(), sequence.get(), ctx.options);
+          } else {
+            // Without a writer nothing is written: an error, not a success.
+            plog(ctx.log, "** %s writer not available; nothing written\n", formatName);
+            if (ctx.record.firstError == 0) ctx.record.firstError = 114;
+          }
+        } else if (fileFormat == 2) {
+          plog(ctx.log, ">> XML exporting...\n");
+          plog(ctx.log, "NOT IMPLEMENTED...\n");
+        }
+
+        if (ctx.eventLog) {
+          ctx.eventLog->write();
+          ctx.eventLog->clear();
+        }
+      }
+
+      // 24. The model and the document go.
+      plog(ctx.log, ">> cleanup...\n");
+      sequence.reset();
+      doc.reset();
+      scope.reset();
+    }
+    // 25. The dialog and the output file go when they leave this block.
+  }
+
+  // 26.-29.
+  plog(ctx.log, ">> %s. %d 0x%08x\n\n", ctx.aborted ? "aborted" : "done", ctx.record.firstError, ctx.record.warnings);
+  if (progress) progress->close();
+  showExportResult(&ctx.record);
+  ctx.flush();
+  return 0;
+}

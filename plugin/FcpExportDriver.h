@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The export driver: the host callbacks run it with a mode. Mode 2 runs one
+// export (selection, save dialog, options, the sequence's xmeml, the model,
+// event log and media folder, the writer of the chosen format, the closing
+// log line, the alert and the flush of the export context) and returns 0
+// whatever the outcome; modes 1 (set-up) and 3 (finish) do nothing and
+// return 0; any other mode returns 5.
+int32_t runFcpExport(int32_t mode);
+
+// The name the save dialog proposes for an element name: cut to 27 bytes
+// (at a whole character), trailing white space, then trailing dots, then
+// leading white space removed, "sequence" when nothing is left; then ".aaf"
+// for the AAF format (0) and ".omf" for any other.
+std::string proposedOutputName(const char* elementName, int fileFormat);
+
+// The xmeml version asked of the host: the setting's version, or 1 for a
+// host whose major version (the leading number of its version text) is 4
+// or less.
+int xmemlVersionForHost(const char* hostVersion, int settingVersion);

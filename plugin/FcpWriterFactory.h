@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class DFile;
+class FcpExportContext;
+class FcpSequence;
+
+// The composition writers the export driver can run, by file format
+// (0 AAF, 1 OMF). Running one constructs the writer with the context, the
+// output file, the sequence and the option word (its constructor performs
+// the whole export and the end-of-export checks) and destroys it.
+using FcpWriterRun = std::function<void(FcpExportContext* context, DFile* output, FcpSequence* sequence,
+                                        uint32_t options)>;
+
+// Sets (or, with an empty function, removes) the writer of a format.
+void setExportWriter(int fileFormat, FcpWriterRun run);
+// The writer of a format; empty when this build has none.
+FcpWriterRun exportWriter(int fileFormat);
