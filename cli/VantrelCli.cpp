@@ -12,6 +12,7 @@
 #include "platform/progress/ProgressDisplay.h"
 #include "platform/progress/ProgressInterrupt.h"
 #include "plugin/FcpxFileDialog.h"
+#include "plugin/HostLayer.h"
 #include "plugin/fcpVANTREL.h"
 
 namespace {
@@ -148,6 +149,8 @@ int runExport(const ExportArgs& args, const VantrelCliOptions& options) {
       }
     }
   }
+  // The host goes with this function: nothing may reach it afterwards.
+  setHostServices(nullptr);
   FcpxFileDialog::setHandler(nullptr);
   setProgressDisplay(ProgressDisplayMode::Quiet);
   return status;

@@ -1,5 +1,7 @@
 #include "model/FcpPreferences.h"
 
+#include <cstring>
+
 #include "model/ExportOptionWord.h"
 #include "share/Plog.h"
 #include "share/Settings.h"
@@ -98,6 +100,37 @@ bool FcpPreferences::getAmaLink(int f) const { return block(f).amaLink != 0; }
 const char* FcpPreferences::getEditShareServer(int f) const { return block(f).editShareServer; }
 const char* FcpPreferences::getEditShareUser(int f) const { return block(f).editShareUser; }
 const char* FcpPreferences::getEditSharePasswd(int f) const { return block(f).editSharePasswd; }
+
+const char* FcpPreferences::setText(char* field, const char* text) {
+  char cut[40] = {};
+  const char* t = text ? text : "";
+  size_t n = std::strlen(t);
+  if (n > 39) {
+    n = 39;
+    while (n > 0 && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memcpy(cut, t, n);
+  if (std::strcmp(cut, field) != 0) dirty_ = true;
+  std::memcpy(field, cut, sizeof cut);
+  return field;
+}
+
+const char* FcpPreferences::setEditShareServer(int f, const char* text) {
+  return setText(blocks_[f >= 0 && f <= 2 ? f : 0].editShareServer, text);
+}
+const char* FcpPreferences::setEditShareUser(int f, const char* text) {
+  return setText(blocks_[f >= 0 && f <= 2 ? f : 0].editShareUser, text);
+}
+const char* FcpPreferences::setEditSharePasswd(int f, const char* text) {
+  return setText(blocks_[f >= 0 && f <= 2 ? f : 0].editSharePasswd, text);
+}
+bool FcpPreferences::setEditShareMedia(int f, bool on) {
+  Block& b = blocks_[f >= 0 && f <= 2 ? f : 0];
+  bool previous = b.editShareMedia != 0;
+  if (previous != on) dirty_ = true;
+  b.editShareMedia = on ? 1 : 0;
+  return previous;
+}
 
 int FcpPreferences::getVideoMedia(int f, bool honourEditShare) const {
   return honourEditShare && block(f).editShareMedia ? 0 : block(f).videoMedia;

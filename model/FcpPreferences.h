@@ -44,6 +44,11 @@ class FcpPreferences : public RootObject {
   const char* getEditShareServer(int format) const;
   const char* getEditShareUser(int format) const;
   const char* getEditSharePasswd(int format) const;
+  // At most 39 bytes are kept; each returns the stored text.
+  const char* setEditShareServer(int format, const char* text);
+  const char* setEditShareUser(int format, const char* text);
+  const char* setEditSharePasswd(int format, const char* text);
+  bool setEditShareMedia(int format, bool on);
   // 0 (link) when honourEditShare is set and the block's media server is
   // on, else the block's value.
   int getVideoMedia(int format, bool honourEditShare) const;
@@ -86,6 +91,7 @@ class FcpPreferences : public RootObject {
     uint8_t amaLink = 0;
   };
   const Block& block(int format) const;
+  const char* setText(char* field, const char* text);
 
   bool dirty_ = false;
   std::string resourcesFolder_;

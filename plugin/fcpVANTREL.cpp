@@ -15,8 +15,8 @@ fcpVANTREL::~fcpVANTREL() {
 }
 
 long fcpVANTREL::dataInterchangePlugin(void*, HostServices* registrationServices) {
-  hostConsole("FCP plugin registration:fcpVANTREL");
   setHostServices(registrationServices);
+  hostConsole("FCP plugin registration:fcpVANTREL");
   registerPlugin();
   pluginInit(0, 0);
   return 0;

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/VantrelCli.h"
+#include "platform/progress/ProgressInterrupt.h"
+#include "plugin/FcpWriterFactory.h"
+#include "tests/support/Golden.h"
+#include "tests/support/RecordingExport.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+const std::string kExample = std::string(VANTREL_FIXTURES) + "/../../examples/two-clips.xml";
+
+struct CliRun {
+  int status = -1;
+  std::string err;  // what the run wrote on standard error
+};
+
+// Runs the command line in this process with the recording writer for AAF
+// and OMF, standard error captured.
+class CliExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string support = home_.path() + "/data/Tarnwick/Supporting Files";
+    ASSERT_EQ(system(("mkdir -p '" + support + "'").c_str()), 0);
+    // A plain diagnostic log, so that the test can read it.
+    TempHome::writeFile(support + "/TWSettings.xml",
+                        "<settings><finalcutvantrel><plainlogenable>true</plainlogenable></finalcutvantrel>"
+                        "</settings>\n");
+    setExportWriter(0, RecordingExport::runner(RecordingExport::Format::Aaf));
+    setExportWriter(1, RecordingExport::runner(RecordingExport::Format::Omf));
+  }
+  void TearDown() override {
+    setExportWriter(0, nullptr);
+    setExportWriter(1, nullptr);
+    clearInterrupt();
+  }
+
+  CliRun run(std::vector<std::string> args) {
+    std::string errPath = home_.file("stderr.txt");
+    fflush(stderr);
+    int saved = dup(2);
+    int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    close(fd);
+    VantrelCliOptions options;
+    options.installSignalHandler = false;
+    CliRun r;
+    r.status = vantrelMain(args, options);
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    r.err = TempHome::readFile(errPath);
+    return r;
+  }
+  std::string log() const { return TempHome::readFile(home_.path() + "/state/Tarnwick/Logs/Vantrel FCP.log"); }
+  // The log without the lines that hold the clock, the system or the
+  // temporary folder.
+  std::string stableLog() const {
+    std::string out, line;
+    std::string text = log();
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      line = text.substr(start, end - start);
+      start = end + 1;
+      bool clock = line.rfind("++ ", 0) == 0 && line.find(':') != std::string::npos && line.size() > 20 &&
+                   line.find(" 20") != std::string::npos;
+      bool stamp = line.rfind(">> ", 0) == 0 && line.size() > 20 && line[6] == ' ' && line[10] == ' ';
+      if (clock || stamp || line.rfind(">> FCP", 0) == 0 || line.rfind("++ Starting FCP Export", 0) == 0 ||
+          line.rfind(">> Tarnwick", 0) == 0) {
+        continue;
+      }
+      for (size_t at = line.find(home_.path()); at != std::string::npos; at = line.find(home_.path())) {
+        line.replace(at, home_.path().size(), "HOME");
+      }
+      out += line + "\n";
+    }
+    return out;
+  }
+  static bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+  TempHome home_;
+};
+
+TEST_F(CliExport, TwoClipsRunsEveryStep) {
+  std::string out = home_.file("cut.aaf");
+  CliRun r = run({"export", kExample, "-o", out, "--quiet"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // no warning, no alert
+  std::string text = log();
+  EXPECT_TRUE(contains(text, "++ Starting FCP Export " VANTREL_VERSION " ["));
+  EXPECT_TRUE(contains(text, ">> done. 0 0x00000000\n"));
+  EXPECT_TRUE(matchesGolden(stableLog(), "cli/two-clips.log.txt"));
+  // The writer's output is its call log; every handle went back.
+  std::string written = TempHome::readFile(out);
+  EXPECT_TRUE(matchesGolden(written, "cli/two-clips.recording.txt"));
+  EXPECT_TRUE(contains(written, "handles: 11 made, 0 outstanding, 0 violations"));
+  // The event log beside the output.
+  std::string page = TempHome::readFile(home_.file("cut.html"));
+  EXPECT_TRUE(contains(page, "<html")) << page.substr(0, 200);
+  EXPECT_TRUE(contains(page, "Two Clips"));
+}
+
+TEST_F(CliExport, FailuresLeaveNoOutput) {
+  struct Case {
+    const char* name;
+    std::string xml;
+    int firstError;
+    const char* logged;
+    const char* alertKeyText;
+  } cases[] = {
+      {"malformed", "<xmeml version=\"5\"><sequence><name>x</name>", 123, "** XML parse failure.\n", "not well-formed"},
+      {"noSequence", "<xmeml version=\"5\"><clip id=\"c\"><name>c</name></clip></xmeml>", 122,
+       "** sequence tag not found; XML failed\n", "holds no sequence"},
+      {"twoSequences",
+       "<xmeml version=\"5\"><sequence id=\"a\"><name>A</name></sequence>"
+       "<sequence id=\"b\"><name>B</name></sequence></xmeml>",
+       120, "", "No sequence to export"},
+  };
+  for (const Case& c : cases) {
+    std::string in = home_.file(std::string(c.name) + ".xml");
+    TempHome::writeFile(in, c.xml);
+    std::string out = home_.file(std::string(c.name) + ".aaf");
+    CliRun r = run({"export", in, "-o", out, "-q"});
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_FALSE(TempHome::exists(out)) << c.name;
+    EXPECT_FALSE(TempHome::exists(home_.file(std::string(c.name) + ".html"))) << c.name;
+    std::string text = log();
+    EXPECT_TRUE(contains(text, c.logged)) << c.name;
+    EXPECT_TRUE(contains(text, ">> done. " + std::to_string(c.firstError) + " 0x00000000\n")) << c.name << text;
+    EXPECT_TRUE(contains(r.err, c.alertKeyText)) << c.name << r.err;
+    EXPECT_TRUE(contains(r.err, "(0:" + std::to_string(c.firstError) + ")")) << c.name << r.err;
+    if (c.firstError != 120) {
+      EXPECT_TRUE(contains(text, ">> parsing...\n"));
+      EXPECT_TRUE(contains(text, ">> cleanup...\n"));
+      EXPECT_TRUE(contains(text, "   ABORTING (ferr=" + std::to_string(c.firstError) + ")\n"));
+    }
+  }
+}
+
+TEST_F(CliExport, NamedSequenceOfSeveral) {
+  std::string in = home_.file("two.xml");
+  TempHome::writeFile(in,
+                      "<xmeml version=\"5\"><sequence id=\"a\"><name>A</name></sequence>"
+                      "<sequence id=\"b\"><name>B</name><duration>10</duration><rate><timebase>25</timebase></rate>"
+                      "<media><video><track><clipitem id=\"c\"><name>c</name><start>0</start><end>10</end>"
+                      "<in>0</in><out>10</out></clipitem></track></video></media></sequence></xmeml>");
+  CliRun several = run({"export", in, "-o", home_.file("x.aaf"), "-q"});
+  EXPECT_EQ(several.status, 1);
+  EXPECT_TRUE(contains(several.err, "holds 2 sequences; choose one with --sequence NAME:\n  A\n  B\n")) << several.err;
+  CliRun named = run({"export", in, "-o", home_.file("b.aaf"), "-q", "--sequence", "B"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_TRUE(contains(log(), ">> begin export 'B'...\n"));
+  CliRun missing = run({"export", in, "-o", home_.file("c.aaf"), "-q", "--sequence", "C"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(contains(missing.err, "does not hold one sequence named 'C'")) << missing.err;
+}
+
+TEST_F(CliExport, ExistingOutputIsRefusedUnlessOverwrite) {
+  std::string out = home_.file("kept.aaf");
+  TempHome::writeFile(out, "precious");
+  CliRun refused = run({"export", kExample, "-o", out, "-q"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(contains(refused.err, "exists; add --overwrite to replace it")) << refused.err;
+  EXPECT_EQ(TempHome::readFile(out), "precious");
+  CliRun replaced = run({"export", kExample, "-o", out, "-q", "--overwrite"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_TRUE(contains(TempHome::readFile(out), "CreateCompositionMob name='Two Clips'"));
+}
+
+TEST_F(CliExport, ProposedNameAndFormats) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(home_.path().c_str()), 0);
+  CliRun omf = run({"export", kExample, "--format", "omf", "-q"});
+  CliRun xml = run({"export", kExample, "--format", "xml", "-q", "--overwrite"});  // it proposes ".omf" too
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_EQ(omf.status, 0) << omf.err;
+  std::string written = TempHome::readFile(home_.file("Two Clips.omf"));
+  EXPECT_TRUE(contains(written, "CreateCompositionMob name='Two Clips'"));
+  EXPECT_TRUE(contains(written, "handles: 11 made, 0 outstanding, 0 violations"));  // OMF: nothing counted
+  EXPECT_EQ(xml.status, 1);
+  EXPECT_TRUE(contains(xml.err, "the XML format is not implemented"));
+  EXPECT_TRUE(contains(log(), ">> XML exporting...\nNOT IMPLEMENTED...\n"));
+}
+
+TEST_F(CliExport, CancelDeletesTheOutput) {
+  // Ctrl-C arrives as the writer starts: the walk stops at its next test.
+  FcpWriterRun recording = RecordingExport::runner(RecordingExport::Format::Aaf);
+  setExportWriter(0, [recording](FcpExportContext* c, DFile* o, FcpSequence* s, uint32_t opts) {
+    requestInterrupt();
+    recording(c, o, s, opts);
+  });
+  std::string out = home_.file("cancelled.aaf");
+  CliRun r = run({"export", kExample, "-o", out, "-q"});
+  EXPECT_EQ(r.status, 130);
+  EXPECT_FALSE(TempHome::exists(out));
+  std::string text = log();
+  EXPECT_TRUE(contains(text, "**** user aborted.\n"));
+  EXPECT_TRUE(contains(text, "** user abort; rm '"));
+  EXPECT_TRUE(contains(text, ">> aborted. 0 0x00000001\n"));
+  EXPECT_TRUE(contains(r.err, "The export was cancelled"));
+  EXPECT_TRUE(contains(RecordingExport::lastRun(), "handles: 0 made, 0 outstanding, 0 violations"));
+}
+
+TEST_F(CliExport, DesktopCopyNeverReplacesAFile) {
+  std::string out = home_.file("dumped.aaf");
+  CliRun first = run({"export", kExample, "-o", out, "-q", "--dump-xml"});
+  CliRun second = run({"export", kExample, "-o", out, "-q", "--dump-xml", "--overwrite"});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(second.status, 0);
+  std::string copy = TempHome::readFile(home_.path() + "/Desktop/dumped.xml");
+  EXPECT_TRUE(contains(copy, "<name>Two Clips</name>"));
+  EXPECT_TRUE(TempHome::exists(home_.path() + "/Desktop/dumped 1.xml"));
+}
+
+TEST_F(CliExport, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{}, 2},
+      {{"export"}, 2},
+      {{"export", "a.xml", "b.xml"}, 2},
+      {{"export", "a.xml", "--format", "mov"}, 2},
+      {{"export", "a.xml", "--bogus"}, 2},
+      {{"export", "a.xml", "-o"}, 2},
+      {{"frobnicate"}, 2},
+      {{"export", "/nonexistent/a.xml", "-q"}, 1},
+      {{"--version"}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.args).status, c.status) << (c.args.empty() ? "" : c.args.back());
+}
+
+}  // namespace
