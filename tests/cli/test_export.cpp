@@ -219,6 +219,13 @@ TEST_F(CliExport, DesktopCopyNeverReplacesAFile) {
   std::string copy = TempHome::readFile(home_.path() + "/Desktop/dumped.xml");
   EXPECT_TRUE(contains(copy, "<name>Two Clips</name>"));
   EXPECT_TRUE(TempHome::exists(home_.path() + "/Desktop/dumped 1.xml"));
+  // Another XML reader finds the sequence and its clip items in the copy.
+  std::string names = home_.file("names.txt");
+  std::string cmd = "/usr/bin/python3 -c \"import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); "
+                    "print(r.tag, r.get('version'), r.find('sequence/name').text, len(r.findall('.//clipitem')))\" '" +
+                    home_.path() + "/Desktop/dumped 1.xml' > '" + names + "'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  EXPECT_EQ(TempHome::readFile(names), "xmeml 5 Two Clips 3\n");
 }
 
 TEST_F(CliExport, UsageErrors) {
