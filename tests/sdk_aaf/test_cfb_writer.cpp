@@ -247,6 +247,10 @@ TEST(CfbWriter, RefusedEntriesMakeTheWriteFail) {
     EXPECT_EQ(w.write(dir.file("refused.aaf")), EINVAL);
     EXPECT_TRUE(dir.list().empty());
   }
+  // Only the two sector sizes of the format.
+  CfbWriter odd(1024);
+  EXPECT_EQ(odd.write(dir.file("odd.aaf")), EINVAL);
+  EXPECT_TRUE(dir.list().empty());
   // 31 units is the longest name allowed.
   CfbWriter w(512);
   EXPECT_NE(w.addStream(w.root(), std::u16string(31, u'x'), {1}), CfbWriter::kNoNode);

@@ -235,6 +235,7 @@ char16_t CfbWriter::upperCase(char16_t c) {
 int CfbWriter::compareNames(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;  // names share long prefixes ("Mobs-1901{...}"): skip them fast
     char16_t x = upperCase(a[i]), y = upperCase(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
@@ -449,7 +450,7 @@ int CfbWriter::write(const std::string& path) {
       L.bigStreams.push_back(id);
     }
   }
-  if (bigSectors > kMaxRegSect) {
+  if (bigSectors > kMaxRegSect || miniSectors > kMaxRegSect) {
     _error = "the streams are too large for a compound file";
     return EFBIG;
   }
