@@ -1,151 +1,454 @@
 #include "model/FcpSequence.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "model/ExportOptionWord.h"
 #include "model/FcpBaseExport.h"
+#include "model/ReleaseHandle.h"
+#include "model/FcpCmobTrack.h"
+#include "model/FcpDummyMaterial.h"
+#include "model/FcpDumpText.h"
+#include "model/FcpEventPost.h"
 #include "model/FcpExportContext.h"
+#include "model/FcpMedia.h"
+#include "model/FcpRateHelpers.h"
+#include "model/FcpXmlAccess.h"
+#include "model/FcpxMarker.h"
+#include "share/ListIterator.h"
 #include "share/Plog.h"
+#include "share/TListIterator.h"
 #include "share/Rates.h"
-#include "share/TList.h"
-#include "share/TListRef.h"
 #include "share/TarnNode.h"
 
-FcpSequence::FcpSequence(TarnNode* xmlNode, bool topLevel, FcpPlugin* parent)
-    : FcpPlugin(xmlNode, parent, "SEQUENCE") {
-  FcpExportContext& ctx = FcpExportContext::instance();
-  if (topLevel) {
-    flags |= 0x10000;
-    plog(ctx.log, "   exporting '%s'\n\n", name());
-  }
-  if (!xmlNode) return;
-  durationFrames_ = xmlNode->getDouble("duration");
-  timebase_ = xmlNode->getInt("rate/timebase");
-  const char* ntsc = xmlNode->getValue("rate/ntsc");
-  ntsc_ = ntsc && (std::string(ntsc).find("TRUE") != std::string::npos);
-  editRate_ = ntscTimebaseToRational(ntsc_, timebase_, (ctx.options & OptAaf) != 0);
+namespace {
 
-  const struct {
-    const char* path;
-    uint32_t kind;
-  } kinds[] = {{"media/video/track", DataKindPicture}, {"media/audio/track", DataKindSound}};
-  for (const auto& k : kinds) {
-    TListRef<TList<TarnNode>> trackNodes(xmlNode->findAll(k.path));
-    if (!trackNodes) continue;
-    for (TarnNode* t = trackNodes->getFirst(); t; t = trackNodes->getNext()) {
-      Track track;
-      track.kind = k.kind;
-      TListRef<TList<TarnNode>> items(t->findAll("clipitem"));
-      if (items) {
-        for (TarnNode* c = items->getFirst(); c; c = items->getNext()) {
-          Item item;
-          TarnNode* n = c->find("name");
-          item.name = n ? n->getText() : "";
-          item.start = c->getDouble("start");
-          item.end = c->getDouble("end");
-          item.in = c->getDouble("in");
-          // Items beside transitions carry -1 edges; the small sequence
-          // keeps only clips with both edges.
-          if (item.start >= 0.0 && item.end > item.start) track.items.push_back(item);
+bool markerBefore(FcpxMarker* a, FcpxMarker* b) { return a->position > b->position; }
+
+uint32_t exportOptions() { return FcpExportContext::instance().options; }
+
+}  // namespace
+
+FcpSequence::FcpSequence(TarnNode* xmlNode, bool topLevel, FcpPlugin* parent)
+    : FcpBaseClip(xmlNode, parent, "SEQUENCE") {
+  FcpExportContext& context = FcpExportContext::instance();
+  if (topLevel) {
+    flags |= kTopLevel;
+    plog(log, "   exporting '%s'\n\n", name());
+    element_ = xmlNode;
+  } else if (xmlNode) {
+    TarnNode* child = nullptr;
+    GetXmlValue(xmlNode, &child, XmlTypeNode, "sequence");
+    sequenceNode_ = child;
+    element_ = child;
+    if (child) {
+      if (!context.sequences) context.sequences = new List;
+      CStr childId;
+      GetXmlText(child, childId, "@id");
+      FcpSequence* found = nullptr;
+      ListIterator it(context.sequences);
+      for (void* data = it.getFirst(); data; data = it.getNext()) {
+        FcpSequence* s = static_cast<FcpSequence*>(data);
+        if (s != this && s->id_ == childId) {
+          found = s;
+          break;
         }
       }
-      std::sort(track.items.begin(), track.items.end(),
-                [](const Item& a, const Item& b) { return a.start < b.start; });
-      tracks_.push_back(std::move(track));
+      if (!found) {
+        context.sequences->addTail(this);
+      } else {
+        sequenceNode_ = found->sequenceNode_;
+        element_ = found->sequenceNode_;
+        if ((found->flags & kDummyMedia) == 0) {
+          flags |= kRepeat;
+          firstInstance_ = found;
+          found->repeats_.addTail(this);
+        }
+      }
     }
+  }
+
+  readSequenceElement();
+  if (topLevel) cutTopLevelInOut();
+
+  if (isRepeat() && firstInstance_) {
+    media_ = firstInstance_->media_;
+    ownsMedia_ = false;
+  } else if (element_) {
+    TarnNode* mediaNode = nullptr;
+    if (GetXmlValue(element_, &mediaNode, XmlTypeNode, "media") == XmlFound && mediaNode) {
+      media_ = new FcpMedia(mediaNode, this);
+      ownsMedia_ = true;
+    }
+  }
+
+  if (!topLevel && media_) replaceEditedNestedMedia();
+  if (topLevel && (exportOptions() & OptAaf)) buildMarkers();
+}
+
+FcpSequence::~FcpSequence() {
+  forgetFirstInstance();
+  // Repeats that share this instance's media and composition forget them.
+  for (void* data = repeats_.getFirst(); data; data = repeats_.getNext()) {
+    FcpSequence* repeat = static_cast<FcpSequence*>(data);
+    if (!repeat->ownsMedia_) repeat->media_ = nullptr;
+    repeat->firstInstance_ = nullptr;
+  }
+  while (void* data = repeats_.getFirst()) repeats_.remove(data);
+  dropMedia();
+  FcpExportContext& context = FcpExportContext::instance();
+  if (context.sequences) context.sequences->remove(this);
+}
+
+void FcpSequence::forgetFirstInstance() {
+  if (firstInstance_) firstInstance_->repeats_.remove(this);
+  firstInstance_ = nullptr;
+}
+
+void FcpSequence::dropMedia() {
+  if (ownsMedia_) delete media_;
+  media_ = nullptr;
+  ownsMedia_ = false;
+}
+
+void FcpSequence::readSequenceElement() {
+  if (!element_) return;
+  GetXmlText(element_, id_, "@id");
+  GetXmlValue(element_, &durationFrames_, XmlTypeDouble, "duration");
+  GetXmlValue(element_, &timebase_, XmlTypeInt, "rate/timebase");
+  GetXmlValue(element_, &ntsc_, XmlTypeBool, "rate/ntsc");
+  timecodeFromXml(element_, &timecode_, nullptr, nullptr);
+
+  // A missing timebase counts as 30, as the host's own default.
+  int code = timebase_;
+  nominalRateToNtsc(&code, ntsc_ != 0);
+  editRate_ = rateCodeToRational(code, (exportOptions() & OptAaf) != 0);
+
+  TarnNode* characteristics = nullptr;
+  if (GetXmlValue(element_, &characteristics, XmlTypeNode, "media/video/format/samplecharacteristics") ==
+          XmlFound &&
+      characteristics) {
+    if (GetXmlValue(characteristics, &frameWidth_, XmlTypeInt, "width") != XmlFound) {
+      frameWidth_ = 720;
+      plog(log, "** jamming sequence width %d\n", frameWidth_);
+    }
+    if (GetXmlValue(characteristics, &frameHeight_, XmlTypeInt, "height") != XmlFound) {
+      frameHeight_ = 480;
+      plog(log, "** jamming sequence height %d\n", frameHeight_);
+    }
+    int32_t codec = 0;
+    if (GetXmlValue(characteristics, &codec, XmlTypeInt, "codec/appspecificdata/data/qtcodec/codectypecode") ==
+        XmlFound) {
+      codec_ = static_cast<uint32_t>(codec);
+    }
+    pixelAspectFromXml(characteristics, frameWidth_, frameHeight_, &pixelAspectKind_, &pixelAspect_, nullptr,
+                       nullptr);
+  }
+
+  TarnNode* points = node ? node : element_;
+  GetXmlValue(points, &inPoint_, XmlTypeDouble, "in");
+  GetXmlValue(points, &outPoint_, XmlTypeDouble, "out");
+}
+
+void FcpSequence::cutTopLevelInOut() {
+  double effectiveOut = outPoint_ < 0 ? durationFrames_ : outPoint_;
+  double effectiveIn = inPoint_ < 0 ? 0.0 : inPoint_;
+  if (effectiveOut - effectiveIn == durationFrames_) return;
+  // A missing point takes the record edge, or, when that is undefined too,
+  // the edge of the sequence itself, so that the composition never starts
+  // at -1.
+  if (inPoint_ < 0) inPoint_ = _start >= 0 ? _start : 0.0;
+  if (outPoint_ < 0) outPoint_ = _end >= 0 ? _end : durationFrames_;
+  flags |= kInOutCut;
+}
+
+void FcpSequence::replaceEditedNestedMedia() {
+  uint32_t options = exportOptions();
+  bool avidTarget = (options & OptOmf) || ((options & OptAaf) && (options & OptAvidEffects));
+  if (!avidTarget || media_->hasFlag(0x400000, nullptr)) return;
+  if (!(inPoint_ >= 0 && outPoint_ >= 0 && outPoint_ - inPoint_ < durationFrames_)) return;
+
+  flags |= kDummyMedia;
+  reportWarning(313, nullptr);
+  postModelEvent(this, timecode(), 313, name());
+  char inOut[64];
+  std::snprintf(inOut, sizeof inOut, "%s", formatPoint(inPoint_, outPoint_));
+  plog(log, "** edit on subsequence '%s' not allowed io=%s duration=%s\n", name(), inOut,
+       frameTimeText(durationFrames_, timebase_));
+
+  int videoLists = media_->count(1);
+  int audioLists = media_->count(2);
+  if ((options & OptAaf) && (options & OptAudioMedia)) {
+    plog(log, "** cutting off nested audio '%s'\n", name());
+    audioLists = 0;
+  }
+
+  durationFrames_ = outPoint_ - inPoint_;
+  // A repeat only lets go of the media it shares; the first instance keeps it.
+  dropMedia();
+  flags &= ~kRepeat;
+  forgetFirstInstance();
+
+  plog(log, "** dummy media created [%s] V%dA%d\n", frameTimeText(durationFrames_, timebase_), videoLists,
+       audioLists);
+  media_ = buildDummyMedia(this, name(), inPoint_, outPoint_, &timecode_, audioLists);
+  ownsMedia_ = media_ != nullptr;
+}
+
+void FcpSequence::buildMarkers() {
+  FcpExportContext& context = FcpExportContext::instance();
+  if (!element_) return;
+  TList<TarnNode>* markers = element_->findAll("./marker");
+  if (!markers) return;
+  for (TarnNode* element = markers->getFirst(); element; element = markers->getNext()) {
+    FcpxMarker* marker = new FcpxMarker(element, 1, this);
+    if (marker->position < 0 || marker->position >= durationFrames_) {
+      // The marker goes away at once: the event names no node.
+      postModelEventAt(nullptr, marker->position, timecode(), 345, marker->text());
+      delete marker;
+      continue;
+    }
+    if (!context.markers) context.markers = new TList<FcpxMarker>;
+    context.markers->addTail(marker);
+  }
+  markers->removeAll(0);
+  delete markers;
+}
+
+const char* FcpSequence::pixelAspectName(int kind) {
+  switch (kind) {
+    case 1: return "SQUARE";
+    case 2: return "D1 NTSC";
+    case 3: return "D1 NTSC WIDE";
+    case 4: return "D1 PAL";
+    case 5: return "D1 PAL WIDE";
+    default: return "<unknown>";
   }
 }
 
-FcpSequence::~FcpSequence() = default;
-
-int FcpSequence::clipCount() const {
-  int n = 0;
-  for (const Track& t : tracks_) n += static_cast<int>(t.items.size());
-  return n;
-}
-
-double FcpSequence::duration(int) { return durationFrames_; }
-
-bool FcpSequence::hasMediaType(int) { return true; }
-
 int FcpSequence::dump(FILE* file, int depth, int level) {
-  int written = FcpPlugin::dump(file, depth, level);
+  int written = FcpBaseClip::dump(file, depth, level);
   if (!file) return written;
   indent(file, level + 1);
-  written += std::fprintf(file, "duration: %.0f @%d, rate %d/%d, %zu tracks, %d clips\n", durationFrames_, timebase_,
-                          editRate_.numerator, editRate_.denominator, tracks_.size(), clipCount());
+  written += std::fprintf(file, "timecode: %s\n", timecodeText(&timecode_, -1.0));
+  indent(file, level + 1);
+  written += std::fprintf(file, "ntscrate: %s\n", boolText(ntsc_ != 0));
+  indent(file, level + 1);
+  written += std::fprintf(file, "compSize: %s\n", sizeText(frameWidth_, frameHeight_));
+  indent(file, level + 1);
+  written += std::fprintf(file, "pixels: '%s'\n", pixelAspectName(pixelAspectKind_));
+  // A repeat shares the first instance's media, which that instance dumps.
+  if (media_ && !isRepeat()) written += media_->dump(file, depth + 1, level + 1);
   return written;
 }
 
 int FcpSequence::exportPhase(FcpBaseExport* w, int phase, void* argument, double offset) {
-  FcpPlugin::exportPhase(w, phase, argument, offset);
-  if (!w) return 0;
-  if (phase == 0) {
-    w->progressTotal += 6 * static_cast<uint32_t>(clipCount() + 1);
-  } else if (phase >= 5 && phase <= 11) {
-    for (const Track& t : tracks_) {
-      for (const Item& item : t.items) w->stepProgress(item.name.c_str());
+  double length = duration(timebase_);
+  // A repeat walks nothing of the media it shares: the first instance does.
+  FcpMedia* walked = isRepeat() ? nullptr : media_;
+  FcpExportContext& context = FcpExportContext::instance();
+  switch (phase) {
+    case 0: {
+      FcpBaseClip::exportPhase(w, phase, argument, offset);
+      int result = walked ? walked->exportPhase(w, phase, nullptr, length) : 0;
+      resetMarkerSlotCounter();
+      if (context.markers) {
+        for (TListIterator<FcpxMarker> it(context.markers); FcpxMarker* m = it.getCurrent(); it.getNext()) {
+          m->exportPhase(w, 0, nullptr, length);
+        }
+      }
+      return result;
     }
-    if (phase == 11) writeComposition(w);
-  } else if (phase == 12) {
-    if (compositionMob_) w->ReleaseObject(&compositionMob_);
+    case 11: {
+      if (isTopLevel()) exportComposition(w);
+      if (isRepeat()) {
+        plog(log, "   -- dupl sequence '%s'\n", name());
+        return FcpBaseClip::exportPhase(w, phase, argument, offset);
+      }
+      if (walked) walked->exportPhase(w, 11, this, length);
+      if (context.markers && !context.markers->sort(&markerBefore)) plog(log, "** mkr sort failure\n");
+      if (!isTopLevel() && !((w->options & OptAaf) && (w->options & OptFcpEffects))) {
+        plog(log, "   -- end of sequence '%s'\n", name());
+        return FcpBaseClip::exportPhase(w, phase, argument, offset);
+      }
+      appendTracks(w);
+      plog(log, "   -- end of sequence '%s'\n", name());
+      return FcpBaseClip::exportPhase(w, phase, argument, offset);
+    }
+    case 12: {
+      releaseHandle(w, &compositionMob_);
+      for (TListIterator<FcpCmobTrack> it(cmobTracks_); FcpCmobTrack* r = it.getCurrent(); it.getNext()) {
+        releaseHandle(w, &r->segment);
+      }
+      int result = FcpBaseClip::exportPhase(w, phase, argument, offset);
+      if (walked) result = walked->exportPhase(w, phase, nullptr, length);
+      return result;
+    }
+    default: {
+      int result = FcpBaseClip::exportPhase(w, phase, argument, offset);
+      if (walked) result = walked->exportPhase(w, phase, nullptr, length);
+      return result;
+    }
   }
-  return 0;
 }
 
-void FcpSequence::writeComposition(FcpBaseExport* w) {
-  if (!(flags & 0x10000)) return;
-  auto check = [this](int32_t status) {
-    if (status) reportUnexpectedError(status, name());
-  };
-  check(w->CreateCompositionMob(name(), &compositionMob_, true, 0, 0));
-
-  uint32_t timecodeSlot = 1;
-  uintptr_t timecode = 0, slot = 0;
-  check(w->AddTimecodeSlot(compositionMob_, editRate_, &timecodeSlot, 0, false, static_cast<uint16_t>(timebase_),
-                           static_cast<int64_t>(durationFrames_), &timecode));
-  check(w->LookupSlot(compositionMob_, timecodeSlot, &slot));
-  check(w->NameSlot(slot, DataKindTimecode, 1));
-  w->ReleaseObject(&slot);
-  w->ReleaseObject(&timecode);
-
-  uint32_t nextAudioSlot = 3;
-  bool videoWritten = false;
-  for (const Track& track : tracks_) {
-    if (track.items.empty()) continue;
-    if (track.kind == DataKindPicture) {
-      // One picture slot: further video layers wait for the full model.
-      if (videoWritten) {
-        plog(log, "++ video layer skipped\n");
-        continue;
-      }
-      videoWritten = true;
-    }
-    uintptr_t segment = 0;
-    check(w->CreateSequence(track.kind, &segment));
-    double at = 0.0;
-    for (const Item& item : track.items) {
-      if (item.start > at) {
-        uintptr_t filler = 0;
-        check(w->CreateFiller(track.kind, static_cast<int64_t>(item.start - at), &filler));
-        check(w->AppendComponent(segment, filler));
-        w->ReleaseObject(&filler);
-      }
-      FcpSourceRef ref;
-      ref.slotId = 1;
-      ref.start = static_cast<int64_t>(item.in);
-      uintptr_t clip = 0;
-      check(w->CreateSourceClip(track.kind, static_cast<int64_t>(item.end - item.start), &ref, 0, &clip));
-      check(w->AppendComponent(segment, clip));
-      w->ReleaseObject(&clip);
-      at = item.end;
-    }
-    uint32_t slotId = track.kind == DataKindPicture ? 2 : nextAudioSlot++;
-    uint32_t physical = track.kind == DataKindPicture ? 1 : slotId - 2;
-    uintptr_t timeline = 0;
-    check(w->AppendTimelineSlot(compositionMob_, editRate_, segment, 0, track.kind, slotId, physical, &timeline));
-    check(w->SetPhysicalTrackNumber(timeline, physical));
-    w->ReleaseObject(&timeline);
-    w->ReleaseObject(&segment);
+void FcpSequence::exportComposition(FcpBaseExport* w) {
+  reportUnexpectedError(w->CreateCompositionMob(name(), &compositionMob_, true, 0, 0), nullptr);
+  if (flags & kInOutCut) {
+    reportUnexpectedError(w->SetCompositionStartEnd(compositionMob_, static_cast<int64_t>(inPoint_),
+                                                    static_cast<int64_t>(outPoint_)),
+                          nullptr);
   }
+  double start = timecode_.startFrame;
+  if (!(start >= 0)) start = 0;
+  if (start > 4294967295.0) start = 4294967295.0;
+  uint32_t slotId = 1;
+  uintptr_t segment = 0;
+  reportUnexpectedError(w->AddTimecodeSlot(compositionMob_, editRate_, &slotId, static_cast<uint32_t>(start),
+                                           timecode_.dropFrame != 0, static_cast<uint16_t>(timebase_),
+                                           static_cast<int64_t>(duration(timebase_)), &segment),
+                        nullptr);
+  uintptr_t slot = 0;
+  reportUnexpectedError(w->LookupSlot(compositionMob_, slotId, &slot), nullptr);
+  reportUnexpectedError(w->NameSlot(slot, DataKindTimecode, 1), nullptr);
+  releaseHandle(w, &segment);
+  releaseHandle(w, &slot);
+  timecodeSlotId_ = slotId;
+}
+
+bool FcpSequence::routesMarker(FcpxMarker* marker, FcpCmobTrack* record, bool first, bool video) {
+  if (marker->onSequence) return first && marker->parent() == this;
+  // A nested composition carries only the markers of its own clips; the
+  // top-level one takes every clip marker that is left.
+  if (!isTopLevel()) {
+    FcpPlugin* owner = marker->parent();
+    if (!owner || owner->sequence() != this) return false;
+  }
+  if (marker->trackFlag) return video;
+  return !video && marker->trackNumber + 2 == record->slotId;
+}
+
+void FcpSequence::appendTracks(FcpBaseExport* w) {
+  FcpExportContext& context = FcpExportContext::instance();
+  uint32_t t = isTopLevel() ? timecodeSlotId_ : 1;
+  plog(log, "\n>> appending %d tracks\n", cmobTrackCount());
+  bool first = true;
+  for (TListIterator<FcpCmobTrack> it(cmobTracks_); FcpCmobTrack* record = it.getCurrent(); it.getNext()) {
+    bool video = record->mediaType == 1;
+    uint32_t slotId = static_cast<uint32_t>(record->slotId) + t - 1;
+    uint32_t physical = video ? 1 : static_cast<uint32_t>(record->slotId) + t - 3;
+    uintptr_t slot = 0;
+    reportUnexpectedError(w->AppendTimelineSlot(compositionMob_, record->editRate, record->segment, 0,
+                                                static_cast<uint32_t>(record->mediaType), slotId, physical, &slot),
+                          nullptr);
+    reportUnexpectedError(
+        w->SetPhysicalTrackNumber(slot, video ? 1 : static_cast<uint32_t>(record->slotId) - 2), nullptr);
+    releaseHandle(w, &slot);
+    if (context.markers) {
+      for (TListIterator<FcpxMarker> m(context.markers); FcpxMarker* marker = m.getCurrent(); m.getNext()) {
+        if (routesMarker(marker, record, first, video)) marker->exportPhase(w, 11, record, 0.0);
+      }
+    }
+    first = false;
+  }
+}
+
+bool FcpSequence::hasFlag(uint32_t mask, FcpPlugin** found) {
+  if (FcpBaseClip::hasFlag(mask, found)) return true;
+  return media_ && media_->hasFlag(mask, found);
+}
+
+bool FcpSequence::contains(FcpPlugin* other) {
+  if (other == this) return true;
+  return media_ && media_->contains(other);
+}
+
+int FcpSequence::timebase() { return timebase_; }
+
+double FcpSequence::duration(int) {
+  if (isTopLevel()) return durationFrames_;
+  if (_end >= 0 && _start >= 0) return _end - _start;
+  return outPoint_ - inPoint_;
+}
+
+bool FcpSequence::frameSize(int* width, int* height) {
+  if (width) *width = frameWidth_;
+  if (height) *height = frameHeight_;
+  return true;
+}
+
+bool FcpSequence::hasMediaType(int) { return true; }
+
+int FcpSequence::trackCount(int type) { return media_ ? media_->trackCount(type) : 1; }
+
+double FcpSequence::sampleRate() {
+  float rate = -1.0f;
+  if (element_) GetXmlValueColonPath(element_, &rate, XmlTypeFloat, "seqProps:final:sampleRate");
+  return rate;
+}
+
+const FcpTimecode* FcpSequence::timecode() {
+  if (isTopLevel() || !parent_ || timecode_.rate > 0) return &timecode_;
+  return parent_->timecode();
+}
+
+FcpSequence* FcpSequence::sequence() { return this; }
+
+Rational FcpSequence::editRate() { return editRate_; }
+
+double FcpSequence::absoluteStart() {
+  if (parent_) return _start + parent_->absoluteStart();
+  return isTopLevel() ? timecode_.startFrame : 0.0;
+}
+
+FcpBaseFileClip* FcpSequence::firstFileClip(int type) { return media_ ? media_->firstFileClip(type) : nullptr; }
+
+uint32_t FcpSequence::codecType() { return codec_; }
+
+FcpFrameTime FcpSequence::setDurationRecord(double frames, int tb) {
+  durationFrames_ = frames;
+  timebase_ = tb;
+  return durationRecord();
+}
+
+FcpFrameTime FcpSequence::durationRecord() {
+  FcpFrameTime record;
+  record.frames = durationFrames_;
+  record.timebase = timebase_;
+  return record;
+}
+
+TarnNode* FcpSequence::sequenceNode() { return sequenceNode_; }
+
+double FcpSequence::inPoint() { return inPoint_; }
+
+double FcpSequence::outPoint() { return outPoint_; }
+
+FcpCmobTrack* FcpSequence::cmobTrack(int index) {
+  if (isRepeat() && firstInstance_) return firstInstance_->cmobTrack(index);
+  if (index < 0 || index >= cmobTracks_.count()) return nullptr;
+  return cmobTracks_.getAt(index);
+}
+
+int FcpSequence::addCmobTrack(FcpCmobTrack* record) {
+  if (!record) return cmobTrackCount();
+  if (isRepeat() && firstInstance_) return firstInstance_->addCmobTrack(record);
+  record->compositionMob = compositionMob_;
+  cmobTracks_.addTail(record);
+  return cmobTracks_.count();
+}
+
+int FcpSequence::cmobTrackCount() {
+  if (isRepeat() && firstInstance_) return firstInstance_->cmobTrackCount();
+  return cmobTracks_.count();
+}
+
+uintptr_t FcpSequence::compositionMob() {
+  if (isRepeat() && firstInstance_) return firstInstance_->compositionMob();
+  return compositionMob_;
+}
+
+uintptr_t FcpSequence::rootCompositionMob() {
+  FcpSequence* s = this;
+  while (s->isRepeat() && s->firstInstance_) s = s->firstInstance_;
+  return s->compositionMob_;
 }

@@ -1,51 +1,129 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
-#include "model/FcpPlugin.h"
+#include "model/FcpBaseClip.h"
+#include "model/FcpFrameTime.h"
+#include "model/FcpTimecode.h"
+#include "share/List.h"
+#include "share/Rational.h"
+#include "share/TList.h"
+#include "share/str/CStr.h"
 
-// The root of the edit model: one sequence of the host's XML.
+class FcpCmobTrack;
+class FcpMedia;
+class FcpxMarker;
+
+// The root of the edit model, and the model of a sequence nested inside
+// another one. It reads its duration, rate, timecode, frame size, codec and
+// pixel aspect, owns its media description and (top level) its markers; in
+// phase 11 it creates the composition mob, its timecode track and one
+// timeline slot per composition track that its tracks registered.
 //
-// This is the small sequence the export spine runs with until the edit
-// model's sequence takes its place: it reads the sequence's name, duration
-// and rate and the clip items of its video and audio tracks, and in phase 11
-// writes a composition mob with a timecode slot and one timeline slot per
-// track holding a source clip per clip item (fillers in the gaps). Its
-// handles are released in phase 12.
-class FcpSequence : public FcpPlugin {
+// A nested sequence used more than once is built fully the first time; later
+// instances ("repeats") share the first instance's media and composition
+// without owning them. A repeat that must give up the shared media only drops
+// its own reference, and when the first instance goes away its repeats
+// forget it, so nothing points at freed media.
+class FcpSequence : public FcpBaseClip {
  public:
-  // node: the "sequence" element (null: an empty sequence).
+  // Flag bits.
+  static const uint32_t kTopLevel = 0x10000;
+  static const uint32_t kRepeat = 0x20000;
+  static const uint32_t kInOutCut = 0x40000;
+  static const uint32_t kDummyMedia = 0x80000;
+  static const uint32_t kInSubClip = 0x100000;
+
+  // Top level: node is the "sequence" element. Nested: node is the clip item
+  // that holds the "sequence" child and parent is the sub-clip.
   FcpSequence(TarnNode* node, bool topLevel, FcpPlugin* parent);
   ~FcpSequence() override;
 
-  int exportPhase(FcpBaseExport* writer, int phase, void* argument, double offset) override;
   int dump(FILE* file, int depth, int level) override;
-  int timebase() override { return timebase_; }
-  double duration(int timebase) override;
-  bool hasMediaType(int type) override;
-  Rational editRate() override { return editRate_; }
-  FcpSequence* sequence() override { return this; }
-  Kind eventLogKind() const override { return KindSequence; }
+  int exportPhase(FcpBaseExport* writer, int phase, void* argument, double offset) override;
+  bool hasFlag(uint32_t mask, FcpPlugin** found) override;
+  bool contains(FcpPlugin* node) override;
 
-  int clipCount() const;
+  Kind eventLogKind() const override { return KindSequence; }
+  int timebase() override;
+  double duration(int timebase) override;
+  bool frameSize(int* width, int* height) override;
+  bool hasMediaType(int type) override;
+  int trackCount(int type) override;
+  double sampleRate() override;
+  const FcpTimecode* timecode() override;
+  FcpSequence* sequence() override;
+  Rational editRate() override;
+  double absoluteStart() override;
+  FcpBaseFileClip* firstFileClip(int type) override;
+  uint32_t codecType() override;
+
+  virtual FcpFrameTime setDurationRecord(double frames, int timebase);
+  virtual FcpFrameTime durationRecord();
+  virtual TarnNode* sequenceNode();
+  virtual double inPoint();
+  virtual double outPoint();
+  // The index-th registered composition track (a repeat asks its first
+  // instance); null past the end.
+  virtual FcpCmobTrack* cmobTrack(int index);
+  // Sets the record's composition mob to this sequence's and takes it over;
+  // returns the new count. A repeat hands the record to its first instance.
+  virtual int addCmobTrack(FcpCmobTrack* record);
+  virtual int cmobTrackCount();
+  virtual uintptr_t compositionMob();
+  // The composition mob handle itself, for the sub-clip that creates a
+  // nested composition in its place.
+  uintptr_t* compositionMobHandle() { return &compositionMob_; }
+
+  // The composition mob of the first instance behind a chain of repeats.
+  uintptr_t rootCompositionMob();
+
+  bool isTopLevel() const { return (flags & kTopLevel) != 0; }
+  bool isRepeat() const { return (flags & kRepeat) != 0; }
+  FcpMedia* media() const { return media_; }
+  bool ownsMedia() const { return ownsMedia_; }
+  FcpSequence* firstInstance() const { return firstInstance_; }
+  const char* id() const { return id_.getString(); }
+  int32_t pixelAspectKind() const { return pixelAspectKind_; }
+  Rational pixelAspect() const { return pixelAspect_; }
+  int32_t frameWidth() const { return frameWidth_; }
+  int32_t frameHeight() const { return frameHeight_; }
+  bool ntsc() const { return ntsc_ != 0; }
+
+  // The dump name of a pixel-aspect kind ("SQUARE", "D1 NTSC", ...).
+  static const char* pixelAspectName(int kind);
 
  private:
-  struct Item {
-    std::string name;
-    double start = 0, end = 0, in = 0;
-  };
-  struct Track {
-    uint32_t kind = 0;
-    std::vector<Item> items;
-  };
-  void writeComposition(FcpBaseExport* w);
+  void readSequenceElement();
+  void cutTopLevelInOut();
+  void replaceEditedNestedMedia();
+  void buildMarkers();
+  void exportComposition(FcpBaseExport* writer);
+  void appendTracks(FcpBaseExport* writer);
+  bool routesMarker(FcpxMarker* marker, FcpCmobTrack* record, bool first, bool video);
+  void dropMedia();
+  void forgetFirstInstance();
 
+  CStr id_;
+  int32_t frameWidth_ = 0;
+  int32_t frameHeight_ = 0;
+  uint32_t codec_ = 0;
   double durationFrames_ = 0.0;
-  int timebase_ = 0;
-  bool ntsc_ = false;
+  int32_t timebase_ = 0;
+  FcpTimecode timecode_;
   Rational editRate_{30, 1};
-  std::vector<Track> tracks_;
+  double inPoint_ = 0.0;
+  double outPoint_ = 0.0;
+  uint8_t ntsc_ = 0;
+  int32_t pixelAspectKind_ = 0;
+  Rational pixelAspect_{1, 1};
+  FcpMedia* media_ = nullptr;
+  bool ownsMedia_ = false;
+  TarnNode* sequenceNode_ = nullptr;  // the "sequence" element (nested)
+  TarnNode* element_ = nullptr;       // the element the sequence is read from
   uintptr_t compositionMob_ = 0;
+  uint32_t timecodeSlotId_ = 1;       // the timecode slot the writer chose
+  FcpSequence* firstInstance_ = nullptr;
+  List repeats_;                      // the repeats that share this instance
+  TList<FcpCmobTrack> cmobTracks_;
 };

@@ -25,6 +25,7 @@
 #include "share/ResourceStrings.h"
 #include "share/Settings.h"
 #include "share/TarnNode.h"
+#include "model/FcpxXmlDoc.h"
 #include "share/TarnXmlDoc.h"
 #include "share/TarnXmlScope.h"
 
@@ -170,7 +171,9 @@ int32_t runFcpExport(int32_t mode) {
       std::unique_ptr<std::string> data;
       hostRetrieveXml(element, &data, xmlVersion);
       std::unique_ptr<TarnXmlScope> scope(new TarnXmlScope());
-      std::unique_ptr<TarnXmlDoc> doc(new TarnXmlDoc());
+      // The document is built from the data scrubbed of the control
+      // characters the host writes into empty names; its root is the parse.
+      std::unique_ptr<FcpxXmlDoc> doc(new FcpxXmlDoc(data ? data->data() : nullptr, data ? data->size() : 0));
       TarnNode* sequenceNode = nullptr;
 
       if (!data) {
@@ -179,7 +182,7 @@ int32_t runFcpExport(int32_t mode) {
         ctx.record.firstError = 122;
       } else {
         // 20.
-        TarnNode* root = doc->parse(data->data(), static_cast<int>(data->size()));
+        TarnNode* root = doc->root();
         if (!root) {
           plog(ctx.log, "** XML parse failure.\n");
           ctx.record.firstError = 123;
@@ -199,6 +202,7 @@ int32_t runFcpExport(int32_t mode) {
               progress->setStatus(outputName.c_str(), true);
             }
             plog(ctx.log, ">> preprocessing XML...\n");
+            PreprocessXml(sequenceNode);
           }
         }
       }

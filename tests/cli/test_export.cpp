@@ -101,7 +101,7 @@ TEST_F(CliExport, TwoClipsRunsEveryStep) {
   // The writer's output is its call log; every handle went back.
   std::string written = TempHome::readFile(out);
   EXPECT_TRUE(matchesGolden(written, "cli/two-clips.recording.txt"));
-  EXPECT_TRUE(contains(written, "handles: 11 made, 0 outstanding, 0 violations"));
+  EXPECT_TRUE(contains(written, "handles: 12 made, 0 outstanding, 0 violations"));
   // The event log beside the output.
   std::string page = TempHome::readFile(home_.file("cut.html"));
   EXPECT_TRUE(contains(page, "<html")) << page.substr(0, 200);
@@ -185,7 +185,7 @@ TEST_F(CliExport, ProposedNameAndFormats) {
   EXPECT_EQ(omf.status, 0) << omf.err;
   std::string written = TempHome::readFile(home_.file("Two Clips.omf"));
   EXPECT_TRUE(contains(written, "CreateCompositionMob name='Two Clips'"));
-  EXPECT_TRUE(contains(written, "handles: 11 made, 0 outstanding, 0 violations"));  // OMF: nothing counted
+  EXPECT_TRUE(contains(written, "handles: 12 made, 0 outstanding, 0 violations"));  // OMF: nothing counted
   EXPECT_EQ(xml.status, 1);
   EXPECT_TRUE(contains(xml.err, "the XML format is not implemented"));
   EXPECT_TRUE(contains(log(), ">> XML exporting...\nNOT IMPLEMENTED...\n"));

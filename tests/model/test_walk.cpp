@@ -198,7 +198,9 @@ TEST_F(Walk, ProgressStagesAndDetailLines) {
   EXPECT_EQ(bars[0], 0);
   EXPECT_EQ(bars[1], 6);   // 5 + 1.25
   EXPECT_EQ(bars[2], 7);   // 5 + 2.5
-  EXPECT_EQ(bars[3], 10);  // 5 + 5
+  // After phase 5 the sequence, a clip, has taken one of its six progress
+  // steps: stage 4 at trunc(100 / 6 + 0.5) = 17 per cent of its weight 90.
+  EXPECT_EQ(bars[3], 25);  // 5 + 5 + 15.3
 }
 
 struct FinishCase {

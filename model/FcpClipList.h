@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/FcpPlugin.h"
+#include "share/TList.h"
+
+class FcpBaseClip;
+
+// One "track" element: the clips of one timeline track in record order. Its
+// constructor decides which clip class each item of the host's XML becomes;
+// in the phase walk it fills the gaps between its clips with fillers
+// (phase 1), shows every clip its neighbours (phase 2) and in phase 11
+// writes its clips one after the other into the writer's sequence.
+class FcpClipList : public FcpPlugin {
+ public:
+  FcpClipList(TarnNode* node, int mediaType, FcpPlugin* parent);
+  // No XML, holding the one clip (dummy media).
+  FcpClipList(int mediaType, FcpBaseClip* clip, FcpPlugin* parent);
+  ~FcpClipList() override;
+
+  int dump(FILE* file, int depth, int level) override;
+  int exportPhase(FcpBaseExport* writer, int phase, void* argument, double offset) override;
+  bool hasFlag(uint32_t mask, FcpPlugin** found) override;
+  bool contains(FcpPlugin* node) override;
+  bool hasMediaType(int type) override;
+  int trackCount(int type) override;
+  bool trackLabel(FcpPlugin* node, char* buffer, int size) override;
+  bool isEnabled() override;
+  bool isFirst(FcpPlugin* child) override;
+  FcpClipList* clipList() override;
+  FcpBaseFileClip* firstFileClip(int type) override;
+
+  // The number of clips.
+  virtual int count(int type);
+
+  int mediaType() const { return mediaType_; }
+  TList<FcpBaseClip>& clips() { return clips_; }
+
+ private:
+  void addItem(TarnNode* item);
+  void fillGaps(FcpBaseExport* writer, double sequenceDuration);
+  int writeClips(FcpBaseExport* writer, void* argument);
+
+  TList<FcpBaseClip> clips_;
+  int32_t mediaType_;
+  uint32_t enabled_ = 1;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "model/EffectTableRow.h"
+
+// The handlers of the effect translation table. The generic ones and the
+// transition handlers that the clip lists need are complete here; the
+// parameter readers of the other effects (motion, audio, text, speed) come
+// with the effect translation and until then translate without parameters.
+
+int32_t translateNothing(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateUnsupported(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateTransferMode(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateDissolve(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateForcedDissolve(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateWipe(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateAudioCrossFade(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+
+int32_t translateTextGenerator(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateTextMarker(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateSubtitle(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateScale(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateRotation(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translatePosition(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateAnchor(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateOpacity(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateDropShadow(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateMotionBlur(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateCrop(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateDistort(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateFlop(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateVolume(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translatePan(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateTimeRemap(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+int32_t translateFreeze(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+
+// "normal" 0 ... "lumamask" 12, compared exactly; the number is left as it
+// is for a name no row holds. True when the name was found.
+bool transferModeFromName(const char* name, int32_t* number);

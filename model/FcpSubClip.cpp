@@ -1,0 +1,144 @@
+#include "model/FcpSubClip.h"
+
+#include <cstring>
+
+#include "model/ClipSegmentRecord.h"
+#include "model/CompositionRecord.h"
+#include "model/ExportOptionWord.h"
+#include "model/FcpBaseExport.h"
+#include "model/ReleaseHandle.h"
+#include "model/FcpCmobTrack.h"
+#include "model/FcpSequence.h"
+#include "model/FcpSourceRef.h"
+#include "model/FcpXmlAccess.h"
+#include "share/Plog.h"
+
+FcpSubClip::FcpSubClip(TarnNode* xmlNode, FcpPlugin* parent) : FcpFileClip(xmlNode, parent, "SUBCLIP") {
+  if (!fileInfo_ && xmlNode) {
+    GetXmlValueColonPath(xmlNode, &width, XmlTypeInt, "sequence:media:video:format:samplecharacteristics:width");
+    GetXmlValueColonPath(xmlNode, &height, XmlTypeInt, "sequence:media:video:format:samplecharacteristics:height");
+  }
+  nestedSequence_ = new FcpSequence(xmlNode, false, this);
+  if (!(flags & kFreezeFrame)) nestedSequence_->flags |= FcpSequence::kInSubClip;
+}
+
+FcpSubClip::~FcpSubClip() {
+  delete nestedSequence_;
+  nestedSequence_ = nullptr;
+  delete collapsedClip_;
+  collapsedClip_ = nullptr;
+}
+
+int FcpSubClip::dump(FILE* file, int depth, int level) {
+  int written = FcpFileClip::dump(file, depth, level);
+  if (nestedSequence_) written += nestedSequence_->dump(file, depth + 1, level + 1);
+  return written;
+}
+
+bool FcpSubClip::hasFlag(uint32_t mask, FcpPlugin** found) {
+  if (mask == kFreezeFrame) return false;
+  return FcpFileClip::hasFlag(mask, found);
+}
+
+bool FcpSubClip::contains(FcpPlugin* other) {
+  if (other == this) return true;
+  if (collapsedClip_ && collapsedClip_->contains(other)) return true;
+  return nestedSequence_ && nestedSequence_->contains(other);
+}
+
+double FcpSubClip::duration(int t) {
+  if (nestedSequence_ && (nestedSequence_->flags & FcpSequence::kDummyMedia)) {
+    return nestedSequence_->outPoint() - nestedSequence_->inPoint();
+  }
+  return FcpFileClip::duration(t);
+}
+
+int FcpSubClip::trackCount(int type) {
+  if (!nestedSequence_) return 1;
+  int n = nestedSequence_->trackCount(type);
+  return n >= 1 ? n : 1;
+}
+
+bool FcpSubClip::clipLabel(FcpPlugin* other, char* buffer, int size) {
+  bool inside = other == this || (nestedSequence_ && nestedSequence_->contains(other));
+  if (!inside) {
+    FcpPlugin::clipLabel(other, buffer, size);
+    plog(log, "** subclip losing clipLabel()\n");
+    return false;
+  }
+  return FcpFileClip::clipLabel(this, buffer, size);
+}
+
+int FcpSubClip::exportPhase(FcpBaseExport* w, int phase, void* argument, double value) {
+  if (!nestedSequence_ || !w) return 0;
+  if (phase != 11) {
+    FcpFileClip::exportPhase(w, phase, argument, value);
+    int result = nestedSequence_->exportPhase(w, phase, argument, value);
+    if (collapsedClip_) collapsedClip_->exportPhase(w, phase, argument, value);
+    return result;
+  }
+
+  CompositionRecord* composition = static_cast<CompositionRecord*>(argument);
+  int64_t frames = static_cast<int64_t>(duration(w->sequenceTimebase));
+  uint32_t options = w->options;
+  if (!nestedSequence_->isRepeat() && (options & OptAaf) && (options & OptFcpEffects) && !collapsedClip_) {
+    reportUnexpectedError(w->CreateCompositionMob(name(), nestedSequence_->compositionMobHandle(),
+                                                  nestedSequence_->isTopLevel(), 22, 0),
+                          nullptr);
+    Rational aspect = nestedSequence_->pixelAspect();
+    reportUnexpectedError(w->SetCompositionRaster(nestedSequence_->compositionMob(), nestedSequence_->frameWidth(),
+                                                  nestedSequence_->frameHeight(), aspect.numerator,
+                                                  aspect.denominator, nestedSequence_->pixelAspectKind() != 0),
+                          nullptr);
+  }
+  if (collapsedClip_) return collapsedClip_->exportPhase(w, 11, argument, static_cast<double>(frames));
+
+  bool videoPart = w->currentDataKind == w->videoDataKind;
+  bool avidTarget = (options & OptOmf) || ((options & OptAaf) && (options & OptAvidEffects));
+  if (!avidTarget) {
+    FcpSourceRef ref;
+    ref.slotId = static_cast<uint32_t>(sourceChannel + 2);
+    ref.start = static_cast<int64_t>(getIn());
+    uintptr_t segment = 0;
+    reportUnexpectedError(w->CreateSourceClip(composition ? composition->dataKind : w->currentDataKind, frames, &ref,
+                                              nestedSequence_->rootCompositionMob(), &segment),
+                          nullptr);
+    ClipSegmentRecord record;
+    record.segment = segment;
+    record.composition = composition;
+    FcpBaseFileClip::exportPhase(w, 11, &record, static_cast<double>(frames));
+    if (videoPart) nestedSequence_->exportPhase(w, 11, composition, static_cast<double>(frames));
+    return 0;
+  }
+
+  ClipSegmentRecord record;
+  record.composition = composition;
+  if (videoPart) {
+    nestedSequence_->exportPhase(w, 11, &record, static_cast<double>(frames));
+  } else if (options & OptAudioMedia) {
+    nestedSequence_->exportPhase(w, 11, &record, static_cast<double>(frames));
+  } else {
+    plog(log, "** nested sequence lost\n");
+    return 0;
+  }
+  int tracks = nestedSequence_->cmobTrackCount();
+  if (tracks < 1) return 0;
+  if (videoPart) {
+    uintptr_t wrapped = 0;
+    FcpCmobTrack* first = nestedSequence_->cmobTrack(0);
+    int status = w->WrapInSubmaster(first ? first->segment : 0, &wrapped);
+    reportUnexpectedError(status, nullptr);
+    if (status == 0 && wrapped) {
+      record.segment = wrapped;
+      FcpBaseFileClip::exportPhase(w, 11, &record, static_cast<double>(frames));
+    }
+  } else {
+    plog(log, "** audio explosion; promoting sequ\n");
+    reportUnexpectedError(w->ReplacePlaceholderSegment(reinterpret_cast<uintptr_t>(nestedSequence_), 0, tracks,
+                                                       reinterpret_cast<uintptr_t>(sequence()), &record.segment,
+                                                       this),
+                          nullptr);
+    releaseHandle(w, &record.segment);
+  }
+  return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/FcpFileClip.h"
+
+class FcpSequence;
+
+// A clip item whose source is another sequence of the project: it owns the
+// nested FcpSequence built from the same clip item. In phase 11 it refers to
+// the nested composition with a source clip, or lets the nested sequence
+// write its composition in place and wraps it as a submaster (OMF and
+// Avid-compatible AAF).
+//
+// Built here: the nested sequence, the phases handed to it, the phase-11
+// branches and the queries. The collapse into a freeze frame and the speed
+// checks are filled in with the clip classes.
+class FcpSubClip : public FcpFileClip {
+ public:
+  FcpSubClip(TarnNode* node, FcpPlugin* parent);
+  ~FcpSubClip() override;
+
+  int dump(FILE* file, int depth, int level) override;
+  int exportPhase(FcpBaseExport* writer, int phase, void* argument, double offset) override;
+  // Never true for the mask 0x400000 alone; otherwise the clip's own flags.
+  bool hasFlag(uint32_t mask, FcpPlugin** found) override;
+  bool contains(FcpPlugin* node) override;
+  double duration(int timebase) override;
+  int trackCount(int type) override;
+  bool clipLabel(FcpPlugin* node, char* buffer, int size) override;
+
+  FcpSequence* nestedSequence() const { return nestedSequence_; }
+  FcpFileClip* collapsedClip() const { return collapsedClip_; }
+
+ private:
+  FcpSequence* nestedSequence_ = nullptr;
+  FcpFileClip* collapsedClip_ = nullptr;
+};

@@ -1,0 +1,579 @@
+#include "model/FcpXmlAccess.h"
+
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "model/FcpMediaRoots.h"
+#include "model/FcpRateHelpers.h"
+#include "share/Settings.h"
+#include "platform/PathStyles.h"
+#include "share/TList.h"
+#include "share/TarnNode.h"
+#include "share/str/CStr.h"
+
+namespace {
+
+constexpr size_t kMaxPath = 255;
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string trimmed(const char* text) {
+  if (!text) return std::string();
+  const char* begin = text;
+  while (isXmlSpace(*begin)) ++begin;
+  const char* end = begin + std::strlen(begin);
+  while (end > begin && isXmlSpace(end[-1])) --end;
+  return std::string(begin, end);
+}
+
+// Copies at most size - 1 bytes, never ending inside a UTF-8 sequence.
+void copyText(const std::string& text, char* out, size_t size) {
+  size_t n = text.size();
+  if (n > size - 1) {
+    n = size - 1;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+// A step of a path that the direct walk can follow: an element name, or an
+// attribute "@name" as the last step.
+bool isNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.';
+}
+
+bool isSimplePath(const std::string& path) {
+  if (path.empty()) return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    size_t i = start;
+    bool last = end == path.size();
+    if (i < end && path[i] == '@') {
+      if (!last) return false;
+      ++i;
+    }
+    if (i == end) return false;
+    if (path[i] == '.' || path[i] == '-' || (path[i] >= '0' && path[i] <= '9')) return false;
+    for (; i < end; ++i) {
+      if (!isNameChar(path[i])) return false;
+    }
+    start = end + 1;
+    if (last) break;
+  }
+  return true;
+}
+
+bool sameName(const xmlChar* name, const char* step, size_t length) {
+  return name && std::strncmp(reinterpret_cast<const char*>(name), step, length) == 0 && name[length] == '\0';
+}
+
+// The first node in document order that the steps from `step` on reach below
+// `node`; the same node as XPath's "./a/b/@c" finds in a document without a
+// default namespace.
+xmlNodePtr walkSteps(xmlNodePtr node, const char* step) {
+  const char* slash = std::strchr(step, '/');
+  size_t length = slash ? static_cast<size_t>(slash - step) : std::strlen(step);
+  if (step[0] == '@') {
+    std::string name(step + 1, length - 1);
+    xmlAttrPtr attribute = xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name.c_str()), nullptr);
+    return reinterpret_cast<xmlNodePtr>(attribute);
+  }
+  for (xmlNodePtr child = node->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE || child->ns || !sameName(child->name, step, length)) continue;
+    if (!slash) return child;
+    if (xmlNodePtr found = walkSteps(child, slash + 1)) return found;
+  }
+  return nullptr;
+}
+
+bool documentHasRootNamespace(xmlNodePtr node) {
+  xmlDocPtr doc = node->doc;
+  if (!doc) return false;
+  xmlNodePtr root = xmlDocGetRootElement(doc);
+  return root && root->ns;
+}
+
+// The first match of "./" + path, or null.
+xmlNodePtr firstMatch(TarnNode* node, const std::string& path) {
+  xmlNodePtr xml = node->getNode();
+  if (!xml) return nullptr;
+  if (isSimplePath(path) && xml->type == XML_ELEMENT_NODE && !documentHasRootNamespace(xml)) {
+    return walkSteps(xml, path.c_str());
+  }
+  std::string full = "./" + path;
+  xmlXPathObjectPtr result = node->evaluate(full.c_str());
+  xmlNodePtr found = nullptr;
+  if (result) {
+    if (result->type == XPATH_NODESET && result->nodesetval && result->nodesetval->nodeNr > 0) {
+      found = result->nodesetval->nodeTab[0];
+    }
+    xmlXPathFreeObject(result);
+  }
+  return found;
+}
+
+std::string cutPath(const char* path) {
+  std::string text(path);
+  if (text.size() > kMaxPath) text.resize(kMaxPath);
+  return text;
+}
+
+// An element's text trimmed of the whitespace that pretty-printing puts
+// around it; an attribute's value as it stands.
+std::string nodeText(xmlNodePtr node) {
+  TarnNode* tarn = TarnNode::of(node);
+  if (!tarn) return std::string();
+  const char* text = tarn->getText();
+  if (node->type == XML_ATTRIBUTE_NODE) return text ? text : "";
+  return trimmed(text);
+}
+
+int32_t parseInteger(const std::string& text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) value = INT_MAX;
+  if (value < INT_MIN) value = INT_MIN;
+  return static_cast<int32_t>(value);
+}
+
+int32_t integerOrFourChar(const std::string& text) {
+  int32_t value = parseInteger(text);
+  if (value != 0 || text.empty() || (text[0] >= '0' && text[0] <= '9')) return value;
+  if (text.size() > 4) return 0;
+  uint32_t code = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+    code = (code << 8) | c;
+  }
+  return static_cast<int32_t>(code);
+}
+
+// The leading decimal number of a text ("," read as the decimal point), as
+// strtod reads it in the C locale but without infinities and NaN; 0 when the
+// text does not start with a number.
+double parseDecimal(const std::string& input) {
+  std::string text = input;
+  size_t comma = text.find(',');
+  if (comma != std::string::npos) text[comma] = '.';
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i >= text.size() || !((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) return 0.0;
+  double value = 0.0;
+  std::from_chars_result r = std::from_chars(text.data() + i, text.data() + text.size(), value);
+  if (r.ec == std::errc::result_out_of_range) {
+    value = std::numeric_limits<double>::max();
+  } else if (r.ec != std::errc()) {
+    value = 0.0;
+  }
+  return negative ? -value : value;
+}
+
+bool equalsIgnoringCase(const std::string& text, const char* word) {
+  size_t n = std::strlen(word);
+  if (text.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char a = text[i], b = word[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+float floatOf(const std::string& text) {
+  double value = parseDecimal(text);
+  if (value == 0.0 && equalsIgnoringCase(text, "nan")) return std::numeric_limits<float>::quiet_NaN();
+  return static_cast<float>(value);
+}
+
+int itemKind(xmlNodePtr node) {
+  if (!node || node->type != XML_ELEMENT_NODE) return ItemKindOther;
+  const char* name = reinterpret_cast<const char*>(node->name);
+  if (std::strcmp(name, "clipitem") == 0) {
+    for (xmlNodePtr child = node->children; child; child = child->next) {
+      if (child->type != XML_ELEMENT_NODE) continue;
+      if (xmlStrcmp(child->name, BAD_CAST "sequence") == 0 || xmlStrcmp(child->name, BAD_CAST "clip") == 0) {
+        return ItemKindNested;
+      }
+    }
+    return ItemKindClip;
+  }
+  if (std::strcmp(name, "generatoritem") == 0) return ItemKindGenerator;
+  if (std::strcmp(name, "transitionitem") == 0) return ItemKindTransition;
+  return ItemKindOther;
+}
+
+std::string colonToSlash(const char* path) {
+  std::string text(path);
+  for (char& c : text) {
+    if (c == ':') c = '/';
+  }
+  return text;
+}
+
+}  // namespace
+
+int GetXmlValue(TarnNode* node, void* out, int type, const char* path) {
+  if (!node || !path || !*path) return XmlBadArguments;
+  if (!out && type != XmlTypePresence) return XmlBadArguments;
+  if (std::strcmp(path, "type") == 0) {
+    *static_cast<int32_t*>(out) = itemKind(node->getNode());
+    return XmlFound;
+  }
+  switch (type) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9:
+    case 10: case 11: case 12: case 13: case 14: case 15: case 16: case XmlTypeLongText:
+      break;
+    default:
+      return XmlUnsupportedType;
+  }
+  xmlNodePtr match = firstMatch(node, cutPath(path));
+  if (!match) return XmlNotFound;
+  switch (type) {
+    case XmlTypeNode:
+    case XmlTypeNode5:
+    case XmlTypeNode6:
+      *static_cast<TarnNode**>(out) = TarnNode::of(match);
+      break;
+    case XmlTypeInt:
+      *static_cast<int32_t*>(out) = integerOrFourChar(nodeText(match));
+      break;
+    case XmlTypeFloat:
+      *static_cast<float*>(out) = floatOf(nodeText(match));
+      break;
+    case XmlTypeDouble:
+      *static_cast<double*>(out) = parseDecimal(nodeText(match));
+      break;
+    case XmlTypeBool:
+      *static_cast<uint8_t*>(out) = equalsIgnoringCase(nodeText(match), "TRUE") ? 1 : 0;
+      break;
+    case XmlTypePresence:
+      break;
+    case XmlTypeText:
+      copyText(nodeText(match), static_cast<char*>(out), 256);
+      break;
+    case XmlTypeLongText:
+      copyText(nodeText(match), static_cast<char*>(out), 1024);
+      break;
+    case XmlTypeZero:
+      *static_cast<int32_t*>(out) = 0;
+      break;
+    case XmlTypePoint: {
+      TarnNode* found = TarnNode::of(match);
+      float* point = static_cast<float*>(out);
+      GetXmlValue(found, &point[0], XmlTypeFloat, "horiz");
+      GetXmlValue(found, &point[1], XmlTypeFloat, "vert");
+      break;
+    }
+    case XmlTypeColorBytes: {
+      TarnNode* found = TarnNode::of(match);
+      uint8_t* color = static_cast<uint8_t*>(out);
+      static const char* const parts[4] = {"alpha", "red", "green", "blue"};
+      for (int i = 0; i < 4; ++i) {
+        int32_t value = 0;
+        if (GetXmlValue(found, &value, XmlTypeInt, parts[i]) == XmlFound) {
+          color[i] = static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+        }
+      }
+      break;
+    }
+    case XmlTypeColorFloats: {
+      TarnNode* found = TarnNode::of(match);
+      float* color = static_cast<float*>(out);
+      static const char* const parts[4] = {"alpha", "red", "green", "blue"};
+      for (int i = 0; i < 4; ++i) GetXmlValue(found, &color[i], XmlTypeFloat, parts[i]);
+      break;
+    }
+    default:
+      break;
+  }
+  return XmlFound;
+}
+
+int GetXmlString(TarnNode* node, char* out, const char* path) {
+  if (!node || !path || !*path) return XmlBadArguments;
+  return GetXmlValue(node, out, XmlTypeText, path);
+}
+
+int GetXmlText(TarnNode* node, CStr& text, const char* path) {
+  if (!node || !path || !*path) return XmlBadArguments;
+  xmlNodePtr match = firstMatch(node, cutPath(path));
+  if (!match) return XmlNotFound;
+  text = nodeText(match).c_str();
+  return XmlFound;
+}
+
+int GetXmlValueColonPath(TarnNode* node, void* out, int type, const char* path) {
+  if (!path) return XmlBadArguments;
+  return GetXmlValue(node, out, type, colonToSlash(path).c_str());
+}
+
+int GetXmlTextColonPath(TarnNode* node, CStr& text, const char* path) {
+  if (!path) return XmlBadArguments;
+  return GetXmlText(node, text, colonToSlash(path).c_str());
+}
+
+int XmlNodeNameIs(TarnNode* node, const char* name) {
+  if (!node || !name || !node->getNode()) return XmlBadArguments;
+  const xmlChar* own = node->getNode()->name;
+  return own && std::strcmp(reinterpret_cast<const char*>(own), name) == 0 ? XmlFound : XmlNotFound;
+}
+
+int CountNonTextChildren(TarnNode* node, int* count) {
+  if (!node || !count || !node->getNode()) return XmlBadArguments;
+  int n = 0;
+  for (xmlNodePtr child = node->getNode()->children; child; child = child->next) {
+    if (child->type != XML_TEXT_NODE) ++n;
+  }
+  *count = n;
+  return XmlFound;
+}
+
+int GetNthElementChild(TarnNode* node, TarnNode** child, uint32_t, int n) {
+  if (!node || !child || !node->getNode() || n < 1) return XmlBadArguments;
+  for (xmlNodePtr c = node->getNode()->children; c; c = c->next) {
+    if (c->type == XML_TEXT_NODE) continue;
+    if (--n == 0) {
+      *child = TarnNode::of(c);
+      return XmlFound;
+    }
+  }
+  return XmlNotFound;
+}
+
+int GetNthXmlChild(TarnNode* node, const char* name, TarnNode** out, uint32_t, int n) {
+  if (!node || !name || !*name || !out || n < 1) return XmlBadArguments;
+  TList<TarnNode>* all = node->findAll(("./" + cutPath(name)).c_str());
+  int result = XmlNotFound;
+  if (all) {
+    if (n <= all->count()) {
+      *out = all->getAt(n - 1);
+      result = XmlFound;
+    }
+    all->removeAll(0);
+    delete all;
+  }
+  return result;
+}
+
+int CountXmlChildren(TarnNode* node, const char* name, int* count) {
+  if (!node || !name || !*name || !count) return XmlBadArguments;
+  TList<TarnNode>* all = node->findAll(("./" + cutPath(name)).c_str());
+  *count = all ? all->count() : 0;
+  if (all) {
+    all->removeAll(0);
+    delete all;
+  }
+  return XmlFound;
+}
+
+namespace {
+
+// The POSIX path of a file URL as the host writes it ("file://localhost/
+// Volumes/V/a%20b.mov", "file:///p", "file://host/p"); a text without the
+// "file:" scheme is taken as a path as it stands.
+std::string posixPathOfUrl(const std::string& url) {
+  std::string posix;
+  if (fileUrlToPosix(url, posix)) return posix;
+  std::string rest = url;
+  if (rest.size() >= 5 && equalsIgnoringCase(rest.substr(0, 5), "file:")) {
+    rest = rest.substr(5);
+    if (rest.compare(0, 2, "//") == 0) {
+      size_t slash = rest.find('/', 2);
+      rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+    }
+  }
+  return percentDecode(rest);
+}
+
+}  // namespace
+
+int GetXmlFileName(TarnNode* fileNode, char* out) {
+  if (!fileNode || !out) return XmlBadArguments;
+  CStr text;
+  if (GetXmlText(fileNode, text, "pathurl") == XmlFound) {
+    std::string url = text.getString();
+    std::string path = posixPathOfUrl(url);
+    if (path.empty() || path == "/") {
+      path = posixPathOfUrl(url + (url.empty() || url.back() == '/' ? "" : "/") + "FileNameUnknown");
+      if (path.empty()) path = "/FileNameUnknown";
+    }
+    path = resolveMediaPath(path);
+    if (!path.empty()) copyText(path, out, 1024);
+    return XmlFound;
+  }
+  if (GetXmlText(fileNode, text, "name") == XmlFound) {
+    if (!text.isEmpty()) copyText(text.getString(), out, 1024);
+    return XmlFound;
+  }
+  int result = GetXmlText(fileNode, text, "mediaSource");
+  if (result == XmlFound && !text.isEmpty()) copyText(text.getString(), out, 1024);
+  return result;
+}
+
+namespace {
+
+struct PixelAspectName {
+  const char* name;
+  int rawKind;
+};
+
+const PixelAspectName kPixelAspectTable[] = {
+    {"square", 1},           {"NTSC-CCIR-601", 2},    {"PAL-CCIR-601", 3},     {"NTSC-601", 2},
+    {"PAL-601", 3},          {"DVCPROHD-720P", 4},    {"HD-(960x720)", 4},     {"DVCPROHD-1080i50", 5},
+    {"DVCPROHD-1080i60", 5}, {"HD-(1440x1080)", 5},   {"HD-(1280x1080)", 5},
+};
+
+struct PixelAspectKind {
+  int kind;
+  Rational ratio;
+  int wideKind;
+  Rational wideRatio;
+};
+
+// By raw kind 0 to 5: the kind and ratio, plain and anamorphic.
+const PixelAspectKind kPixelAspectKinds[] = {
+    {0, {1, 1}, 0, {1, 1}},     {1, {1, 1}, 1, {1, 1}}, {2, {648, 720}, 3, {6, 5}},
+    {4, {768, 720}, 5, {64, 45}}, {6, {4, 3}, 1, {1, 1}}, {7, {3, 2}, 1, {1, 1}},
+};
+
+}  // namespace
+
+int pixelAspectRawKind(const char* name) {
+  if (!name) return 0;
+  for (const PixelAspectName& row : kPixelAspectTable) {
+    if (equalsIgnoringCase(name, row.name)) return row.rawKind;
+  }
+  return 0;
+}
+
+int pixelAspectFromXml(TarnNode* node, int width, int height, int* kind, Rational* ratio, int* rawKind,
+                       uint8_t* anamorphic) {
+  uint8_t wide = 0;
+  GetXmlValue(node, &wide, XmlTypeBool, "anamorphic");
+  CStr name;
+  int result = GetXmlText(node, name, "pixelaspectratio");
+  int raw;
+  if (result == XmlFound) {
+    raw = pixelAspectRawKind(name.getString());
+  } else if (width == 720) {
+    raw = (height == 480 || height == 486) ? 2 : 3;
+  } else {
+    raw = 1;
+  }
+  const PixelAspectKind& row = (raw >= 0 && raw <= 5) ? kPixelAspectKinds[raw] : kPixelAspectKinds[1];
+  if (kind) *kind = wide ? row.wideKind : row.kind;
+  if (ratio) *ratio = wide ? row.wideRatio : row.ratio;
+  if (rawKind) *rawKind = raw;
+  if (anamorphic) *anamorphic = wide;
+  return result;
+}
+
+int alphaTypeFromXml(TarnNode* node) {
+  int32_t alpha = 0;
+  if (GetXmlValue(node, &alpha, XmlTypeInt, "alpha") != XmlFound) {
+    CStr name;
+    alpha = 0;
+    if (GetXmlText(node, name, "alphatype") == XmlFound) {
+      if (name == "straight") alpha = 1;
+      else if (name == "black") alpha = 2;
+      else if (name == "white") alpha = 3;
+    }
+  }
+  uint8_t reversed = 0;
+  GetXmlValue(node, &reversed, XmlTypeBool, "alphareverse");
+  switch (alpha) {
+    case 1: return reversed ? 2 : 1;
+    case 2: return reversed ? 4 : 3;
+    case 3: return reversed ? 6 : 5;
+    default: return 0;
+  }
+}
+
+int timecodeFromXmlSource(TarnNode* node, FcpTimecode* record, uint8_t* ntscOut, char* reelName, int source) {
+  if (!node || !record) return XmlBadArguments;
+  int32_t timebase = 0;
+  int haveTimebase = GetXmlValue(node, &timebase, XmlTypeInt, "rate/timebase");
+  uint8_t ntsc = 0;
+  GetXmlValue(node, &ntsc, XmlTypeBool, "rate/ntsc");
+  const char* wanted = source == 1 ? "aux1" : source == 2 ? "aux2" : "source";
+
+  TList<TarnNode>* children = node->findAll("./timecode");
+  TarnNode* chosen = nullptr;
+  int count = children ? children->count() : 0;
+  for (int i = 0; i < count && !chosen; ++i) {
+    TarnNode* child = children->getAt(i);
+    CStr kind;
+    std::string value = "source";
+    if (GetXmlText(child, kind, "source") == XmlFound) {
+      kind.makeLower();
+      value = kind.getString();
+      if (value != "aux1" && value != "aux2") value = "source";
+    }
+    if (value == wanted) chosen = child;
+  }
+  if (children) {
+    children->removeAll(0);
+    delete children;
+  }
+
+  if (count == 0) {
+    int rate = haveTimebase == XmlFound ? timebase : 30;
+    nominalRateToNtsc(&rate, ntsc != 0);
+    record->startFrame = 0.0;
+    record->rate = rate;
+    record->dropFrame = (rate == 30 || rate == 2997) ? 1 : 0;
+    return XmlFound;
+  }
+  if (!chosen) return XmlFound;
+
+  double frame = 0.0;
+  GetXmlValue(chosen, &frame, XmlTypeDouble, "frame");
+  CStr format;
+  bool drop = !(GetXmlText(chosen, format, "displayformat") == XmlFound && format == "NDF");
+  uint8_t childNtsc = 0;
+  GetXmlValue(chosen, &childNtsc, XmlTypeBool, "rate/ntsc");
+  int32_t childRate = 0;
+  int result = GetXmlValue(chosen, &childRate, XmlTypeInt, "rate/timebase");
+  int rate = childRate;
+  bool useNtsc = childNtsc != 0;
+  if (result != XmlFound ||
+      !(childRate == 24 || childRate == 25 || childRate == 30 || childRate == 50 || childRate == 60)) {
+    rate = timebase;
+    useNtsc = ntsc != 0;
+  }
+  nominalRateToNtsc(&rate, useNtsc);
+  record->startFrame = frame;
+  record->rate = rate;
+  record->dropFrame = drop ? 1 : 0;
+  if (ntscOut) *ntscOut = useNtsc ? 1 : 0;
+  if (reelName) {
+    char reel[256] = "";
+    GetXmlString(chosen, reel, "reel/name");
+    std::strcpy(reelName, reel);
+  }
+  return result;
+}
+
+int timecodeFromXml(TarnNode* node, FcpTimecode* record, uint8_t* ntsc, char* reelName) {
+  return timecodeFromXmlSource(node, record, ntsc, reelName, getSettingTimecodeType());
+}

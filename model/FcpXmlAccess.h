@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+
+#include "model/FcpTimecode.h"
+#include "share/Rational.h"
+
+class CStr;
+class TarnNode;
+
+// Typed access to the host's XML interchange document ("xmeml"). Paths are
+// relative to a node ("name", "rate/timebase", "file/media/video",
+// "@id", or any relative XPath such as "sourcetrack[mediatype = 'audio']/
+// trackindex"); the first match in document order is read. Text values are
+// trimmed of surrounding XML whitespace (pretty-printed files put line feeds
+// and indentation around them), and numbers are read the same way in every
+// locale.
+
+// The value types of GetXmlValue and what is written to `out`.
+enum XmlValueType {
+  XmlTypeNode = 0,        // TarnNode*: the node found (5 and 6 do the same)
+  XmlTypeInt = 1,         // int32_t; a text of 1 to 4 characters that does not
+                          // start with a digit is packed as a four-char code
+  XmlTypeFloat = 2,       // float; "," is a decimal point; "nan" gives a quiet NaN
+  XmlTypeDouble = 3,      // double; "," is a decimal point
+  XmlTypeBool = 4,        // uint8_t: 1 for "TRUE" in any case, else 0
+  XmlTypeNode5 = 5,
+  XmlTypeNode6 = 6,
+  XmlTypePresence = 7,    // nothing (out may be null)
+  XmlTypeText = 8,        // char[256], UTF-8, cut to fit
+  XmlTypeZero = 9,        // int32_t 0
+  XmlTypeNothing10 = 10,
+  XmlTypePoint = 11,      // float[2] from the children "horiz" and "vert"
+  XmlTypeNothing12 = 12,
+  XmlTypeColorBytes = 13, // uint8_t[4] alpha, red, green, blue
+  XmlTypeColorFloats = 14,// float[4] alpha, red, green, blue
+  XmlTypeNothing15 = 15,
+  XmlTypeNothing16 = 16,
+  XmlTypeLongText = 1041  // char[1024], UTF-8, cut to fit
+};
+
+// Results of the getters.
+enum XmlResult {
+  XmlFound = 0,
+  XmlUnsupportedType = 2,
+  XmlNotFound = 3,
+  XmlBadArguments = 4
+};
+
+// The item kinds answered for the special path "type" (an int32_t).
+enum XmlItemKind {
+  ItemKindOther = 0,
+  ItemKindClip = 1,        // "clipitem"
+  ItemKindNested = 2,      // "clipitem" with a child "sequence" or "clip"
+  ItemKindTransition = 3,  // "transitionitem"
+  ItemKindGenerator = 4    // "generatoritem"
+};
+
+// Reads the first match of the path (at most 255 bytes) as the given type.
+// A missing path gives XmlNotFound and leaves `out` unchanged, so callers
+// preset their defaults. Bad arguments: a null node, a null or empty path,
+// or a null `out` for any type but XmlTypePresence.
+int GetXmlValue(TarnNode* node, void* out, int type, const char* path);
+// XmlTypeText into a 256-byte buffer.
+int GetXmlString(TarnNode* node, char* out, const char* path);
+// The trimmed text of the first match into `text`; XmlNotFound when absent.
+int GetXmlText(TarnNode* node, CStr& text, const char* path);
+// The same with ":" separators in the path ("seqProps:final:sampleRate").
+int GetXmlValueColonPath(TarnNode* node, void* out, int type, const char* path);
+int GetXmlTextColonPath(TarnNode* node, CStr& text, const char* path);
+
+// 0 when the element's name equals `name` exactly, 3 when it differs, 4 for
+// bad arguments.
+int XmlNodeNameIs(TarnNode* node, const char* name);
+// Children that are not text nodes.
+int CountNonTextChildren(TarnNode* node, int* count);
+// The n-th (1-based) child that is not a text node.
+int GetNthElementChild(TarnNode* node, TarnNode** child, uint32_t unused, int n);
+// The n-th (1-based) match of the path.
+int GetNthXmlChild(TarnNode* node, const char* name, TarnNode** out, uint32_t unused, int n);
+int CountXmlChildren(TarnNode* node, const char* name, int* count);
+
+// The media path of a "file" element into a 1024-byte buffer: for a
+// "pathurl", the POSIX path of that file URL (".../FileNameUnknown" when its
+// path is empty), looked up under the media roots when it does not exist as
+// given (FcpMediaRoots.h); else the text of "name"; else the text of
+// "mediaSource" with its result. Nothing is written for an empty text.
+int GetXmlFileName(TarnNode* fileNode, char* out);
+
+// Pixel aspect of a sample-characteristics element (any output may be null):
+// the kind and ratio of the pixel-aspect table, the raw kind and the
+// anamorphic flag. The result is that of the "pixelaspectratio" read.
+int pixelAspectFromXml(TarnNode* node, int width, int height, int* kind, Rational* ratio, int* rawKind,
+                       uint8_t* anamorphic);
+// The raw pixel-aspect kind of a "pixelaspectratio" name (without regard to
+// case); 0 for a name the table does not hold.
+int pixelAspectRawKind(const char* name);
+
+// The alpha kind of a node: 0 ignore, 1 straight (2 reversed), 3 premultiplied
+// black (4 reversed), 5 premultiplied white (6 reversed).
+int alphaTypeFromXml(TarnNode* node);
+
+// The timecode record of a node (a sequence, clip item or file element),
+// taken from its "timecode" child of the source the advanced setting
+// "timecodetype" selects; without "timecode" children, start 0 at the node's
+// own rate. The result is that of the chosen child's "rate/timebase" read.
+int timecodeFromXml(TarnNode* node, FcpTimecode* record, uint8_t* ntsc, char* reelName);
+// The same with the timecode source given: 1 "aux1", 2 "aux2", else "source".
+int timecodeFromXmlSource(TarnNode* node, FcpTimecode* record, uint8_t* ntsc, char* reelName, int source);

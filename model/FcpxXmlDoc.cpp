@@ -1,0 +1,125 @@
+#include "model/FcpxXmlDoc.h"
+
+#include <libxml/tree.h>
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/FcpExportContext.h"
+#include "platform/progress/Progress2Bars.h"
+#include "share/Plog.h"
+#include "share/TList.h"
+#include "share/TarnNode.h"
+
+FcpxXmlDoc::FcpxXmlDoc(const char* data, size_t length) {
+  if (!data) return;
+  std::string copy(data, length);
+  ScrubXml(&copy[0], copy.size());
+  root_ = parse(copy.data(), static_cast<int>(copy.size()));
+}
+
+FcpxXmlDoc::~FcpxXmlDoc() = default;
+
+int ScrubXml(char* bytes, size_t length) {
+  static const char kPattern[] = "<name>\x03</name>";
+  const size_t n = sizeof kPattern - 1;
+  int edits = 0;
+  if (!bytes || length < n) return 0;
+  for (size_t i = 0; i + n <= length; ++i) {
+    if (bytes[i] == '<' && std::memcmp(bytes + i, kPattern, n) == 0) {
+      bytes[i + 6] = '?';
+      ++edits;
+      i += n - 1;
+    }
+  }
+  if (edits > 0) plog(FcpExportContext::instance().log, "** scrub: %d edits\n", edits);
+  return edits;
+}
+
+namespace {
+
+bool hasElementChild(xmlNodePtr node) {
+  for (xmlNodePtr child = node->children; child; child = child->next) {
+    if (child->type == XML_ELEMENT_NODE) return true;
+  }
+  return false;
+}
+
+// Every element named "file" below the root, in document order: what
+// "//file" selects in a document without a default namespace.
+void collectFiles(xmlNodePtr root, std::vector<xmlNodePtr>& files) {
+  std::vector<xmlNodePtr> stack;
+  stack.push_back(root);
+  while (!stack.empty()) {
+    xmlNodePtr node = stack.back();
+    stack.pop_back();
+    if (node->type != XML_ELEMENT_NODE) continue;
+    if (!node->ns && xmlStrcmp(node->name, BAD_CAST "file") == 0) files.push_back(node);
+    std::vector<xmlNodePtr> children;
+    for (xmlNodePtr child = node->children; child; child = child->next) {
+      if (child->type == XML_ELEMENT_NODE) children.push_back(child);
+    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+std::string idOf(xmlNodePtr node) {
+  xmlChar* value = xmlGetProp(node, BAD_CAST "id");
+  std::string id = value ? reinterpret_cast<const char*>(value) : "";
+  if (value) xmlFree(value);
+  return id;
+}
+
+}  // namespace
+
+int PreprocessXml(TarnNode* root) {
+  if (!root || !root->getNode()) return 4;
+  FcpExportContext& context = FcpExportContext::instance();
+  if (context.progress && context.progress->checkCancel()) {
+    plog(context.log, "** xml preproc abort\n");
+    return 5;
+  }
+  std::vector<xmlNodePtr> files;
+  xmlNodePtr top = root->getNode();
+  xmlNodePtr rootElement = top->doc ? xmlDocGetRootElement(top->doc) : top;
+  if (rootElement && rootElement->ns) {
+    TList<TarnNode>* all = root->findAll("//file");
+    if (all) {
+      for (TarnNode* node = all->getFirst(); node; node = all->getNext()) files.push_back(node->getNode());
+      all->removeAll(0);
+      delete all;
+    }
+  } else {
+    collectFiles(rootElement ? rootElement : top, files);
+  }
+
+  // The first complete element of each id, in document order.
+  std::unordered_map<std::string, xmlNodePtr> complete;
+  for (xmlNodePtr file : files) {
+    if (hasElementChild(file)) {
+      std::string id = idOf(file);
+      if (!id.empty()) complete.emplace(id, file);
+    }
+  }
+  size_t count = files.size();
+  for (size_t index = 0; index < count; ++index) {
+    xmlNodePtr file = files[index];
+    if (hasElementChild(file)) continue;
+    std::string id = idOf(file);
+    // An element without an id refers to nothing.
+    if (id.empty()) continue;
+    if (count > 100 && context.progress && index % 50 == 0) {
+      context.progress->setStatus(id.c_str(), false);
+      context.progress->setStageProgress(1, static_cast<float>(index * 100 / count));
+    }
+    auto found = complete.find(id);
+    if (found == complete.end()) continue;
+    TarnNode* target = TarnNode::of(file);
+    for (xmlNodePtr child = found->second->children; child; child = child->next) {
+      if (child->type == XML_ELEMENT_NODE) target->addCopy(TarnNode::of(child));
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+
+#include "share/TarnXmlDoc.h"
+
+class TarnNode;
+
+// The host's XML document: the data the host returns, scrubbed of the
+// control character the host writes into empty names, then parsed from
+// memory. The parse result is the root element, or null when the data could
+// not be parsed (or there was none).
+class FcpxXmlDoc : public TarnXmlDoc {
+ public:
+  FcpxXmlDoc(const char* data, size_t length);
+  ~FcpxXmlDoc() override;
+
+  TarnNode* root() const { return root_; }
+
+ private:
+  TarnNode* root_ = nullptr;
+};
+
+// Every "<name>", 0x03, "</name>" in the bytes has its control character
+// replaced by "?"; logs "** scrub: %d edits" when one was. Returns the count.
+int ScrubXml(char* bytes, size_t length);
+
+// Fills every "file" element that has no child elements (a reference) with
+// copies of the element children of the first complete "file" element of the
+// same "id", wherever that lies in the document. 0 done, 4 for a null root,
+// 5 when the user cancelled.
+int PreprocessXml(TarnNode* root);

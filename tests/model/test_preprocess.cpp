@@ -1,0 +1,90 @@
+// The host's document: scrubbing of empty names and the filling of file
+// references from their complete elements.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "model/FcpXmlAccess.h"
+#include "model/FcpxXmlDoc.h"
+#include "share/TList.h"
+#include "share/TarnNode.h"
+#include "share/TarnXmlScope.h"
+#include "share/str/CStr.h"
+#include "tests/support/TestLog.h"
+
+namespace {
+
+std::string fileText(TarnNode* root, const char* id, const char* path) {
+  std::string where = std::string(".//file[@id='") + id + "']";
+  TList<TarnNode>* all = root->findAll(where.c_str());
+  std::string result;
+  for (TarnNode* node = all->getFirst(); node; node = all->getNext()) {
+    CStr text;
+    result += GetXmlText(node, text, path) == XmlFound ? text.getString() : "<none>";
+    result += ";";
+  }
+  all->removeAll(0);
+  delete all;
+  return result;
+}
+
+TEST(Preprocess, ScrubsControlCharactersInEmptyNames) {
+  TestLog log;
+  std::string data = "<x><name>\x03</name><clip><name>\x03</name></clip><name>\x03x</name></x>";
+  EXPECT_EQ(ScrubXml(&data[0], data.size()), 2);
+  EXPECT_EQ(data, "<x><name>?</name><clip><name>?</name></clip><name>\x03x</name></x>");
+  EXPECT_EQ(log.count("** scrub: 2 edits\n"), 1);
+  std::string clean = "<x><name>a</name></x>";
+  EXPECT_EQ(ScrubXml(&clean[0], clean.size()), 0);
+  EXPECT_EQ(log.count("scrub:"), 1) << "nothing is logged without an edit";
+}
+
+TEST(Preprocess, DocumentIsBuiltFromScrubbedData) {
+  TestLog log;
+  TarnXmlScope scope;
+  // Without the scrub the control character makes the document unreadable.
+  std::string data = "<xmeml><sequence><name>\x03</name></sequence></xmeml>";
+  FcpxXmlDoc doc(data.data(), data.size());
+  ASSERT_NE(doc.root(), nullptr);
+  CStr name;
+  EXPECT_EQ(GetXmlText(doc.root(), name, "sequence/name"), XmlFound);
+  EXPECT_STREQ(name, "?");
+  FcpxXmlDoc none(nullptr, 0);
+  EXPECT_EQ(none.root(), nullptr);
+  std::string broken = "<xmeml><sequence>";
+  FcpxXmlDoc bad(broken.data(), broken.size());
+  EXPECT_EQ(bad.root(), nullptr);
+}
+
+TEST(Preprocess, FillsReferencesBeforeAndAfterTheirElement) {
+  TarnXmlScope scope;
+  std::string data =
+      "<xmeml><sequence>"
+      "<clipitem><file id='a'/></clipitem>"                                           // before its element
+      "<clipitem><file id='a'><name>first</name><duration>10</duration></file></clipitem>"
+      "<clipitem><file id='a'><name>second</name></file></clipitem>"                 // a second complete one
+      "<clipitem><file id='a'/></clipitem>"                                           // after both
+      "<clipitem><file id='b'/></clipitem>"                                           // no complete element
+      "<clipitem><file/></clipitem>"                                                  // no id
+      "<clipitem><file><name>anonymous</name></file></clipitem>"
+      "</sequence></xmeml>";
+  FcpxXmlDoc doc(data.data(), data.size());
+  ASSERT_NE(doc.root(), nullptr);
+  TarnNode* sequence = nullptr;
+  ASSERT_EQ(GetXmlValue(doc.root(), &sequence, XmlTypeNode, "sequence"), XmlFound);
+  EXPECT_EQ(PreprocessXml(sequence), 0);
+  EXPECT_EQ(fileText(doc.root(), "a", "name"), "first;first;second;first;");
+  EXPECT_EQ(fileText(doc.root(), "a", "duration"), "10;10;<none>;10;");
+  EXPECT_EQ(fileText(doc.root(), "b", "name"), "<none>;");
+  int count = -1;
+  TarnNode* anonymous = nullptr;
+  ASSERT_EQ(GetNthXmlChild(sequence, "clipitem", &anonymous, 0, 6), XmlFound);
+  ASSERT_EQ(GetXmlValue(anonymous, &anonymous, XmlTypeNode, "file"), XmlFound);
+  EXPECT_EQ(CountNonTextChildren(anonymous, &count), XmlFound);
+  EXPECT_EQ(count, 0) << "a file element without an id stays empty";
+  EXPECT_EQ(PreprocessXml(nullptr), 4);
+}
+
+}  // namespace
