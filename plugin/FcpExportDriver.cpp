@@ -121,7 +121,7 @@ int32_t runFcpExport(int32_t mode) {
 
     // 6.-8. The save dialog, with the options panel when the project types
     // were read.
-    bool panel = prefs && prefs->currentProjectInfo();
+    bool panel = prefs && prefs->projects().count() > 0;
     if (!panel) std::printf("** %s: missing '%s'\n", ctx.productName, kProjectTypesFile);
     std::unique_ptr<FcpxFileDialog> dialog(new FcpxFileDialog(ctx.productName, panel ? optionsPanelEvent : nullptr,
                                                               panel ? optionsPanelFilter : nullptr));

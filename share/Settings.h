@@ -37,8 +37,8 @@ int reloadSettingsIfChanged(const char* section, FILE* log);
 void freeSettings();
 // Every value back to its default, lists emptied, no file recorded.
 void resetSettingsToDefaults();
-// The key texts of the table in the loader's order (119 rows: the 116 rows
-// of the file's table, among them two of "maxaudiochannelcount", and three
+// The key texts of the table in the loader's order (120 rows: the 116 rows
+// of the file's table, among them two of "maxaudiochannelcount", and four
 // of this build), for tests and documentation.
 int settingsKeyCount();
 const char* settingsKeyAt(int index, SettingType* type);

@@ -241,10 +241,10 @@ TEST_F(SettingsTest, MalformedFile) {
 }
 
 TEST(SettingsTable, LoaderOrderAndKeys) {
-  ASSERT_EQ(settingsKeyCount(), 119);
+  ASSERT_EQ(settingsKeyCount(), 120);
   std::set<std::string> keys;
   for (int i = 0; i < settingsKeyCount(); ++i) keys.insert(settingsKeyAt(i, nullptr));
-  EXPECT_EQ(keys.size(), 118u);  // "maxaudiochannelcount" has two rows
+  EXPECT_EQ(keys.size(), 119u);  // "maxaudiochannelcount" has two rows
   SettingType type;
   EXPECT_STREQ(settingsKeyAt(0, &type), "frameblending");
   EXPECT_EQ(type, SettingBool);
@@ -257,7 +257,8 @@ TEST(SettingsTable, LoaderOrderAndKeys) {
   EXPECT_STREQ(settingsKeyAt(71, nullptr), "maxaudiochannelcount");
   EXPECT_STREQ(settingsKeyAt(86, nullptr), "maxaudiochannelcount");
   EXPECT_STREQ(settingsKeyAt(115, nullptr), "copyrenderedmediaonlyenable");
-  EXPECT_EQ(settingsKeyAt(119, nullptr), nullptr);
+  EXPECT_STREQ(settingsKeyAt(119, nullptr), "legacypasswdscramblekey");
+  EXPECT_EQ(settingsKeyAt(120, nullptr), nullptr);
 }
 
 }  // namespace
