@@ -286,7 +286,7 @@ TEST_F(ExportOptions, SaveWritesEveryKeyAndLoadReadsThemBack) {
   EXPECT_TRUE(q->getAmaLink(0));
   // The compression list follows the AAF block's project type (the third
   // enabled one).
-  EXPECT_STREQ(q->projectInfo(0)->name, "25i PAL");
+  EXPECT_STREQ(q->projectInfo(0)->name, "23.976p NTSC");
   EXPECT_STREQ(q->compressions().getAt(0)->name, "DV25 411");
   EXPECT_EQ(takeLog(), "");
 
@@ -465,12 +465,12 @@ TEST_F(ExportOptions, SummaryText) {
     const char* text;
   } cases[] = {
       {"defaults", [](FcpPreferences&) {},
-       "Project: 30i NTSC, Compression: DV25 411\n"
+       "Project: 25i PAL, Compression: DV25 411\n"
        "Video: Link to existing, Audio: Link to existing\n"
        "Effect mode: Avid Compatible\n"},
       {"created media in a 23.976 project",
        [](FcpPreferences& p) {
-         p.setProjectSelector(0, 1);
+         p.setProjectSelector(0, 3);
          p.setVideoMedia(0, 1);
          p.setAudioMedia(0, 1);
          p.setAudioFormat(0, 3);
@@ -484,7 +484,7 @@ TEST_F(ExportOptions, SummaryText) {
        "24fps TC converted to 30fps\n"},
       {"24 fps timecode kept",
        [](FcpPreferences& p) {
-         p.setProjectSelector(0, 1);
+         p.setProjectSelector(0, 3);
          p.setMediaTcFps(0, 24);
        },
        "Project: 23.976p NTSC, Compression: DV25 411\n"
@@ -496,7 +496,7 @@ TEST_F(ExportOptions, SummaryText) {
          p.setAudioMedia(0, 2);
          p.setEditShareMedia(0, true);
        },
-       "Project: 30i NTSC, Compression: DV25 411\n"
+       "Project: 25i PAL, Compression: DV25 411\n"
        "Video: Link to existing, Audio: Link to existing\n"
        "Effect mode: Avid Compatible\n"},
       {"OMF for audio workstations",
@@ -505,7 +505,7 @@ TEST_F(ExportOptions, SummaryText) {
          p.setOmfMode(1, 2);
          p.setHandleType(1, 1);
        },
-       "Project: 30i NTSC, Compression: DV25 411\n"
+       "Project: 25i PAL, Compression: DV25 411\n"
        "Video: Link to existing, Audio: Embedded media\n"
        "Handles: 48000Hz, 16bits, Entire clip (30)\n"},
       {"XML", [](FcpPreferences& p) { p.setFileFormat(2); },

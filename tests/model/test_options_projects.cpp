@@ -137,6 +137,10 @@ TEST_F(ProjectTypes, CompressionSelectorPastTheListBecomesOne) {
 TEST_F(ProjectTypes, A480LineTypeReports486OnlyForNonDvCompressionsAndStaysUnchanged) {
   std::unique_ptr<FcpPreferences> p = make();
   // "30i NTSC": DV25 411, DV50, IMX 30, IMX 40, IMX 50, 1:1, 1:1 10bit, 2:1.
+  p->setProjectSelector(0, 1);
+  p->setProjectSelector(1, 1);
+  p->clearCompressionList();
+  p->rebuildCompressionList(0);
   struct Case {
     int selector;
     const char* compression;
@@ -148,7 +152,7 @@ TEST_F(ProjectTypes, A480LineTypeReports486OnlyForNonDvCompressionsAndStaysUncha
     EXPECT_STREQ(p->compressionInfo(0)->name, c.compression);
     EXPECT_EQ(p->projectInfo(0)->height, c.height) << c.compression;
     // The project type of the file keeps its own height.
-    EXPECT_EQ(p->projects().getAt(1)->height, 480) << c.compression;
+    EXPECT_EQ(p->projects().getAt(0)->height, 480) << c.compression;
   }
   // Each block resolves its own copy: the OMF block keeps DV while AAF does not.
   p->setCompressionSelector(0, 6);
@@ -156,7 +160,7 @@ TEST_F(ProjectTypes, A480LineTypeReports486OnlyForNonDvCompressionsAndStaysUncha
   EXPECT_EQ(p->projectInfo(0)->height, 486);
   EXPECT_EQ(p->projectInfo(1)->height, 480);
   // A 576-line type is never changed.
-  p->setProjectSelector(0, 3);
+  p->setProjectSelector(0, 2);
   p->clearCompressionList();
   p->rebuildCompressionList(0);
   p->setCompressionSelector(0, 7);
@@ -173,11 +177,11 @@ TEST_F(ProjectTypes, RebuildFallsBackToTheFirstEnabledType) {
   EXPECT_EQ(p->getProjectSelector(0), 1);
   EXPECT_TRUE(p->isDirty());
   EXPECT_STREQ(p->compressions().getAt(0)->name, "DV25 411");
-  EXPECT_EQ(p->compressions().count(), 5);  // "23.976p NTSC"
+  EXPECT_EQ(p->compressions().count(), 8);  // "30i NTSC"
   // The list holds copies: clearing it leaves the type's own compressions.
   p->clearCompressionList();
   EXPECT_EQ(p->compressions().count(), 0);
-  EXPECT_EQ(p->projects().getAt(0)->compressions.count(), 5);
+  EXPECT_EQ(p->projects().getAt(0)->compressions.count(), 8);
 
   std::string dir = home.file("res");
   mkdir(dir.c_str(), 0755);
@@ -194,9 +198,10 @@ TEST_F(ProjectTypes, ShippedFile) {
   std::unique_ptr<FcpPreferences> p = make();
   ASSERT_GE(p->enabledProjectCount(), 2);
   // The default selector 2 of the AAF and OMF blocks.
-  EXPECT_STREQ(p->projectInfo(0)->name, "30i NTSC");
-  EXPECT_STREQ(p->projectInfo(1)->name, "30i NTSC");
-  EXPECT_DOUBLE_EQ(p->projectInfo(0)->editRate, 29.97);
+  EXPECT_STREQ(p->projectInfo(0)->name, "25i PAL");
+  EXPECT_STREQ(p->projectInfo(1)->name, "25i PAL");
+  EXPECT_DOUBLE_EQ(p->projectInfo(0)->editRate, 25.0);
+  EXPECT_EQ(p->projectInfo(0)->height, 576);
 
   std::set<std::string> names;
   std::set<double> rates;
