@@ -5,6 +5,7 @@
 #include <uuid/uuid.h>
 
 #include "ProductSettings.h"
+#include "model/FcpEditShare.h"
 #include "model/FcpFileInfo.h"
 #include "model/FcpPreferences.h"
 #include "model/FcpSequence.h"
@@ -77,6 +78,8 @@ int FcpExportContext::start() {
   eventLog = new FcpxEventLog(versionInfo->shortVersion());
   eventLog->setLog(log);
 
+  editShare = new FcpxEditShare(bundle, log);
+
   markers = new TList<FcpxMarker>();
   return 1;
 }
@@ -129,6 +132,8 @@ int FcpExportContext::finish() {
   preferences = nullptr;
   delete eventLog;
   eventLog = nullptr;
+  delete editShare;
+  editShare = nullptr;
   delete markers;
   markers = nullptr;
   started_ = false;

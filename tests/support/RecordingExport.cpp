@@ -278,6 +278,7 @@ int32_t RecordingExport::AppendTimelineSlot(uintptr_t mob, Rational editRate, ui
                      " origin=" + n(origin) + " kind=" + u(dataKind) + " slot=" + u(slotId) + " physical=" +
                      u(physicalNumber);
   if (int32_t f = begin("AppendTimelineSlot")) return end(line, f);
+  slots_[mob].insert(slotId);
   make("slot", slot);
   return end(line, 0);
 }
@@ -286,6 +287,7 @@ int32_t RecordingExport::AddMasterMobSlot(uintptr_t masterMob, uint32_t dataKind
                                           uint32_t fileMobSlotId, const char* slotName, int64_t length,
                                           uintptr_t fileMob, Rational mediaEditRate) {
   int32_t f = begin("AddMasterMobSlot");
+  if (f == 0) slots_[masterMob].insert(slotId);
   return end("AddMasterMobSlot mob=" + name(masterMob) + " kind=" + u(dataKind) + " rate=" + r(editRate) +
                  " slot=" + u(slotId) + " fileslot=" + u(fileMobSlotId) + " name=" + q(slotName) + " length=" +
                  n(length) + " filemob=" + name(fileMob) + " mediarate=" + r(mediaEditRate),
@@ -347,6 +349,7 @@ int32_t RecordingExport::AddTimecodeSlot(uintptr_t mob, Rational editRate, uint3
                      (slotId ? u(*slotId) : std::string("null")) + " start=" + u(startFrame) + " drop=" +
                      b(dropFrame) + " fps=" + u(framesPerSecond) + " length=" + n(length);
   if (int32_t f = begin("AddTimecodeSlot")) return end(line, f);
+  if (slotId) slots_[mob].insert(*slotId);
   make("seg", segment);
   return end(line, 0);
 }
@@ -356,6 +359,7 @@ int32_t RecordingExport::AppendCompositionSlot(uintptr_t mob, Rational editRate,
   std::string line = "AppendCompositionSlot mob=" + name(mob) + " rate=" + r(editRate) + " segment=" + name(segment) +
                      " origin=" + n(origin) + " slot=" + u(slotId);
   if (int32_t f = begin("AppendCompositionSlot")) return end(line, f);
+  slots_[mob].insert(slotId);
   make("slot", slot);
   return end(line, 0);
 }
@@ -363,8 +367,10 @@ int32_t RecordingExport::AppendCompositionSlot(uintptr_t mob, Rational editRate,
 int32_t RecordingExport::HasSlot(uintptr_t mob, uint32_t slotId, bool* has) {
   std::string line = "HasSlot mob=" + name(mob) + " slot=" + u(slotId);
   if (int32_t f = begin("HasSlot")) return end(line, f);
-  if (has) *has = false;
-  return end(line + " -> 0", 0);
+  auto found = slots_.find(mob);
+  bool present = found != slots_.end() && found->second.count(slotId) != 0;
+  if (has) *has = present;
+  return end(line + (present ? " -> 1" : " -> 0"), 0);
 }
 
 int32_t RecordingExport::CreatePulldownSourceClip(uintptr_t mob, uintptr_t targetMob, uint32_t dataKind,

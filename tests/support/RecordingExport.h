@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@
 // writer ReleaseObject and GetRefCount do nothing, as the toolkit's objects
 // belong to the file: only releases of values never handed out are
 // violations.
+//
+// HasSlot answers from the slots that the calls so far added to the mob
+// (master-mob, timeline, composition and timecode slots).
 class RecordingExport : public FcpBaseExport {
  public:
   enum class Format { Aaf, Omf };
@@ -175,6 +179,8 @@ class RecordingExport : public FcpBaseExport {
   std::map<uintptr_t, Handle> handles_;
   std::vector<uintptr_t> order_;
   std::map<std::string, int> calls_;
+  // The slot ids added to each mob, for HasSlot.
+  std::map<uintptr_t, std::set<uint32_t>> slots_;
   struct Failure {
     int nth;
     int32_t code;
