@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "ProductSettings.h"
+#include "cli/OptionsCommand.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpPreferences.h"
 #include "platform/PathStyles.h"
@@ -13,6 +14,7 @@
 #include "platform/progress/ProgressInterrupt.h"
 #include "plugin/FcpxFileDialog.h"
 #include "plugin/HostLayer.h"
+#include "plugin/OptionFlags.h"
 #include "plugin/fcpVANTREL.h"
 
 namespace {
@@ -20,6 +22,8 @@ namespace {
 const char kUsage[] =
     "usage: vantrel export INPUT.xml [-o OUTPUT] [--format aaf|omf|xml] [--sequence NAME]\n"
     "                      [--overwrite] [--quiet] [--dump-xml] [--host-version V]\n"
+    "                      [option flags]\n"
+    "       vantrel options [--format aaf|omf|xml] [--list] [option flags]\n"
     "       vantrel --help | --version\n";
 
 const char kHelp[] =
@@ -37,7 +41,14 @@ const char kHelp[] =
     "  --host-version V   the host version the export answers to (default 7.0)\n"
     "\n"
     "Exit status: 0 done (warnings are printed), 1 an error, 2 bad usage,\n"
-    "130 cancelled (Ctrl-C; a second Ctrl-C stops at once).\n";
+    "130 cancelled (Ctrl-C; a second Ctrl-C stops at once).\n"
+    "\n"
+    "The export options are kept per format and reused by the next export.\n"
+    "\"vantrel options\" shows them (and changes them with the flags below);\n"
+    "the option flags of \"vantrel export\" change them for this export and\n"
+    "after it. Each flag sets an option of the export's format; NAME=VALUE\n"
+    "may be written as --flag=VALUE.\n"
+    "\n";
 
 struct ExportArgs {
   std::string input;
@@ -48,6 +59,7 @@ struct ExportArgs {
   bool quiet = false;
   bool dumpXml = false;
   std::string hostVersion = "7.0";
+  std::vector<OptionFlags::Request> optionFlags;
 };
 
 int usageError(const std::string& message) {
@@ -134,10 +146,24 @@ int runExport(const ExportArgs& args, const VantrelCliOptions& options) {
       status = 1;
     } else {
       FcpExportContext& ctx = FcpExportContext::instance();
-      if (args.format >= 0 && ctx.preferences) ctx.preferences->setFileFormat(args.format);
-      plugin.executeCommand(host.registeredCommand(), &host, host.retrieveDefaultElement(), nullptr);
+      // The option flags act as the options panel would; a refused flag
+      // changes nothing and ends the run.
+      std::string flagError;
+      if (ctx.preferences && !args.optionFlags.empty()) {
+        int shown = args.format >= 0 ? args.format : ctx.preferences->getFileFormat();
+        OptionFlags::apply(*ctx.preferences, shown, args.optionFlags, &flagError);
+      }
+      if (!flagError.empty()) {
+        std::fprintf(stderr, "vantrel: %s\n", flagError.c_str());
+        status = 2;
+      } else {
+        if (args.format >= 0 && ctx.preferences) ctx.preferences->setFileFormat(args.format);
+        plugin.executeCommand(host.registeredCommand(), &host, host.retrieveDefaultElement(), nullptr);
+      }
       int format = ctx.preferences ? ctx.preferences->getFileFormat() : 0;
-      if (refused) {
+      if (!flagError.empty()) {
+        // status 2 already
+      } else if (refused) {
         status = 1;
       } else if (ctx.aborted) {
         status = 130;
@@ -168,8 +194,10 @@ int vantrelMain(const std::vector<std::string>& args, const VantrelCliOptions& o
   if (command == "--help" || command == "-h") {
     std::fputs(kUsage, stdout);
     std::fputs(kHelp, stdout);
+    std::fputs(OptionFlags::helpText().c_str(), stdout);
     return 0;
   }
+  if (command == "options") return runOptionsCommand(args);
   if (command != "export") return usageError("unknown command '" + command + "'");
 
   ExportArgs a;
@@ -199,6 +227,8 @@ int vantrelMain(const std::vector<std::string>& args, const VantrelCliOptions& o
       a.quiet = true;
     } else if (arg == "--dump-xml") {
       a.dumpXml = true;
+    } else if (OptionFlags::take(args, &i, &a.optionFlags, &v)) {
+      if (!v.empty()) return usageError(v);
     } else if (!arg.empty() && arg[0] == '-') {
       return usageError("unknown option '" + arg + "'");
     } else if (a.input.empty()) {

@@ -784,8 +784,7 @@ uint32_t FcpPreferences::exportOptions(Rational* sampleRate, int32_t* sampleSize
   return word;
 }
 
-void FcpPreferences::summaryText(CStr& text) const {
-  const int format = fileFormat_;
+void FcpPreferences::summaryText(CStr& text, int format) const {
   const Block* b = block(format);
   const FcpCompressionInfo* compression = peekCompression(format);
   const FcpProjectInfo* project = projectInfo(format);

@@ -143,8 +143,10 @@ class FcpPreferences : public RootObject {
   // rate and size and the handle length (-1 whole media, 0 none, N frames),
   // sets the advanced setting "ignorereelnameenable", and logs the choice.
   uint32_t exportOptions(Rational* sampleRate, int32_t* sampleSize, int32_t* handleFrames, FILE* log);
-  // Appends a summary of the current format's options to the text.
-  void summaryText(CStr& text) const;
+  // Appends a summary of the current format's options to the text (or of
+  // the given format's).
+  void summaryText(CStr& text) const { summaryText(text, fileFormat_); }
+  void summaryText(CStr& text, int format) const;
   void dump(FILE* log) const;
   void dumpFormat(int format, FILE* log) const;
 

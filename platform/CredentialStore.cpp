@@ -77,10 +77,18 @@ bool CredentialStore::obtain(const std::string& key, const std::string& label, c
     return true;
   }
   std::string asked;
-  bool got = g_terminalReader ? g_terminalReader(prompt, &asked) : readSecretFromTerminal(prompt, &asked);
-  if (!got || asked.empty()) return false;
+  if (!askOnTerminal(prompt, &asked)) return false;
   // A store that fails still lets this process go on with the answer.
   store(key, label, asked);
+  if (secret) *secret = asked;
+  asked.assign(asked.size(), '\0');
+  return true;
+}
+
+bool CredentialStore::askOnTerminal(const char* prompt, std::string* secret) {
+  std::string asked;
+  bool got = g_terminalReader ? g_terminalReader(prompt, &asked) : readSecretFromTerminal(prompt, &asked);
+  if (!got || asked.empty()) return false;
   if (secret) *secret = asked;
   asked.assign(asked.size(), '\0');
   return true;

@@ -49,6 +49,9 @@ class CredentialStore {
   // writing the prompt to it; false when there is no terminal or nothing
   // could be read. The trailing line feed is dropped.
   static bool readSecretFromTerminal(const char* prompt, std::string* secret);
+  // Asks through the terminal reader in use (the terminal, or the one a test
+  // set): false when nothing was answered.
+  static bool askOnTerminal(const char* prompt, std::string* secret);
   // Replaces the terminal reader (tests): the function gets the prompt and
   // fills the secret. Null puts the terminal back.
   using TerminalReader = bool (*)(const char* prompt, std::string* secret);
