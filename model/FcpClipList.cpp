@@ -37,6 +37,14 @@ double wholeFrames(double frames) { return std::floor(frames + 0.5); }
 
 bool isTransition(FcpBaseClip* clip) { return clip && clip->isType("EFFECTCLIP"); }
 
+// A transition without an effect writes nothing: the clips beside it already
+// meet in its middle (or leave its length between them), so the gap logic
+// and the positions of phase 11 pass over it.
+bool writesNothing(FcpBaseClip* clip) {
+  FcpEffectClip* transition = isTransition(clip) ? static_cast<FcpEffectClip*>(clip) : nullptr;
+  return transition && !transition->effect();
+}
+
 }  // namespace
 
 FcpClipList::FcpClipList(TarnNode* xmlNode, int type, FcpPlugin* parent)
@@ -158,6 +166,10 @@ void FcpClipList::fillGaps(FcpBaseExport* w, double sequenceDuration) {
   bool first = true;
   FcpBaseClip* last = nullptr;
   for (FcpBaseClip* clip : order) {
+    if (writesNothing(clip)) {
+      filled.push_back(clip);
+      continue;
+    }
     double start = clip->start();
     bool transition = isTransition(clip);
     bool filler;
@@ -202,7 +214,7 @@ int FcpClipList::writeClips(FcpBaseExport* w, void* argument) {
   for (TListIterator<FcpBaseClip> it(clips_); FcpBaseClip* clip = it.getCurrent(); it.getNext()) {
     if (userAborted()) break;
     double start = clip->start();
-    if (start > pos && record) {
+    if (start > pos && record && !writesNothing(clip)) {
       int64_t gap = static_cast<int64_t>(start - pos);
       if (isTransition(clip)) gap += static_cast<int64_t>(clip->duration(w->sequenceTimebase));
       uintptr_t bridge = 0;
@@ -217,7 +229,7 @@ int FcpClipList::writeClips(FcpBaseExport* w, void* argument) {
     }
     int status = clip->exportPhase(w, 11, argument, pos);
     if (status != 0 && result == 0) result = status;
-    pos += wholeFrames(clip->duration(w->sequenceTimebase));
+    if (!writesNothing(clip)) pos += wholeFrames(clip->duration(w->sequenceTimebase));
   }
   return result;
 }

@@ -144,7 +144,10 @@ void FcpSequence::readSequenceElement() {
                        nullptr);
   }
 
+  // The host writes -1 for a point that is not set; a missing element means
+  // the same (read as 0 it would cut the composition to nothing).
   TarnNode* points = node ? node : element_;
+  inPoint_ = outPoint_ = -1.0;
   GetXmlValue(points, &inPoint_, XmlTypeDouble, "in");
   GetXmlValue(points, &outPoint_, XmlTypeDouble, "out");
 }

@@ -112,8 +112,8 @@ class FcpSequence : public FcpBaseClip {
   int32_t timebase_ = 0;
   FcpTimecode timecode_;
   Rational editRate_{30, 1};
-  double inPoint_ = 0.0;
-  double outPoint_ = 0.0;
+  double inPoint_ = -1.0;
+  double outPoint_ = -1.0;
   uint8_t ntsc_ = 0;
   int32_t pixelAspectKind_ = 0;
   Rational pixelAspect_{1, 1};
