@@ -1,0 +1,13 @@
+#pragma once
+// Hooks that tests use to make the library's behaviour reproducible or to
+// make it fail on purpose. Not for the program's own use.
+
+#include "sdk/aaf/AAFTypes.h"
+
+// Every AAFLoad returns `result` while it is non-zero; 0 restores the normal start.
+void AAFTestSetLoadResult(AAFRESULT result);
+// Timestamps come from `clock` (null: the system clock, UTC).
+void AAFTestSetClock(const aafTimeStamp_t* clock);
+// Mob ids and generation identifiers come from a counter started at `seed`
+// (0: random identifiers).
+void AAFTestSetIdSeed(aafUInt64 seed);

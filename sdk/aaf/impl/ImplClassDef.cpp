@@ -1,0 +1,175 @@
+#include "sdk/aaf/impl/ImplClassDef.h"
+
+#include <algorithm>
+
+#include "sdk/aaf/impl/ImplEnumerator.h"
+#include "sdk/aaf/impl/ImplFactory.h"
+#include "sdk/aaf/impl/ImplPropertyDef.h"
+#include "sdk/aaf/impl/ImplTypeDef.h"
+#include "sdk/aaf/om/OmSession.h"
+#include "sdk/aaf/om/OmText.h"
+
+void* ImplClassDef::queryInterface(REFIID riid) {
+  if (riid == IID_IAAFClassDef) return static_cast<IAAFClassDef*>(this);
+  return ImplMetaDefinition::queryInterface(riid);
+}
+
+void ImplClassDef::setBaseline(const aafUID_t& id, const std::wstring& name, ImplClassDef* parent,
+                               bool concrete) {
+  setIdentity(id, name, true);
+  _parent = parent;
+  _concrete = concrete;
+}
+
+void ImplClassDef::addProperty(ImplPropertyDef* property) { _properties.push_back(property); }
+
+std::vector<ImplPropertyDef*> ImplClassDef::allProperties() const {
+  std::vector<ImplPropertyDef*> all;
+  if (_parent && _parent != this) all = _parent->allProperties();
+  all.insert(all.end(), _properties.begin(), _properties.end());
+  return all;
+}
+
+ImplPropertyDef* ImplClassDef::findProperty(const aafUID_t& id) const {
+  for (const ImplClassDef* c = this; c; c = c->_parent == c ? nullptr : c->_parent)
+    for (ImplPropertyDef* p : c->_properties)
+      if (p->auid() == id) return p;
+  return nullptr;
+}
+
+ImplPropertyDef* ImplClassDef::findPropertyByPid(uint16_t pid) const {
+  for (const ImplClassDef* c = this; c; c = c->_parent == c ? nullptr : c->_parent)
+    for (ImplPropertyDef* p : c->_properties)
+      if (p->pid() == pid) return p;
+  return nullptr;
+}
+
+ImplPropertyDef* ImplClassDef::uniqueKey() const {
+  for (const ImplClassDef* c = this; c; c = c->_parent == c ? nullptr : c->_parent)
+    for (ImplPropertyDef* p : c->_properties)
+      if (p->unique()) return p;
+  return nullptr;
+}
+
+bool ImplClassDef::isA(const aafUID_t& classId) const {
+  for (const ImplClassDef* c = this; c; c = c->_parent == c ? nullptr : c->_parent)
+    if (c->auid() == classId) return true;
+  return false;
+}
+
+int ImplClassDef::depth() const {
+  int d = 0;
+  for (const ImplClassDef* c = _parent; c && c != this; c = c->_parent == c ? nullptr : c->_parent)
+    ++d;
+  return d;
+}
+
+bool ImplClassDef::hasDynamicProperties() const {
+  for (ImplPropertyDef* p : _properties)
+    if (!p->builtin()) return true;
+  return false;
+}
+
+HRESULT ImplClassDef::Initialize(aafUID_constref classID, IAAFClassDef* pParentClass,
+                                 aafCharacter_constptr pClassName, aafBoolean_t isConcrete) {
+  if (!pClassName || !pParentClass) return AAFRESULT_NULL_PARAM;
+  if (_initialized) return AAFRESULT_ALREADY_INITIALIZED;
+  auto* parent = dynamic_cast<ImplClassDef*>(pParentClass);
+  if (!parent || parent->session() != _session) return AAFRESULT_INVALID_OBJ;
+  setIdentity(classID, omWide(pClassName), false);
+  _parent = parent;
+  _concrete = isConcrete != kAAFFalse;
+  return AAFRESULT_SUCCESS;
+}
+
+HRESULT ImplClassDef::GetPropertyDefs(IEnumAAFPropertyDefs** ppEnum) {
+  std::vector<IAAFPropertyDef*> items;
+  for (ImplPropertyDef* p : allProperties()) items.push_back(p);
+  return omMakeEnumerator<IEnumAAFPropertyDefs, IAAFPropertyDef>(IID_IEnumAAFPropertyDefs, items,
+                                                                 ppEnum);
+}
+
+HRESULT ImplClassDef::CountPropertyDefs(aafUInt32* pCount) {
+  if (!pCount) return AAFRESULT_NULL_PARAM;
+  *pCount = aafUInt32(allProperties().size());
+  return AAFRESULT_SUCCESS;
+}
+
+AAFRESULT ImplClassDef::registerProperty(aafUID_constref id, aafCharacter_constptr pName,
+                                         IAAFTypeDef* pTypeDef, bool optional, bool unique,
+                                         IAAFPropertyDef** ppPropDef) {
+  if (!pName || !pTypeDef) return AAFRESULT_NULL_PARAM;
+  if (!_initialized) return AAFRESULT_NOT_INITIALIZED;
+  auto* type = dynamic_cast<ImplTypeDef*>(pTypeDef);
+  if (!type || type->session() != _session || !type->initialized()) return AAFRESULT_INVALID_OBJ;
+  if (findProperty(id)) return AAFRESULT_DUPLICATE_DEFINITION;
+  uint16_t pid = _session->allocatePid();
+  if (!pid) return AAFRESULT_NOMEMORY;
+  ImplPropertyDef* p = _session->newPropertyDef();
+  p->set(id, omWide(pName), type, pid, optional, unique, this, false);
+  p->setRegistered();
+  addProperty(p);
+  if (ppPropDef) return omQueryInterface(p, IID_IAAFPropertyDef, reinterpret_cast<void**>(ppPropDef));
+  return AAFRESULT_SUCCESS;
+}
+
+HRESULT ImplClassDef::RegisterNewPropertyDef(aafUID_constref id, aafCharacter_constptr pName,
+                                             IAAFTypeDef* pTypeDef, aafBoolean_t isOptional,
+                                             aafBoolean_t isUniqueIdentifier,
+                                             IAAFPropertyDef** ppPropDef) {
+  // Required properties can only be added while the class is not in use.
+  if (_registered) return AAFRESULT_NOT_WRITEABLE;
+  return registerProperty(id, pName, pTypeDef, isOptional != kAAFFalse,
+                          isUniqueIdentifier != kAAFFalse, ppPropDef);
+}
+
+HRESULT ImplClassDef::RegisterOptionalPropertyDef(aafUID_constref id, aafCharacter_constptr pName,
+                                                  IAAFTypeDef* pTypeDef,
+                                                  IAAFPropertyDef** ppPropDef) {
+  return registerProperty(id, pName, pTypeDef, true, false, ppPropDef);
+}
+
+HRESULT ImplClassDef::LookupPropertyDef(aafUID_constref propID, IAAFPropertyDef** ppPropDef) {
+  if (!ppPropDef) return AAFRESULT_NULL_PARAM;
+  ImplPropertyDef* p = findProperty(propID);
+  if (!p) {
+    *ppPropDef = nullptr;
+    return AAFRESULT_OBJECT_NOT_FOUND;
+  }
+  return omQueryInterface(p, IID_IAAFPropertyDef, reinterpret_cast<void**>(ppPropDef));
+}
+
+HRESULT ImplClassDef::GetParent(IAAFClassDef** ppClassDef) {
+  if (!ppClassDef) return AAFRESULT_NULL_PARAM;
+  ImplClassDef* p = _parent ? _parent : this;
+  return omQueryInterface(p, IID_IAAFClassDef, reinterpret_cast<void**>(ppClassDef));
+}
+
+HRESULT ImplClassDef::IsConcrete(aafBoolean_t* pResult) {
+  if (!pResult) return AAFRESULT_NULL_PARAM;
+  *pResult = _concrete ? kAAFTrue : kAAFFalse;
+  return AAFRESULT_SUCCESS;
+}
+
+HRESULT ImplClassDef::IsRoot(aafBoolean_t* pIsRoot) {
+  if (!pIsRoot) return AAFRESULT_NULL_PARAM;
+  *pIsRoot = (!_parent || _parent == this) ? kAAFTrue : kAAFFalse;
+  return AAFRESULT_SUCCESS;
+}
+
+HRESULT ImplClassDef::IsUniquelyIdentified(aafBoolean_t* pIsUniquelyIdentified) {
+  if (!pIsUniquelyIdentified) return AAFRESULT_NULL_PARAM;
+  *pIsUniquelyIdentified = uniqueKey() ? kAAFTrue : kAAFFalse;
+  return AAFRESULT_SUCCESS;
+}
+
+HRESULT ImplClassDef::GetUniqueIdentifier(IAAFPropertyDef** ppUniqueIdentifier) {
+  if (!ppUniqueIdentifier) return AAFRESULT_NULL_PARAM;
+  ImplPropertyDef* p = uniqueKey();
+  if (!p) return AAFRESULT_PROP_NOT_PRESENT;
+  return omQueryInterface(p, IID_IAAFPropertyDef, reinterpret_cast<void**>(ppUniqueIdentifier));
+}
+
+HRESULT ImplClassDef::CreateInstance(REFIID riid, IUnknown** ppvObject) {
+  return omCreateInstance(_session, this, riid, ppvObject);
+}

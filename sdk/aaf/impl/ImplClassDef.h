@@ -1,0 +1,72 @@
+#pragma once
+// A class definition: its parent, whether it is concrete, and its own
+// property definitions (the baseline ones, then those registered at run time).
+
+#include <vector>
+
+#include "sdk/aaf/impl/ImplMetaDefinition.h"
+
+class ImplPropertyDef;
+class ImplTypeDef;
+
+class ImplClassDef : public ImplMetaDefinition, public IAAFClassDef {
+ public:
+  AAF_IMPLEMENT_IUNKNOWN
+
+  explicit ImplClassDef(OmSession* session) : ImplMetaDefinition(session) {}
+
+  AAFMETHOD(GetName)(aafCharacter* pName, aafUInt32 bufSize) override {
+    return ImplMetaDefinition::GetName(pName, bufSize);
+  }
+  AAFMETHOD(GetNameBufLen)(aafUInt32* pBufSize) override {
+    return ImplMetaDefinition::GetNameBufLen(pBufSize);
+  }
+
+  AAFMETHOD(Initialize)(aafUID_constref classID, IAAFClassDef* pParentClass,
+                        aafCharacter_constptr pClassName, aafBoolean_t isConcrete) override;
+  AAFMETHOD(GetPropertyDefs)(IEnumAAFPropertyDefs** ppEnum) override;
+  AAFMETHOD(CountPropertyDefs)(aafUInt32* pCount) override;
+  AAFMETHOD(RegisterNewPropertyDef)(aafUID_constref id, aafCharacter_constptr pName,
+                                    IAAFTypeDef* pTypeDef, aafBoolean_t isOptional,
+                                    aafBoolean_t isUniqueIdentifier,
+                                    IAAFPropertyDef** ppPropDef) override;
+  AAFMETHOD(RegisterOptionalPropertyDef)(aafUID_constref id, aafCharacter_constptr pName,
+                                         IAAFTypeDef* pTypeDef,
+                                         IAAFPropertyDef** ppPropDef) override;
+  AAFMETHOD(LookupPropertyDef)(aafUID_constref propID, IAAFPropertyDef** ppPropDef) override;
+  AAFMETHOD(GetParent)(IAAFClassDef** ppClassDef) override;
+  AAFMETHOD(IsConcrete)(aafBoolean_t* pResult) override;
+  AAFMETHOD(IsRoot)(aafBoolean_t* pIsRoot) override;
+  AAFMETHOD(IsUniquelyIdentified)(aafBoolean_t* pIsUniquelyIdentified) override;
+  AAFMETHOD(GetUniqueIdentifier)(IAAFPropertyDef** ppUniqueIdentifier) override;
+  AAFMETHOD(CreateInstance)(REFIID riid, IUnknown** ppvObject) override;
+
+  void setBaseline(const aafUID_t& id, const std::wstring& name, ImplClassDef* parent,
+                   bool concrete);
+  void addProperty(ImplPropertyDef* property);
+
+  ImplClassDef* parent() const { return _parent; }
+  bool concrete() const { return _concrete; }
+  const std::vector<ImplPropertyDef*>& ownProperties() const { return _properties; }
+  // Properties of this class and its ancestors, the root's first.
+  std::vector<ImplPropertyDef*> allProperties() const;
+  ImplPropertyDef* findProperty(const aafUID_t& id) const;
+  ImplPropertyDef* findPropertyByPid(uint16_t pid) const;
+  ImplPropertyDef* uniqueKey() const;
+  bool isA(const aafUID_t& classId) const;
+  int depth() const;
+  // Holds a property that only the file's MetaDictionary describes.
+  bool hasDynamicProperties() const;
+
+ protected:
+  void* queryInterface(REFIID riid) override;
+
+ private:
+  AAFRESULT registerProperty(aafUID_constref id, aafCharacter_constptr pName,
+                             IAAFTypeDef* pTypeDef, bool optional, bool unique,
+                             IAAFPropertyDef** ppPropDef);
+
+  ImplClassDef* _parent = nullptr;
+  bool _concrete = false;
+  std::vector<ImplPropertyDef*> _properties;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// An AAF file opened for writing: the session of its objects, its header and
+// the path and sector size it is saved with. Nothing is written before Save;
+// Save writes the whole file to a temporary name beside the path and renames
+// it, so the path never holds a partly written file.
+
+#include <string>
+
+#include "sdk/aaf/impl/ImplUnknown.h"
+#include "sdk/aaf/om/OmRef.h"
+#include "sdk/aaf/om/OmSession.h"
+
+class ImplHeader;
+class ImplObject;
+
+class ImplFile : public ImplUnknown, public IAAFFile {
+ public:
+  AAF_IMPLEMENT_IUNKNOWN
+
+  // A new file for path (which must not exist, in a writable folder).
+  static AAFRESULT create(const std::string& path, uint32_t sectorSize,
+                          const aafProductIdentification_t& ident, IAAFFile** ppFile);
+
+  AAFMETHOD(Save)() override;
+  AAFMETHOD(Close)() override;
+  AAFMETHOD(GetHeader)(IAAFHeader** ppHeader) override;
+  AAFMETHOD(GetRevision)(aafFileRev_t* pRev) override;
+  AAFMETHOD(GetDictionary)(IAAFDictionary** ppDictionary) override;
+
+ protected:
+  ImplFile() = default;
+  ~ImplFile() override;
+  void* queryInterface(REFIID riid) override;
+
+ private:
+  OmRef<OmSession> _session;
+  OmRef<ImplObject> _header;
+  std::string _path;
+  uint32_t _sectorSize = 512;
+  bool _open = false;
+};

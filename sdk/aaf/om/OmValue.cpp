@@ -1,0 +1,9 @@
+#include "sdk/aaf/om/OmValue.h"
+
+#include "sdk/aaf/impl/ImplObject.h"
+#include "sdk/aaf/om/OmStream.h"
+
+OmValue::OmValue() = default;
+OmValue::OmValue(const OmValue& other) = default;
+OmValue& OmValue::operator=(const OmValue& other) = default;
+OmValue::~OmValue() = default;

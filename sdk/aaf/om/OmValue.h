@@ -1,0 +1,24 @@
+#pragma once
+// The value of one property, or of a property value handed to a caller:
+// data in its stored form (little-endian, strings as UTF-16LE), the objects
+// of strong references, the keys of weak references (in bytes, one after the
+// other), or the stream of a data-stream property.
+
+#include <cstdint>
+#include <vector>
+
+#include "sdk/aaf/om/OmRef.h"
+
+class ImplObject;
+class OmStream;
+
+struct OmValue {
+  OmValue();
+  OmValue(const OmValue& other);
+  OmValue& operator=(const OmValue& other);
+  ~OmValue();
+
+  std::vector<uint8_t> bytes;
+  std::vector<OmRef<ImplObject>> objects;
+  OmRef<OmStream> stream;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// Writes the objects of a file in the AAF stored format onto a compound
+// file: one storage per object (class id = the object's class), its
+// "properties" stream, strong references as child storages (vectors and sets
+// with their index streams), weak references through the root's
+// "referenced properties" table, data streams as streams, and the
+// MetaDictionary with every class and type definition a reader needs: the
+// classes of the objects written and their ancestors, every class and type
+// that their properties and the stored meta objects use (to closure), and
+// every extension (registered classes, types and optional properties).
+//
+// Before writing anything the object tree is checked: an object that lacks
+// a required property, a weak reference to nothing, an indirect value of an
+// unknown type fail the save (AAFRESULT_INVALID_OBJ, with the reason in
+// AAFGetLastErrorText()).
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sdk/aaf/AAFTypes.h"
+#include "sdk/aaf/cfb/CfbWriter.h"
+
+class ImplClassDef;
+class ImplObject;
+class ImplPropertyDef;
+class ImplTypeDef;
+class OmSession;
+
+class AafStoreWriter {
+ public:
+  AafStoreWriter(OmSession* session, uint32_t sectorSize);
+
+  AAFRESULT write(ImplObject* header, const std::string& path);
+  const std::string& error() const { return _error; }
+
+ private:
+  struct Entry {
+    uint16_t pid;
+    uint16_t form;
+    std::vector<uint8_t> value;
+  };
+
+  bool check(ImplObject* o);
+  void addClass(ImplClassDef* c);
+  void addType(ImplTypeDef* t);
+  void close();
+  uint16_t tagOf(const std::vector<uint16_t>& path);
+  void writeObject(CfbWriter::NodeId node, ImplObject* o);
+  void writeMetaDictionary(CfbWriter::NodeId node);
+  void writeClassDef(CfbWriter::NodeId node, ImplClassDef* c);
+  void writePropertyDef(CfbWriter::NodeId node, ImplPropertyDef* p);
+  void writeTypeDef(CfbWriter::NodeId node, ImplTypeDef* t);
+  void writeProperties(CfbWriter::NodeId node, const std::vector<Entry>& entries);
+  void setClass(CfbWriter::NodeId node, const aafUID_t& classId);
+  // Entries for the strong reference set and vector forms; elements get
+  // local keys in the order given.
+  Entry weakReference(uint16_t pid, const ImplTypeDef* type, const std::vector<uint8_t>& key);
+  Entry weakCollection(CfbWriter::NodeId node, uint16_t pid, const std::wstring& name,
+                       uint16_t form, const ImplTypeDef* elementType,
+                       const std::vector<uint8_t>& keys);
+  Entry metaName(uint16_t pid, const std::wstring& text);
+
+  OmSession* _session;
+  CfbWriter _cfb;
+  std::string _error;
+  std::map<aafUID_t, ImplClassDef*> _classes;
+  std::map<aafUID_t, ImplTypeDef*> _types;
+  std::vector<std::vector<uint16_t>> _paths;
+};

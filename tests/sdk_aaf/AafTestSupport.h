@@ -1,0 +1,100 @@
+#pragma once
+// Helpers of the AAF library tests: a file opened in a fresh temporary folder
+// with a fixed clock and reproducible identifiers, the library's objects
+// through smart pointers, and the independent reader (aafdump.py).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/TempHome.h"
+#include "sdk/aaf/AAF.h"
+#include "sdk/aaf/AAFConstants.h"
+#include "sdk/aaf/AAFSmartPointer.h"
+#include "sdk/aaf/AAFTestHooks.h"
+#include "test_cfb_util.h"
+
+namespace aaftest {
+
+inline std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// Reproducible files: a fixed clock and counter-made identifiers while it lives.
+class Deterministic {
+ public:
+  Deterministic() {
+    aafTimeStamp_t t{{2026, 12, 18}, {21, 54, 52, 0}};
+    AAFTestSetClock(&t);
+    AAFTestSetIdSeed(0x5eed);
+  }
+  ~Deterministic() {
+    AAFTestSetClock(nullptr);
+    AAFTestSetIdSeed(0);
+  }
+};
+
+inline aafProductIdentification_t identification() {
+  static aafProductVersion_t version = {0, 1, 0, 0, kAAFVersionReleased};
+  aafProductIdentification_t id{};
+  id.companyName = const_cast<aafCharacter*>(L"Tarnwick");
+  id.productName = const_cast<aafCharacter*>(L"Tarnwick - Vantrel FCP");
+  id.productVersion = &version;
+  id.productVersionString = const_cast<aafCharacter*>(L"0.1.0");
+  id.productID = {0x5641524e, 0x5445, 0x4c21, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}};
+  id.platform = const_cast<aafCharacter*>(L"Linux");
+  return id;
+}
+
+// A new file with its header and dictionary.
+struct NewFile {
+  explicit NewFile(const std::string& path, const aafUID_t& kind = kAAFFileKind_Aaf512Binary) {
+    aafProductIdentification_t id = identification();
+    std::wstring w = wide(path);
+    result = AAFFileOpenNewModifyEx(w.c_str(), &kind, 0, &id, &file);
+    if (result) return;
+    file->GetHeader(&header);
+    header->GetDictionary(&dictionary);
+  }
+  AAFRESULT result = 0;
+  IAAFSmartPointer<IAAFFile> file;
+  IAAFSmartPointer<IAAFHeader> header;
+  IAAFSmartPointer<IAAFDictionary> dictionary;
+
+  template <class I>
+  IAAFSmartPointer<I> create(const aafUID_t& classId, const IID& iid) {
+    IAAFSmartPointer<I> p;
+    EXPECT_EQ(0, dictionary->CreateInstance(classId, iid, reinterpret_cast<IUnknown**>(&p)));
+    return p;
+  }
+  IAAFSmartPointer<IAAFDataDef> dataDef(const aafUID_t& id) {
+    IAAFSmartPointer<IAAFDataDef> d;
+    EXPECT_EQ(0, dictionary->LookupDataDef(id, &d));
+    return d;
+  }
+};
+
+template <class I, class From>
+IAAFSmartPointer<I> as(From* p, const IID& iid) {
+  IAAFSmartPointer<I> out;
+  EXPECT_EQ(0, p->QueryInterface(iid, reinterpret_cast<void**>(&out)));
+  return out;
+}
+
+struct Dump {
+  int status = -1;
+  std::string text;
+};
+
+// The independent reader's text output (--skip-meta leaves the MetaDictionary out).
+inline Dump dump(const std::string& path, const std::string& options = "") {
+  Dump d;
+  d.text = cfbtest::run(cfbtest::tool("aafdump.py") + " " + options + " " + cfbtest::quote(path) +
+                            " 2>&1",
+                        &d.status);
+  return d;
+}
+
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace aaftest
