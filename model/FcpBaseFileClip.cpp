@@ -1,24 +1,31 @@
 #include "model/FcpBaseFileClip.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "model/ClipSegmentRecord.h"
 #include "model/CompositionRecord.h"
 #include "model/EffectChainRecord.h"
 #include "model/ExportOptionWord.h"
 #include "model/FcpBaseExport.h"
-#include "model/ReleaseHandle.h"
 #include "model/FcpDumpText.h"
 #include "model/FcpEffect.h"
+#include "model/FcpEffectHandlers.h"
+#include "model/FcpEventPost.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpFileInfo.h"
 #include "model/FcpMasterComments.h"
 #include "model/FcpXmlAccess.h"
 #include "model/FcpxMarker.h"
+#include "model/ReleaseHandle.h"
+#include "share/ListIterator.h"
 #include "share/Plog.h"
 #include "share/Rates.h"
+#include "share/Settings.h"
 #include "share/TListIterator.h"
 #include "share/TarnNode.h"
+#include "share/str/CStr.h"
 
 namespace {
 
@@ -29,6 +36,69 @@ bool onlyLineBreaks(const char* text) {
     if (*p != '\r' && *p != '\n' && *p != '\t') return false;
   }
   return true;
+}
+
+// Paths under the clip item, each giving an effect of a kind.
+struct EffectPath {
+  const char* path;
+  int32_t kind;
+};
+
+// The clip-level filters, built from the clip item itself.
+const EffectPath kClipFilterPathTable[] = {
+    {"filter/effect[effectid='timeremap']/parameter[parameterid='speed']", 41},
+    {"compositemode", 45},
+    {"filter/effect[effectid='audiopan']", 30},
+    {"filter/effect[effectid='audiolevels']", 29},
+};
+
+// The motion settings, built from the element the path names.
+const EffectPath kMotionEffectPathTable[] = {
+    {"filter/effect[effectid='basic']/parameter[parameterid='scale']", 16},
+    {"filter/effect[effectid='basic']/parameter[parameterid='rotation']", 17},
+    {"filter/effect[effectid='basic']/parameter[parameterid='center']", 18},
+    {"filter/effect[effectid='opacity']/parameter[parameterid='opacity']", 20},
+    {"filter/effect[effectid='dropshadow']", 21},
+    {"filter/effect[effectid='motionblur']", 22},
+    {"filter/effect[effectid='crop']", 23},
+    {"filter/effect[effectid='deformation']", 24},
+};
+
+// The effects of one "filter" element; the rows handled elsewhere are read
+// by the two passes above.
+struct FilterEffectRow {
+  const char* path;
+  int32_t kind;
+  bool handledElsewhere;
+};
+const FilterEffectRow kFilterEffectTable[] = {
+    {"effect[effectid='Flop']", 25, false},        {"effect[effectid='basic']", 16, true},
+    {"effect[effectid='crop']", 23, true},         {"effect[effectid='deformation']", 24, true},
+    {"effect[effectid='opacity']", 20, true},      {"effect[effectid='timeremap']", 41, true},
+    {"effect[effectid='audiopan']", 30, true},     {"effect[effectid='audiolevels']", 29, true},
+};
+
+// Cuts the text at its first comma; a comma in front does not cut.
+void cutAtComma(CStr& text) {
+  int comma = -1;
+  for (int i = 1; i < text.getLength(); ++i) {
+    if (text[i] == ',') {
+      comma = i;
+      break;
+    }
+  }
+  if (comma > 0) text.truncate(comma);
+}
+
+void copyOut(const CStr& text, char* buffer, uint32_t size) {
+  if (!buffer || size == 0) return;
+  size_t n = static_cast<size_t>(text.getLength());
+  if (n > size - 1) {
+    n = size - 1;
+    while (n > 0 && (static_cast<unsigned char>(text.getString()[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memcpy(buffer, text.getString(), n);
+  buffer[n] = '\0';
 }
 
 }  // namespace
@@ -69,33 +139,106 @@ FcpBaseFileClip::FcpBaseFileClip(const char* clipName, double inPoint, double ou
 }
 
 FcpBaseFileClip::~FcpBaseFileClip() {
-  // A record that outlives the clip that made it no longer asks it anything.
-  if (fileInfo_ && fileInfo_->parent() == this) fileInfo_->setParent(nullptr);
-  if (fileInfo_) releaseFileInfo(fileInfo_);
+  if (fileInfo_) {
+    // A record that outlives the clip no longer serves it or asks it
+    // anything.
+    fileInfo_->removeClip(this);
+    if (fileInfo_->parent() == this) fileInfo_->setParent(nullptr);
+    releaseFileInfo(fileInfo_);
+  }
   fileInfo_ = nullptr;
   delete altFileInfo_;
   altFileInfo_ = nullptr;
   delete masterComments_;
   masterComments_ = nullptr;
+  // The markers themselves belong to the export's list; the base clip's
+  // destructor takes them out of it.
+  while (pendingMarkers_.getAt(0)) pendingMarkers_.remove(pendingMarkers_.getAt(0));
 }
 
 void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
   if (!xmlNode) return;
+  uint32_t options = exportOptions();
+
+  // 1. Timecode and the audio source channel.
   bool isAudio = hasMediaType(2);
   timecodeFromXml(xmlNode, &clipTimecode, nullptr, nullptr);
   if (isAudio) GetXmlValue(xmlNode, &sourceChannel, XmlTypeInt, "sourcetrack[mediatype = 'audio']/trackindex");
+
+  // 2.
   plog(log, "   clip %c%d '%s' [%d,%d]\n", isAudio ? 'A' : 'V', sourceChannel, name(), static_cast<int>(_start),
        static_cast<int>(_end));
 
+  // 3. The speed of an audio clip's time remap: processed audio media plays
+  // it from a record of its own speed.
+  bool needsFootageSpeed = false;
+  if (isAudio) {
+    float value = 0.0f;
+    if (GetXmlValue(xmlNode, &value, XmlTypeFloat,
+                    "filter/effect[effectid='timeremap']/parameter[parameterid='speed']/value") == XmlFound) {
+      double s = static_cast<double>(value) / 100.0;
+      bool changed = std::fabs(s - 1.0) >= 1e-6;
+      if (!changed) {
+        uint8_t reverse = 0;
+        if (GetXmlValue(xmlNode, &reverse, XmlTypeBool,
+                        "filter/effect[effectid='timeremap']/parameter[parameterid='reverse']/value") == XmlFound &&
+            reverse) {
+          s = -s;
+          changed = true;
+        }
+      }
+      if (changed && (options & OptAudioMedia)) {
+        plog(log, "   speed %1.2f needs fileInfo\n", s);
+        needsFootageSpeed = true;
+      }
+    }
+  }
+
+  // 4.
   GetXmlValue(xmlNode, &_duration.frames, XmlTypeDouble, "duration");
   GetXmlValue(xmlNode, &_duration.timebase, XmlTypeInt, "rate/timebase");
 
-  TarnNode* file = nullptr;
-  if (GetXmlValue(xmlNode, &file, XmlTypeNode, "file") == XmlFound && file) {
-    fileInfo_ = findOrCreateFileInfo(xmlNode, false, this, -1);
+  // 5. A layer of a layered file, or a file with an alpha description.
+  int32_t track = 0;
+  if (GetXmlValue(xmlNode, &track, XmlTypeInt, "sourcetrack[mediatype = 'video']/trackindex") == XmlFound) {
+    char path[64];
+    std::snprintf(path, sizeof path, "file/media/video[layerindex = %d]", track);
+    TarnNode* layer = nullptr;
+    TarnNode* alpha = nullptr;
+    if (GetXmlValue(xmlNode, &layer, XmlTypeNode, path) == XmlFound && layer) {
+      flags |= kLayerGiven;
+      int32_t index = 0;
+      if (GetXmlValue(layer, &index, XmlTypeInt, "layerindex") == XmlFound) videoLayer = index - 1;
+      GetXmlValue(layer, &layerHeight, XmlTypeInt, "samplecharacteristics/height");
+      GetXmlValue(layer, &layerWidth, XmlTypeInt, "samplecharacteristics/width");
+      fileInfo_ = findOrCreateFileInfo(xmlNode, false, this, videoLayer);
+    } else if (GetXmlValue(xmlNode, &alpha, XmlTypeNode, "file/media/video/alphatype") == XmlFound && alpha) {
+      flags |= kLayerGiven;
+      videoLayer = 0;
+      GetXmlValue(alpha, &layerHeight, XmlTypeInt, "../samplecharacteristics/height");
+      GetXmlValue(alpha, &layerWidth, XmlTypeInt, "../samplecharacteristics/width");
+      fileInfo_ = findOrCreateFileInfo(xmlNode, false, this, 0);
+    }
   }
-  if (isAudio && fileInfo_) fileInfo_->markChannelUsed(sourceChannel, false);
 
+  // 6.
+  TarnNode* file = nullptr;
+  if (!fileInfo_ && GetXmlValue(xmlNode, &file, XmlTypeNode, "file") == XmlFound && file) {
+    fileInfo_ = findOrCreateFileInfo(xmlNode, needsFootageSpeed, this, -1);
+  }
+
+  // 7.
+  if (isAudio && fileInfo_) {
+    fileInfo_->markChannelUsed(sourceChannel, needsFootageSpeed);
+    if (needsFootageSpeed) fileInfo_->flags |= FcpFileInfo::kFootageSpeed;
+    if (fileInfo_->getSampleRate() == 0.0f) {
+      fileInfo_->setSampleRate(48000.0f);
+      fileInfo_->updateSampleCount();
+      plog(log, "** clip '%s' forcing sampleRate %d for '%s'\n", name(), 48000, fileInfo_->name());
+    }
+  }
+
+  // 8.
   char note[256] = "";
   GetXmlString(xmlNode, note, "logginginfo/lognote");
   if (note[0] == '\0' || onlyLineBreaks(note)) {
@@ -104,11 +247,13 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
     std::memcpy(logNote_, note, sizeof logNote_);
   }
 
+  // 9.
   uint8_t isOn = 1;
   GetXmlValue(xmlNode, &isOn, XmlTypeBool, "enabled");
   enabled = isOn;
   if (!enabled || !(parent_ && parent_->isEnabled())) flags |= kDisabled;
 
+  // 10.
   GetXmlValue(xmlNode, &in, XmlTypeDouble, "in");
   GetXmlValue(xmlNode, &out, XmlTypeDouble, "out");
   if (in < 0) {
@@ -117,17 +262,150 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
     in = 0.0;
   }
 
+  // 11.
+  if (fileInfo_) readRateCheck();
+
+  // 12.
   if (fileInfo_) {
     width = fileInfo_->getWidth();
     height = fileInfo_->getHeight();
+  } else if (isType("SUBCLIP")) {
+    GetXmlValueColonPath(xmlNode, &width, XmlTypeInt, "sequence:media:video:format:samplecharacteristics:width");
+    GetXmlValueColonPath(xmlNode, &height, XmlTypeInt, "sequence:media:video:format:samplecharacteristics:height");
   }
+
+  // 13.-15.
   alphaType = alphaTypeFromXml(xmlNode);
   if (fileInfo_) fileInfo_->setAlphaType(alphaType);
   masterComments_ = new FcpMasterComments(xmlNode, this);
   parseChildren(xmlNode);
 }
 
-void FcpBaseFileClip::parseChildren(TarnNode* xmlNode) { readMarkers(xmlNode); }
+void FcpBaseFileClip::readRateCheck() {
+  int c = _duration.timebase;
+  int f = fileInfo_->timebase();
+  if (c == f || c <= 0 || f <= 0) return;
+  uint32_t options = exportOptions();
+  if (c != 24 && f != 24) {
+    bool processed = hasMediaType(2) ? (options & OptAudioMedia) != 0 : (options & OptVideoMedia) != 0;
+    if (!processed) return;
+    double old = fileInfo_->getDuration(-1);
+    fileInfo_->flags |= FcpFileInfo::kRateMismatch;
+    fileInfo_->setDuration(_duration.frames, c);
+    const FcpTimecode* tc = fileInfo_->getTimecode();
+    fileInfo_->setTimecode(tc->startFrame, c, tc->dropFrame);
+    plog(log, "** clip/file rate mismatch %d != %d; len: %d -> %d\n", c, f, static_cast<int>(old),
+         static_cast<int>(_duration.frames));
+    postModelEvent(this, timecode(), 347, fileInfo_->name());
+    return;
+  }
+  FcpFileInfo* footage = getFileInfo(true);
+  Rational footageRate = footage->editRate();
+  Rational own = parent_ ? parent_->editRate() : Rational{30, 1};
+  if (nominalFps(own.numerator, own.denominator) != nominalFps(footageRate.numerator, footageRate.denominator)) {
+    return;
+  }
+  fileInfo_->flags |= FcpFileInfo::kRateMismatch;
+  Rational r = rateCodeToRational(clipTimecode.rate, (options & OptAaf) != 0);
+  double q = rateRatio(footageRate.numerator, footageRate.denominator, r.numerator, r.denominator);
+  double oldIn = in, oldLength = _duration.frames;
+  in = std::floor(q * in + 0.5);
+  _duration.frames = std::floor(q * _duration.frames + 0.5);
+  plog(log, "** clip/file rate mismatch %d != %d; in: %d -> %d  len: %d -> %d\n", c, f, static_cast<int>(oldIn),
+       static_cast<int>(in), static_cast<int>(oldLength), static_cast<int>(_duration.frames));
+}
+
+void FcpBaseFileClip::parseChildren(TarnNode* xmlNode) {
+  readClipFilters(xmlNode);
+  readMotionEffects(xmlNode);
+  readFilters(xmlNode);
+  readMarkers(xmlNode);
+}
+
+void FcpBaseFileClip::reportDroppedEffect(FcpEffect* effect, bool onlyTranslated) {
+  if (onlyTranslated && !(effect->flags & FcpEffect::kTranslated)) return;
+  if (effect->flags & FcpEffect::kAtDefault) return;
+  postModelEvent(this, timecode(), 311, effect->getDescription());
+}
+
+void FcpBaseFileClip::readClipFilters(TarnNode* xmlNode) {
+  for (const EffectPath& row : kClipFilterPathTable) {
+    if (GetXmlValue(xmlNode, nullptr, XmlTypePresence, row.path) != XmlFound) continue;
+    FcpEffect* effect = new FcpEffect(xmlNode, row.kind, nullptr, this);
+    if (!effect->checkExportable()) {
+      reportDroppedEffect(effect, true);
+      delete effect;
+      continue;
+    }
+    if (effect->flags & FcpEffect::kSpeed) {
+      flags |= kSpeedEffect;
+      if (!(exportOptions() & OptAudioMedia) && hasMediaType(2)) {
+        reportWarning(316, nullptr);
+        postModelEvent(this, timecode(), 316, effect->getDescription());
+      }
+    }
+    effect->setName(effect->getDescription());
+    addEffect(effect);
+  }
+}
+
+void FcpBaseFileClip::readMotionEffects(TarnNode* xmlNode) {
+  for (const EffectPath& row : kMotionEffectPathTable) {
+    TarnNode* element = nullptr;
+    if (GetXmlValue(xmlNode, &element, XmlTypeNode, row.path) != XmlFound || !element) continue;
+    FcpEffect* effect = new FcpEffect(element, row.kind, nullptr, this);
+    if (effect->checkExportable()) {
+      addEffect(effect);
+    } else {
+      reportDroppedEffect(effect, false);
+      delete effect;
+    }
+  }
+}
+
+void FcpBaseFileClip::readFilters(TarnNode* xmlNode) {
+  TList<TarnNode>* filters = xmlNode->findAll("./filter");
+  if (!filters) return;
+  bool isVideo = hasMediaType(1);
+  for (TarnNode* filter = filters->getFirst(); filter; filter = filters->getNext()) {
+    uint8_t filterOn = 1;
+    GetXmlValue(filter, &filterOn, XmlTypeBool, "enabled");
+    bool handledElsewhere = false;
+    bool produced = false;
+    for (const FilterEffectRow& row : kFilterEffectTable) {
+      TarnNode* element = nullptr;
+      if (GetXmlValue(filter, &element, XmlTypeNode, row.path) != XmlFound || !element) continue;
+      if (row.handledElsewhere) {
+        handledElsewhere = true;
+        continue;
+      }
+      FcpEffect* effect = new FcpEffect(element, row.kind, nullptr, this);
+      if (effect->checkExportable()) {
+        addEffect(effect);
+        effect->enabled = filterOn;
+        produced = true;
+        break;
+      }
+      reportDroppedEffect(effect, false);
+      delete effect;
+    }
+    if (handledElsewhere || produced || !filterOn) continue;
+    TarnNode* element = nullptr;
+    if (GetXmlValue(filter, &element, XmlTypeNode, "effect") != XmlFound || !element) continue;
+    FcpEffect* effect = new FcpEffect(element, isVideo, false, this);
+    if (effect->checkExportable()) {
+      addEffect(effect);
+      char effectName[256] = "";
+      GetXmlString(element, effectName, "name");
+      plog(log, "** filters unsupported effect -> '%s'\n", effectName);
+    } else {
+      reportDroppedEffect(effect, false);
+      delete effect;
+    }
+  }
+  filters->removeAll(0);
+  delete filters;
+}
 
 void FcpBaseFileClip::readMarkers(TarnNode* xmlNode) {
   if (!(exportOptions() & OptAaf) || !xmlNode) return;
@@ -136,7 +414,13 @@ void FcpBaseFileClip::readMarkers(TarnNode* xmlNode) {
   if (!markers) return;
   for (TarnNode* element = markers->getFirst(); element; element = markers->getNext()) {
     FcpxMarker* marker = new FcpxMarker(element, hasMediaType(1) ? 1 : 0, this);
-    if (marker->position >= 0 && marker->position > start() && marker->position < end()) {
+    if (_start < 0 || _end < 0) {
+      // Beside a transition an edge is set only in phase 2: the marker is
+      // kept and checked against the clip's edges once they are known.
+      if (!context.markers) context.markers = new TList<FcpxMarker>;
+      context.markers->addTail(marker);
+      pendingMarkers_.addTail(marker);
+    } else if (marker->position >= 0 && marker->position > start() && marker->position < end()) {
       if (!context.markers) context.markers = new TList<FcpxMarker>;
       context.markers->addTail(marker);
     } else {
@@ -148,9 +432,217 @@ void FcpBaseFileClip::readMarkers(TarnNode* xmlNode) {
   delete markers;
 }
 
-void FcpBaseFileClip::promoteEffects() {}
+void FcpBaseFileClip::checkPendingMarkers() {
+  TList<FcpxMarker>* list = FcpExportContext::instance().markers;
+  while (FcpxMarker* marker = static_cast<FcpxMarker*>(pendingMarkers_.getAt(0))) {
+    pendingMarkers_.remove(marker);
+    if (!list || !list->contains(marker)) continue;
+    // The position in record time, now that the start is known.
+    double at = 0.0;
+    if (marker->node) GetXmlValue(marker->node, &at, XmlTypeDouble, "in");
+    marker->position = start() + (at - getIn());
+    if (marker->position >= 0 && marker->position > start() && marker->position < end()) continue;
+    plog(log, "++ mkr dropped cuz out of range '%s'\n", marker->text());
+    list->remove(marker);
+    delete marker;
+  }
+}
 
-void FcpBaseFileClip::scaleMotionEffects() {}
+void FcpBaseFileClip::promoteEffects() {
+  if (!(exportOptions() & OptAaf) || aafEffectMode() != 3) return;
+  uint32_t mask = 0;
+  for (TListIterator<FcpEffect> it(effects_); FcpEffect* effect = it.getCurrent(); it.getNext()) {
+    mask |= effect->getMotionMask();
+  }
+  if (mask == 0) return;
+  int32_t kind = (mask & 0x20) ? 50 : (mask & 0x10) ? 48 : (mask == 0x8) ? 49 : 47;
+  FcpEffect* promoted = new FcpEffect(kind, "", this);
+  uint32_t remaining = mask;
+  bool merged = true;
+  while (merged && remaining) {
+    merged = false;
+    for (TListIterator<FcpEffect> it(effects_); FcpEffect* effect = it.getCurrent(); it.getNext()) {
+      uint32_t bits = effect->getMotionMask();
+      if (!(bits & remaining)) continue;
+      plog(log, "++ %s -> %s (%04x)\n", effect->name(), promoted->name(), remaining);
+      promoted->adoptParameters(effect);
+      effects_.remove(effect);
+      remaining &= ~bits;
+      delete effect;
+      merged = true;
+      break;
+    }
+  }
+  if (kind == 47 || kind == 48) {
+    double value = 0.0;
+    if (!promoted->getValue(100, &value)) promoted->setDouble(100, 100.0);
+    if (!promoted->getValue(101, &value)) promoted->setDouble(101, 100.0);
+  }
+  promoted->setParent(this);
+  effects_.addHead(promoted);
+}
+
+void FcpBaseFileClip::scaleMotionEffects() {
+  if (width >= 1 && height >= 1) {
+    int sequenceWidth = 0, sequenceHeight = 0;
+    if (frameSize(&sequenceWidth, &sequenceHeight) && sequenceWidth > 0 && sequenceHeight > 0 &&
+        (sequenceWidth != width || sequenceHeight != height)) {
+      float sx = static_cast<float>(width) / static_cast<float>(sequenceWidth);
+      float sy = static_cast<float>(height) / static_cast<float>(sequenceHeight);
+      for (TListIterator<FcpEffect> it(effects_); FcpEffect* effect = it.getCurrent(); it.getNext()) {
+        effect->scalePoints(sx, sy);
+      }
+    }
+  }
+  // Key times ("keyframe/when") count frames of the clip's source: they are
+  // made fractions of the source range in..out.
+  for (TListIterator<FcpEffect> it(effects_); FcpEffect* effect = it.getCurrent(); it.getNext()) {
+    effect->normaliseKeys(in, out);
+  }
+}
+
+bool FcpBaseFileClip::muteDisabledAudio(TarnNode* clipItem, FcpBaseFileClip* clip, bool isAudio) {
+  if (!clip || !isAudio || !(exportOptions() & OptAudioMedia)) return false;
+  bool disabled = !clip->enabled || !clip->isEnabled();
+  if (!disabled) return false;
+  const double silence = -std::numeric_limits<double>::infinity();
+  if (FcpEffect* volume = clip->findEffect(29)) {
+    volume->setValue(1, silence);
+  } else {
+    FcpEffect* effect = new FcpEffect(clipItem, 29, nullptr, clip);
+    effect->setFloat(1, -std::numeric_limits<float>::infinity());
+    clip->addEffect(effect);
+  }
+  postModelEvent(clip, clip->timecode(), 333, clip->name());
+  return true;
+}
+
+bool discardSpeedEffect(FcpBaseFileClip* clip, bool isVideo, double* speedOut) {
+  if (!clip || !(clip->flags & FcpBaseFileClip::kSpeedEffect)) return false;
+  FcpEffect* effect = clip->effects().find(isSpeedEffect, nullptr);
+  if (!effect) return false;
+  // The effect's "Speed" (parameter 1) is the speed its translation handed
+  // the clip with setSpeedRange.
+  double speed = clip->speed;
+  double value = 0.0;
+  if (effect->getValue(1, &value)) speed = value;
+  if (speedOut) *speedOut = speed;
+  FcpFileInfo* record = clip->getFileInfo(false);
+  if (record && !isVideo && (FcpExportContext::instance().options & OptAudioMedia)) {
+    record->flags |= FcpFileInfo::kFootageSpeed;
+    record->footageSpeed = speed;
+    plog(clip->log, "++ clip discarding speed %lf effect chan:%d\n", speed, clip->sourceChannel);
+    clip->effects().remove(effect);
+    delete effect;
+    double newIn = clip->getIn();
+    double newOut = clip->getOut();
+    clip->flags &= ~FcpBaseFileClip::kSpeedEffect;
+    // Both source points carry the sub-clip start offset (getIn and getOut
+    // add it), so both lose it again.
+    clip->setIn(newIn - clip->getSubclipStart());
+    clip->setOut(newOut - clip->getSubclipStart());
+  }
+  return true;
+}
+
+bool extendFootageToCover(FcpBaseFileClip* clip, bool isVideo) {
+  if (!clip) return false;
+  FcpFileInfo* record = clip->getFileInfo(false);
+  if (!record) return false;
+  int tb = clip->_duration.timebase;
+  double f = record->getDuration(tb);
+  double sourceIn = clip->getIn();
+  double sourceOut = clip->getOut();
+  double excessIn = sourceIn > f ? sourceIn - f : 0.0;
+  double excessOut = sourceOut > f ? sourceOut - f : 0.0;
+  bool outWins = excessOut > excessIn;
+  double e = outWins ? excessOut : excessIn;
+  if (e <= 0) return false;
+  bool quiet = (!isVideo && e == 1.0) || (clip->flags & (FcpBaseFileClip::kGenerator | FcpBaseFileClip::kSpeedEffect));
+  if (record->flags & FcpFileInfo::kFootageSpeed) {
+    plog(clip->log, "   duration adj (%d) done by footage speed (%1.2lf)\n", static_cast<int>(e), clip->speed);
+    return false;
+  }
+  if (!quiet) {
+    char kind = isVideo ? 'V' : 'A';
+    if (outWins) {
+      plog(clip->log, "** '%s' %c%d out:%d exceeds footage %d; inc %d (%1.2lf)\n", clip->name(), kind,
+           clip->sourceChannel, static_cast<int>(sourceOut), static_cast<int>(f), static_cast<int>(e), clip->speed);
+    } else {
+      plog(clip->log, "** '%s' %c%d in:%d exceeds footage %d; inc %d (%1.2lf)\n", clip->name(), kind,
+           clip->sourceChannel, static_cast<int>(sourceIn), static_cast<int>(f), static_cast<int>(e), clip->speed);
+    }
+  }
+  plog(clip->log, "   duration adj by %d to %d (%1.2lf)\n", static_cast<int>(e), static_cast<int>(f + e), clip->speed);
+  record->setDuration(f + e, tb);
+  record->updateSampleCount();
+  return true;
+}
+
+bool effectOrderPredicate(FcpEffect* a, FcpEffect* b) {
+  if (!a || !b) return false;
+  int32_t ka = a->getKind(), kb = b->getKind();
+  return (ka == 41 && kb != 41) || (ka == 42 && kb != 42) || (ka == 44 && kb != 44) || (ka == 43 && kb != 43);
+}
+
+void orderEffectsForAaf(TList<FcpEffect>& effects) {
+  TList<FcpEffect> speedEffects;
+  for (FcpEffect* effect = effects.getFirst(); effect; effect = effects.getNext()) {
+    int32_t kind = effect->getKind();
+    if (kind >= 41 && kind <= 44) {
+      effects.remove(effect);
+      speedEffects.addTail(effect);
+    }
+  }
+  while (FcpEffect* effect = speedEffects.getAt(0)) {
+    speedEffects.remove(effect);
+    effects.addTail(effect);
+  }
+}
+
+bool isEffectKind(FcpEffect* effect, void* kind) {
+  return effect && kind && effect->getKind() == *static_cast<int32_t*>(kind);
+}
+
+bool isSpeedEffect(FcpEffect* effect, void*) { return effect && (effect->flags & FcpEffect::kSpeed) != 0; }
+
+bool FcpBaseFileClip::getMasterMobIdText(char* buffer, uint32_t size) {
+  if (buffer && size) buffer[0] = '\0';
+  // The media-server lookup answers nothing that is used: the identity of
+  // media on the server is taken from the server's files themselves.
+  if (getSettingEditShareEnable()) return false;
+  if (!getSettingImportExportMobIdEnable() || !masterComments_) return false;
+  const char* comment = masterComments_->getComment(getSettingImportExportMobIdColumnName());
+  if (!comment) return false;
+  CStr text(comment);
+  if (text.contains("TW_PRIVATE")) {
+    text.remove("TW_PRIVATE");
+    text.remove("[]");
+    cutAtComma(text);
+  }
+  if (text.isEmpty()) return false;
+  copyOut(text, buffer, size);
+  return true;
+}
+
+bool FcpBaseFileClip::getFileMobIdText(int32_t kind, int32_t channel, char* buffer, uint32_t size) {
+  if (buffer && size) buffer[0] = '\0';
+  if (getSettingEditShareEnable()) return false;
+  if (!getSettingImportExportMobIdEnable() || !masterComments_) return false;
+  const char* comment = masterComments_->getComment(getSettingImportExportMobIdColumnName());
+  if (!comment) return false;
+  char label[32];
+  std::snprintf(label, sizeof label, "%c%d", kind == 1 ? 'V' : 'A', channel);
+  CStr text(comment);
+  if (!text.contains(label)) return false;
+  text.remove(label);
+  int marks = text.find("[]");
+  text.erase(0, marks >= 0 ? marks + 2 : 1);
+  cutAtComma(text);
+  if (text.isEmpty()) return false;
+  copyOut(text, buffer, size);
+  return true;
+}
 
 FcpRoot* FcpBaseFileClip::copyTo(FcpRoot* other) {
   if (!FcpBaseClip::copyTo(other)) return nullptr;
@@ -189,6 +681,16 @@ int FcpBaseFileClip::dump(FILE* file, int depth, int level) {
   written += std::fprintf(file, "in,out: %s\n", formatPoint(getIn(), getOut()));
   indent(file, level + 1);
   written += std::fprintf(file, "duration: %s\n", frameTimeText(_duration.frames, _duration.timebase));
+  indent(file, level + 1);
+  written += std::fprintf(file, "flags: 0x%08x chan: %d%s%s%s\n", flags, sourceChannel,
+                          (flags & kDisabled) ? " disabled" : "", (flags & kStill) ? " still" : "",
+                          (flags & kFreezeFrame) ? " freeze" : "");
+  if ((flags & kSpeedEffect) || speed != 1.0) {
+    char range[64];
+    std::snprintf(range, sizeof range, "%s", formatPoint(speedIn, speedTail));
+    indent(file, level + 1);
+    written += std::fprintf(file, "speed: %1.4lf in,tail: %s\n", speed, range);
+  }
   if (fileInfo_) written += fileInfo_->dump(file, depth + 1, level + 1);
   for (TListIterator<FcpEffect> it(effects_); FcpEffect* effect = it.getCurrent(); it.getNext()) {
     written += effect->dump(file, depth + 1, level + 1);
@@ -229,6 +731,7 @@ int FcpBaseFileClip::exportPhase(FcpBaseExport* w, int phase, void* argument, do
         if (effects_.count() == 0) {
           reportUnexpectedError(w->AppendComponent(sequence, record->segment), nullptr);
         } else {
+          if (w->IsAaf()) orderEffectsForAaf(effects_);
           EffectChainRecord chain;
           chain.effects = &effects_;
           chain.index = effects_.count() - 1;
@@ -255,6 +758,8 @@ int FcpBaseFileClip::exportPhase(FcpBaseExport* w, int phase, void* argument, do
       [[fallthrough]];
     default:
       FcpBaseClip::exportPhase(w, phase, argument, value);
+      // After the gap filling every edge is known.
+      if (phase == 1) checkPendingMarkers();
       if (fileInfo_) fileInfo_->exportPhase(w, phase, this, phase == 0 ? sourceChannel : value);
       for (TListIterator<FcpEffect> it(effects_); FcpEffect* effect = it.getCurrent(); it.getNext()) {
         effect->exportPhase(w, phase, argument, value);
@@ -366,9 +871,4 @@ void FcpBaseFileClip::setSourceChannel(int32_t channel) { sourceChannel = channe
 
 int32_t FcpBaseFileClip::getSourceChannel() { return sourceChannel; }
 
-FcpEffect* FcpBaseFileClip::findEffect(int32_t kind) {
-  for (TListIterator<FcpEffect> it(effects_); FcpEffect* effect = it.getCurrent(); it.getNext()) {
-    if (effect->getKind() == kind) return effect;
-  }
-  return nullptr;
-}
+FcpEffect* FcpBaseFileClip::findEffect(int32_t kind) { return effects_.find(isEffectKind, &kind); }

@@ -5,6 +5,7 @@
 #include "model/FcpBaseClip.h"
 #include "model/FcpFrameTime.h"
 #include "model/FcpTimecode.h"
+#include "share/List.h"
 #include "share/TList.h"
 
 class FcpEffect;
@@ -16,13 +17,15 @@ class FcpMasterComments;
 // in frames of the media), the playback speed, the shared media-file record,
 // its effects, its log note and master comments.
 //
-// Built here: the fields and operations the clip lists, sequences, markers
-// and transitions rely on, the clip item's timecode, source channel,
-// duration, media-file record, log note, enabled state, in and out points,
-// picture size, alpha, master comments and markers, and the export steps of
-// phases 0 to 12 without the master-mob tracks. The speed rules, the
-// sub-clip identities, the rate checks and the effect passes are filled in
-// with the clip classes.
+// Speed: `speed` holds record frames per source frame (1.0 normal, 2.0 for a
+// clip played at 50 %, negative for reverse play), as the speed effect sets
+// it (setSpeedRange); the source points are the record-rate points divided
+// by |speed|.
+//
+// While it is built from its clip item the clip gathers its effects: the
+// clip filters (speed, composite mode, audio pan and levels), the motion
+// settings, every other filter, and its markers; effects that the export
+// cannot carry are dropped and reported (event 311).
 class FcpBaseFileClip : public FcpBaseClip {
  public:
   // Flag bits of media clips.
@@ -45,8 +48,8 @@ class FcpBaseFileClip : public FcpBaseClip {
   // By values (dummy clips): start 0, end out - in, a synthetic record.
   FcpBaseFileClip(const char* name, double in, double out, const FcpTimecode* timecode, int timebase, int width,
                   int height, FcpPlugin* parent, const char* typeName);
-  // Releases the record, deletes the title record, the effects and the
-  // master comments.
+  // Releases the record, deletes the title record, the effects, the master
+  // comments and the clip's markers.
   ~FcpBaseFileClip() override;
 
   FcpRoot* copyTo(FcpRoot* other) override;
@@ -67,6 +70,7 @@ class FcpBaseFileClip : public FcpBaseClip {
   virtual double getMediaDelay();
   virtual int32_t getFrameWidth();
   virtual int32_t getFrameHeight();
+  // Appends (null is ignored); the clip becomes the effect's owner.
   virtual void addEffect(FcpEffect* effect);
   virtual int setSpeedRange(double speed, double sourceIn, double tail, uint32_t flagBits);
   virtual double adjustForSpeed(double footageStart, double footageEnd, double sourceIn);
@@ -79,9 +83,25 @@ class FcpBaseFileClip : public FcpBaseClip {
   virtual int32_t getSourceChannel();
   virtual FcpEffect* findEffect(int32_t kind);
 
+  // The forced master-mob identity text of the clip (from the master
+  // comment column the settings name); false with the buffer empty when
+  // there is none.
+  bool getMasterMobIdText(char* buffer, uint32_t size);
+  // The forced identity text of the file source mob of one track (kind 1
+  // video, else audio with its channel).
+  bool getFileMobIdText(int32_t kind, int32_t channel, char* buffer, uint32_t size);
+
+  // Mutes a disabled audio clip when audio media is processed: its Volume
+  // effect (made when it has none) gets minus infinity, and event 333 is
+  // posted. True when the clip was muted.
+  static bool muteDisabledAudio(TarnNode* clipItem, FcpBaseFileClip* clip, bool isAudio);
+
   TList<FcpEffect>& effects() { return effects_; }
   FcpMasterComments* masterComments() const { return masterComments_; }
   const char* logNote() const { return logNote_; }
+  // Markers of the clip whose range check waits for the clip's edges (set
+  // beside transitions in phase 2); they are in the export's marker list.
+  const List& pendingMarkers() const { return pendingMarkers_; }
 
   double speed = 1.0;
   double speedIn = -1.0;
@@ -105,13 +125,47 @@ class FcpBaseFileClip : public FcpBaseClip {
  protected:
   void parseXml(TarnNode* node);
   void parseChildren(TarnNode* node);
+  void readClipFilters(TarnNode* node);
+  void readMotionEffects(TarnNode* node);
+  void readFilters(TarnNode* node);
   void readMarkers(TarnNode* node);
   void promoteEffects();
   void scaleMotionEffects();
+  // Checks the markers that waited for the clip's edges; out-of-range ones
+  // leave the export's marker list.
+  void checkPendingMarkers();
+  // Event 311 for an effect that is dropped, unless it holds only defaults.
+  void reportDroppedEffect(FcpEffect* effect, bool onlyTranslated);
 
   TList<FcpEffect> effects_;
   char logNote_[256] = {};
   FcpMasterComments* masterComments_ = nullptr;
   FcpFileInfo* fileInfo_ = nullptr;
   FcpFileInfo* altFileInfo_ = nullptr;
+  List pendingMarkers_;
+
+ private:
+  void readRateCheck();
 };
+
+// Moves a speed effect of an audio clip into its media when audio media is
+// processed: the record plays at the effect's speed (its footage speed) and
+// the clip loses the effect, keeping the source points it had. speedOut (when
+// given) receives the speed. True when the clip had a speed effect.
+bool discardSpeedEffect(FcpBaseFileClip* clip, bool isVideo, double* speedOut);
+// Lengthens the clip's media-file record so that it covers the clip's
+// source range; true when it did.
+bool extendFootageToCover(FcpBaseFileClip* clip, bool isVideo);
+
+// Effect order for AAF: speed and freeze effects (kinds 41 to 44) belong
+// behind the others, so that the chain written from the last effect to the
+// first makes them the innermost operations. The predicate (true when a
+// belongs after b) holds both ways for two of those kinds, so it is no
+// ordering to sort with: orderEffectsForAaf moves them to the end, keeping
+// the order within each group.
+bool effectOrderPredicate(FcpEffect* a, FcpEffect* b);
+void orderEffectsForAaf(TList<FcpEffect>& effects);
+// Search predicates: an effect's kind equals *(int32_t*)kind; an effect is a
+// speed effect (flag 0x80000).
+bool isEffectKind(FcpEffect* effect, void* kind);
+bool isSpeedEffect(FcpEffect* effect, void* unused);

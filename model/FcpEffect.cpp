@@ -126,3 +126,21 @@ int32_t FcpEffect::setEffectId(const char* id) {
 }
 
 const char* FcpEffect::getEffectId() { return targetEffectId_; }
+
+bool FcpEffect::getValue(int32_t, double*) { return false; }
+
+bool FcpEffect::setValue(int32_t, double) { return false; }
+
+bool FcpEffect::setFloat(int32_t, float) { return false; }
+
+bool FcpEffect::setDouble(int32_t, double) { return false; }
+
+bool FcpEffect::putFloatNamed(float, int32_t, const char*) { return false; }
+
+bool FcpEffect::putInt32Named(int32_t, int32_t, const char*) { return false; }
+
+bool FcpEffect::normaliseKeys(double, double) { return false; }
+
+bool FcpEffect::scalePoints(float, float) { return false; }
+
+int32_t FcpEffect::adoptParameters(FcpEffect*) { return 0; }

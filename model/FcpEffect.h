@@ -50,6 +50,28 @@ class FcpEffect : public FcpPlugin {
   virtual int32_t setEffectId(const char* id);
   virtual const char* getEffectId();
 
+  // Parameters. The effect's parameter set (constants and keyframed values
+  // by parameter id) comes with the effect translation; until an effect has
+  // one, the forwarding operations below find no parameter and answer false
+  // (0 for the counts), as they do for any effect without a parameter set.
+  //
+  // The value of the first parameter with the id; false when there is none.
+  virtual bool getValue(int32_t id, double* value);
+  // Sets the value of the first parameter with the id; false when none.
+  virtual bool setValue(int32_t id, double value);
+  // New constants (an existing parameter with the id is kept).
+  virtual bool setFloat(int32_t id, float value);
+  virtual bool setDouble(int32_t id, double value);
+  virtual bool putFloatNamed(float value, int32_t id, const char* name);
+  virtual bool putInt32Named(int32_t value, int32_t id, const char* name);
+  // Key times in frames become fractions of the range start..end.
+  virtual bool normaliseKeys(double start, double end);
+  // Point values scaled by sx, sy.
+  virtual bool scalePoints(float sx, float sy);
+  // Takes over the parameters of other that this (promoted) effect maps;
+  // the number taken.
+  virtual int32_t adoptParameters(FcpEffect* other);
+
   uint32_t getMotionMask() const { return row_ ? row_->motionMask : 0; }
   const EffectTableRow* row() const { return row_; }
   const char* shortEffectId() const { return shortEffectId_; }

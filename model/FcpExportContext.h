@@ -95,6 +95,9 @@ class FcpExportContext {
 
   uint32_t omfPropertyIds[21] = {};
   int32_t handleFrames = -1;
+  // The "version" of the interchange document's root element (1 to 5; 0
+  // when unknown); the export driver sets it after parsing.
+  int32_t xmlVersion = 0;
   Rational sampleRate{0, 0};
   int32_t sampleSize = 0;
 

@@ -1,5 +1,8 @@
 #include "model/FcpFileClip.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "model/ClipSegmentRecord.h"
 #include "model/CompositionRecord.h"
 #include "model/ExportOptionWord.h"
@@ -10,9 +13,56 @@
 #include "model/FcpSourceRef.h"
 #include "model/FcpXmlAccess.h"
 #include "share/List.h"
+#include "share/ListIterator.h"
 #include "share/Plog.h"
 #include "share/Rates.h"
 #include "share/Settings.h"
+
+namespace {
+
+uint32_t exportOptions() { return FcpExportContext::instance().options; }
+
+bool mediaProcessed() { return (exportOptions() & (OptAudioMedia | OptVideoMedia)) != 0; }
+
+// See FcpBaseFileClip: a speed of zero or not a number divides by 1.
+double speedDivisor(double speed) {
+  double s = std::fabs(speed);
+  return (std::isfinite(s) && s >= 1e-6) ? s : 1.0;
+}
+
+// A frame count as an integer for the log lines; values that are no frame
+// count (not a number, beyond the range) show as 0.
+int asInt(double x) { return (std::isfinite(x) && std::fabs(x) < 2147483647.0) ? static_cast<int>(x) : 0; }
+
+bool subClipPredicate(void* data, void* argument, bool sameFootage) {
+  FcpFileClip* a = static_cast<FcpFileClip*>(data);
+  FcpFileClip* b = static_cast<FcpFileClip*>(argument);
+  return sameFootage ? sameSubclipRange(a, b) : sameClipName(a, b);
+}
+
+bool findSameRange(void* data, void* argument) { return subClipPredicate(data, argument, true); }
+bool findSameName(void* data, void* argument) { return subClipPredicate(data, argument, false); }
+
+// The longest prefix of at most limit bytes that ends on a whole UTF-8
+// character.
+std::string cutUtf8(const char* text, size_t limit) {
+  size_t n = text ? std::strlen(text) : 0;
+  if (n > limit) {
+    n = limit;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  }
+  return std::string(text ? text : "", n);
+}
+
+}  // namespace
+
+bool sameSubclipRange(FcpFileClip* a, FcpFileClip* b) {
+  return a && b && a != b && std::strcmp(a->name(), b->name()) == 0 && a->getFileInfo(true) == b->getFileInfo(true);
+}
+
+bool sameClipName(FcpFileClip* a, FcpFileClip* b) {
+  return a && b && a != b && std::strcmp(a->name(), b->name()) == 0;
+}
 
 FcpFileClip::FcpFileClip() { parseFileXml(nullptr); }
 
@@ -30,16 +80,23 @@ FcpFileClip::FcpFileClip(const char* clipName, double inPoint, double outPoint, 
     : FcpBaseFileClip(clipName, inPoint, outPoint, tc, tb, w, h, parent, "FILECLIP") {}
 
 FcpFileClip::~FcpFileClip() {
-  if (flags & kSubclipRange) {
-    FcpExportContext& context = FcpExportContext::instance();
-    if (context.subClips) context.subClips->remove(this);
-  }
+  FcpExportContext& context = FcpExportContext::instance();
+  if (context.subClips) context.subClips->remove(this);
+}
+
+double FcpFileClip::footageFrames() {
+  FcpFileInfo* footage = getFileInfo(true);
+  return footage ? footage->getDuration(-1) : getMediaDuration(-1);
 }
 
 void FcpFileClip::parseFileXml(TarnNode* xmlNode) {
+  // 1.
+  bool isVideo = hasMediaType(1);
   subclipStart = subclipEnd = stillFrameOffset = mediaDelay = 0.0;
   if (!xmlNode) return;
   FcpFileInfo* footage = getFileInfo(true);
+
+  // 2. Still and freeze.
   double offset = 0.0;
   if (GetXmlValue(xmlNode, &offset, XmlTypeDouble, "stillframeoffset") != XmlFound) {
     bool stillImage = footage && (footage->flags & FcpFileInfo::kStillImage);
@@ -52,35 +109,67 @@ void FcpFileClip::parseFileXml(TarnNode* xmlNode) {
     flags |= kFreezeFrame;
     plog(log, "   FREEZEFRAME %s '%s'\n", timecodeText(&clipTimecode, getIn()), name());
   }
+
+  // 3. One picture plays as long as the clip: its record is lengthened.
+  bool stillImage = footage && (footage->flags & FcpFileInfo::kStillImage);
+  if (footage && ((flags & kStill) || ((flags & kFreezeFrame) && stillImage))) {
+    double f = footage->getDuration(-1);
+    if (getMediaDuration(-1) > f) {
+      plog(log, "   file duration %d -> %d\n", asInt(f), asInt(_duration.frames));
+      footage->setDuration(_duration.frames, _duration.timebase);
+    }
+  }
+
+  // 4. A sub-clip range inside the media.
   if (!(flags & (kStill | kFreezeFrame))) {
     bool haveStart = GetXmlValue(xmlNode, &subclipStart, XmlTypeDouble, "subclipinfo/startoffset") == XmlFound;
     bool haveEnd = GetXmlValue(xmlNode, &subclipEnd, XmlTypeDouble, "subclipinfo/endoffset") == XmlFound;
     if ((haveStart || haveEnd) && footage) {
       double g = footage->getDuration(_duration.timebase);
       if (subclipStart > g) {
-        plog(log, "** invalid inoffset %d > duration %d; set to zero\n", static_cast<int>(subclipStart),
-             static_cast<int>(g));
+        plog(log, "** invalid inoffset %d > duration %d; set to zero\n", asInt(subclipStart), asInt(g));
         subclipStart = 0.0;
       }
       if (subclipEnd > g) {
-        plog(log, "** invalid outoffset %d > duration %d; set to zero\n", static_cast<int>(subclipEnd),
-             static_cast<int>(g));
+        plog(log, "** invalid outoffset %d > duration %d; set to zero\n", asInt(subclipEnd), asInt(g));
         subclipEnd = 0.0;
       }
     }
     if (subclipStart != 0.0 || subclipEnd != 0.0) {
       flags |= kSubclipRange;
-      double f = footage ? footage->getDuration(-1) : getMediaDuration(-1);
-      plog(log, "   SUBCLIP '%s' %d,%d\n", name(), static_cast<int>(subclipStart),
-           static_cast<int>(f - subclipEnd));
+      plog(log, "   SUBCLIP '%s' %d,%d\n", name(), asInt(subclipStart), asInt(footageFrames() - subclipEnd));
     }
   }
+
+  // 5.
   GetXmlValue(xmlNode, &mediaDelay, XmlTypeDouble, "mediadelay");
+
+  // 6.
+  discardSpeedEffect(this, isVideo, &speed);
+  muteDisabledAudio(xmlNode, this, !isVideo);
+
+  // 7.-8.
+  footage = getFileInfo(true);
+  if (footage && footage->getTimecode()->rate < 0) {
+    footage->setTimecode(clipTimecode.startFrame, clipTimecode.rate, clipTimecode.dropFrame);
+  }
+  if (isVideo && footage) {
+    int kind = 0;
+    Rational ratio{1, 1};
+    pixelAspectFromXml(xmlNode, footage->getWidth(), footage->getHeight(), &kind, &ratio, nullptr, nullptr);
+    footage->setPixelAspect(ratio);
+    footage->setPixelAspectKind(kind);
+  }
+
+  // 9.
   if (flags & kSubclipRange) {
     FcpExportContext& context = FcpExportContext::instance();
     if (!context.subClips) context.subClips = new List;
     context.subClips->addTail(this);
   }
+
+  // 10.
+  extendFootageToCover(this, isVideo);
 }
 
 FcpRoot* FcpFileClip::copyTo(FcpRoot* other) {
@@ -98,44 +187,163 @@ int FcpFileClip::dump(FILE* file, int depth, int level) {
   if (file && (flags & kSubclipRange)) {
     indent(file, level + 2);
     written += std::fprintf(file, "<subclip> original in,out: %s\n", formatPoint(in, out));
+    indent(file, level + 2);
+    written += std::fprintf(file, "<subclip> offsets: %s\n", formatPoint(subclipStart, subclipEnd));
+  }
+  if (file && (flags & kFreezeFrame)) {
+    indent(file, level + 1);
+    written += std::fprintf(file, "freeze frame: %s\n", formatLong(static_cast<long>(stillFrameOffset)));
+  }
+  if (file && mediaDelay != 0.0) {
+    indent(file, level + 1);
+    written += std::fprintf(file, "media delay: %s\n", formatLong(static_cast<long>(mediaDelay)));
   }
   return written;
 }
 
+bool FcpFileClip::subclipLimitsOff() {
+  return !mediaProcessed() && subclipStart == 0.0 && subclipEnd == 0.0 && _duration.frames > footageFrames();
+}
+
+double FcpFileClip::applyMediaDelay(double x, const char* which) {
+  if (mediaDelay == 0.0) return x;
+  if (x < mediaDelay) {
+    plog(log, "** %s: mdelay ignored %d %d\n", which, asInt(x), asInt(mediaDelay));
+    return x;
+  }
+  return x - mediaDelay;
+}
+
 double FcpFileClip::getIn() {
+  // 1. One picture: the clip's own point.
   if (flags & kFreezeFrame) return stillFrameOffset;
   if (flags & kStill) return in;
-  double x = in + subclipStart;
-  if (mediaDelay != 0.0) {
-    if (x < mediaDelay) {
-      plog(log, "** in: mdelay ignored %d %d\n", static_cast<int>(x), static_cast<int>(mediaDelay));
+
+  // 2. Through the speed change.
+  double x = in;
+  if (flags & kSpeedEffect) {
+    double F = footageFrames();
+    double s = speedDivisor(speed);
+    if (speed >= 0) {
+      double y = speedIn >= 0 ? speedIn : in / s;
+      x = std::floor(y + 0.5);
+    } else if (speedTail >= 0) {
+      x = std::max(std::floor(F - speedTail + 0.5), 0.0);
     } else {
-      x -= mediaDelay;
+      x = std::max(std::floor(F - subclipEnd - out / s + 0.5), 0.0) - subclipStart;
+      if (subclipLimitsOff()) {
+        FcpFileInfo* footage = getFileInfo(true);
+        plog(log, "** in: subclip limits OFF %d = %d - %d [%d]\n", asInt(x),
+             asInt(footage ? footage->getDuration(_duration.timebase) : F), asInt(out), asInt(_duration.frames));
+        reportWarning(318, nullptr);
+      }
+    }
+  }
+
+  // 3.-4.
+  x += subclipStart;
+  x = applyMediaDelay(x, "in");
+
+  // 5. A sub-clip range used at two rates counts in the rate of its first
+  // clip.
+  bool aaf = (exportOptions() & OptAaf) != 0;
+  Rational r = rateCodeToRational(clipTimecode.rate, aaf);
+  if (flags & kSubclipRange) {
+    FcpExportContext& context = FcpExportContext::instance();
+    FcpFileClip* other =
+        context.subClips ? static_cast<FcpFileClip*>(context.subClips->find(findSameName, this)) : nullptr;
+    if (other) {
+      Rational o = rateCodeToRational(other->clipTimecode.rate, aaf);
+      if (nominalFps(r.numerator, r.denominator) != nominalFps(o.numerator, o.denominator)) {
+        x = std::floor(x * rateRatio(r.numerator, r.denominator, o.numerator, o.denominator) + 0.5);
+      }
+    }
+  }
+
+  // 6. A record whose edit rate was jammed to the clip's.
+  FcpFileInfo* footage = getFileInfo(true);
+  if (footage && (footage->flags & FcpFileInfo::kRateJammed)) {
+    Rational e = footage->editRate();
+    if (nominalFps(e.numerator, e.denominator) != nominalFps(r.numerator, r.denominator)) {
+      x = std::floor(x * rateRatio(e.numerator, e.denominator, r.numerator, r.denominator) + 0.5);
     }
   }
   return x;
 }
 
 double FcpFileClip::getOut() {
+  // 1.
   if (flags & kFreezeFrame) return stillFrameOffset;
   if (flags & kStill) return out - in;
-  double x = out + subclipStart;
-  if (mediaDelay != 0.0) {
-    if (x < mediaDelay) {
-      plog(log, "** out: mdelay ignored %d %d\n", static_cast<int>(x), static_cast<int>(mediaDelay));
+
+  // 2.
+  double x = out;
+  if (flags & kSpeedEffect) {
+    double F = footageFrames();
+    double s = speedDivisor(speed);
+    if (speed >= 0) {
+      double y = speedTail >= 0 ? F - speedTail : out / s;
+      x = std::floor(y + 0.5);
+    } else if (speedIn >= 0) {
+      x = std::max(std::floor(speedIn + 0.5), 0.0);
     } else {
-      x -= mediaDelay;
+      x = std::max(std::floor(F - subclipEnd - in / s + 0.5), 0.0) - subclipStart;
+      if (subclipLimitsOff()) {
+        FcpFileInfo* footage = getFileInfo(true);
+        plog(log, "** out: subclip limits OFF %d = %d - %d  [%d]\n", asInt(x),
+             asInt(footage ? footage->getDuration(_duration.timebase) : F), asInt(in), asInt(_duration.frames));
+        reportWarning(318, nullptr);
+      }
     }
   }
-  return x;
+
+  // 3.
+  x += subclipStart;
+  return applyMediaDelay(x, "out");
 }
 
 double FcpFileClip::setIn(double x) {
   if (flags & kFreezeFrame) return stillFrameOffset = x;
-  return in = x;
+  in = x;
+  if (FcpFileInfo* footage = getFileInfo(true)) {
+    double a = footage->getTimecode()->startFrame;
+    adjustForSpeed(a, a + footage->getDuration(-1), x);
+  }
+  return x;
 }
 
 double FcpFileClip::setOut(double x) { return out = x; }
+
+double FcpFileClip::adjustForSpeed(double footageStart, double footageEnd, double sourceIn) {
+  if (!(flags & kSpeedEffect) || speedIn < 0) return 0.0;
+  double s0 = sourceIn >= 0 ? sourceIn : speedIn;
+  double oldIn = speedIn;
+  double oldTail = speedTail;
+  double L = std::ceil((end() - start()) / speedDivisor(speed) + s0);
+  if (speed >= 0) {
+    double F = footageFrames();
+    speedIn = s0;
+    speedTail = F - L >= 0 ? F - L : 0.0;
+  } else {
+    double span = footageEnd - footageStart;
+    speedIn = span - L >= 0 ? span - L : 0.0;
+    speedTail = span - s0 >= 0 ? span - s0 : 0.0;
+  }
+  if (speedIn != s0 || speedTail != oldTail) {
+    plog(log, "   clip '%s' %d SPEED adj %1.2lf in: %d->%d  out: %d->%d\n", name(), asInt(s0), speed, asInt(s0),
+         asInt(speedIn), asInt(oldTail), asInt(speedTail));
+  }
+  (void)oldIn;
+  return speedIn;
+}
+
+double FcpFileClip::duration(int t) {
+  if (flags & kSpeedEffect) {
+    if (_end >= 0 && _start >= 0) return std::fabs(_end - _start);
+    return std::fabs(out - in);
+  }
+  return FcpBaseFileClip::duration(t);
+}
 
 double FcpFileClip::getSubclipStart() { return subclipStart; }
 
@@ -175,6 +383,18 @@ int FcpFileClip::exportPhase(FcpBaseExport* w, int phase, void* argument, double
         return 0;
       }
       return FcpBaseFileClip::exportPhase(w, phase, argument, value);
+    case 5: {
+      // Clips of one name on one footage share the composition mob that
+      // exposes their sub-clip range.
+      FcpExportContext& context = FcpExportContext::instance();
+      FcpFileClip* other =
+          context.subClips ? static_cast<FcpFileClip*>(context.subClips->find(findSameRange, this)) : nullptr;
+      if (other && other->compositionMob && !compositionMob) {
+        compositionMob = other->compositionMob;
+        w->RetainObject(compositionMob);
+      }
+      return FcpBaseFileClip::exportPhase(w, phase, argument, value);
+    }
     case 6:
     case 7: {
       FcpFileInfo* record = getFileInfo(false);
@@ -211,6 +431,16 @@ int FcpFileClip::exportPhase(FcpBaseExport* w, int phase, void* argument, double
       reportUnexpectedError(
           w->CreateSourceClip(composition ? composition->dataKind : w->currentDataKind, frames, &ref, mob, &segment),
           nullptr);
+      // A layer of a file with several pictures carries its layer in a
+      // comment: the clip's name, "/", the file's leaf.
+      if (segment && (flags & kLayerGiven) && footage && footage->videoChannels > 1) {
+        std::string text = cutUtf8(name(), 32);
+        if (!text.empty()) text += "/";
+        text += leafName(footage->getPath());
+        text = cutUtf8(text.c_str(), 63);
+        int32_t values[8] = {videoLayer, layerHeight, layerWidth, 0, 0, 0, 0, 0};
+        reportUnexpectedError(w->SetClipCommentInfo(segment, text.c_str(), 12, values), nullptr);
+      }
       ClipSegmentRecord record;
       record.segment = segment;
       record.composition = composition;

@@ -4,13 +4,13 @@
 
 // The clip of one media file: a "clipitem" with a "file" element, and the
 // dummy clips made for time ranges. Beyond its base it knows a still or
-// freeze frame, a sub-clip range inside the media and a media delay, and
-// writes one source clip into the sequence in phase 11.
+// freeze frame, a sub-clip range inside the media and a media delay, maps its
+// in and out points through a speed change and the rates of other clips of
+// its sub-clip range, and writes one source clip into the sequence in phase
+// 11.
 //
-// Built here: stills and freezes, the sub-clip offsets, the media delay, the
-// channel operations and the phase-11 source clip. The speed mapping of in
-// and out points, the rate ratios and the shared sub-clip composition mobs
-// are filled in with the clip classes.
+// While it has a sub-clip range it is listed (not owned) in
+// FcpExportContext::subClips.
 class FcpFileClip : public FcpBaseFileClip {
  public:
   FcpFileClip();
@@ -24,6 +24,7 @@ class FcpFileClip : public FcpBaseFileClip {
   FcpRoot* copyTo(FcpRoot* other) override;
   int dump(FILE* file, int depth, int level) override;
   int exportPhase(FcpBaseExport* writer, int phase, void* argument, double offset) override;
+  double duration(int timebase) override;
   double getIn() override;
   double getOut() override;
   double setIn(double in) override;
@@ -31,6 +32,7 @@ class FcpFileClip : public FcpBaseFileClip {
   double getSubclipStart() override;
   double getSubclipEnd() override;
   double getMediaDelay() override;
+  double adjustForSpeed(double footageStart, double footageEnd, double sourceIn) override;
 
   // Kind 1: the footage record's video channel count becomes count; kind 2:
   // its audio channels. 0 without a record.
@@ -45,4 +47,16 @@ class FcpFileClip : public FcpBaseFileClip {
 
  protected:
   void parseFileXml(TarnNode* node);
+  // The footage record's duration in its own timebase, or the clip's media
+  // duration without a record.
+  double footageFrames();
+
+ private:
+  bool subclipLimitsOff();
+  double applyMediaDelay(double x, const char* which);
 };
+
+// Different clips of equal names on the same footage record.
+bool sameSubclipRange(FcpFileClip* a, FcpFileClip* b);
+// Different clips of equal names.
+bool sameClipName(FcpFileClip* a, FcpFileClip* b);

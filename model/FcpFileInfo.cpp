@@ -7,26 +7,41 @@
 #include "model/ExportOptionWord.h"
 #include "model/FcpBaseFileClip.h"
 #include "model/FcpDumpText.h"
+#include "model/FcpEventPost.h"
 #include "model/FcpExportContext.h"
+#include "model/FcpPreferences.h"
 #include "model/FcpXmlAccess.h"
 #include "share/Plog.h"
 #include "share/Rates.h"
+#include "share/Settings.h"
+#include "share/ListIterator.h"
 #include "share/TListIterator.h"
 #include "share/TarnNode.h"
+#include "share/str/CStr.h"
 
 namespace {
 
 int32_t g_serial = 1;
 int32_t g_auxReel = 1;
 
+// The highest audio channel a record can mark: bit n of the 32-bit mask is
+// channel n, and the channel counts are taken over bits 0 to 30.
+const int32_t kHighestChannel = 30;
+
 uint32_t exportOptions() { return FcpExportContext::instance().options; }
 
-void copyCut(char* out, size_t size, const char* text) {
+// The byte count of the longest prefix of at most `limit` bytes that ends
+// on a whole UTF-8 character.
+size_t cutLength(const char* text, size_t limit) {
   size_t n = text ? std::strlen(text) : 0;
-  if (n > size - 1) {
-    n = size - 1;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
+  if (n <= limit) return n;
+  n = limit;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+void copyCut(char* out, size_t size, const char* text) {
+  size_t n = cutLength(text, size - 1);
   if (n) std::memcpy(out, text, n);
   out[n] = '\0';
 }
@@ -53,6 +68,52 @@ TList<FcpFileInfo>& records() {
   return *context.fileInfos;
 }
 
+// The quotation marks a host may wrap an offline file's name in: straight
+// quotes, the Mac's curly quotes as single MacRoman bytes, and the curly
+// quotes of UTF-8.
+struct QuotePair {
+  const char* open;
+  const char* close;
+};
+const QuotePair kQuotePairs[] = {
+    {"'", "'"},
+    {"\xD2", "\xD3"},
+    {"\xE2\x80\x9C", "\xE2\x80\x9D"},
+};
+
+// The extension of a path's leaf (with its dot) in lower case; empty when
+// there is none.
+std::string lowerExtension(const char* path) {
+  const char* leaf = leafName(path);
+  const char* dot = std::strrchr(leaf, '.');
+  if (!dot) return std::string();
+  std::string ext = dot;
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ext;
+}
+
+// The audio format of the options of the export's file format: 1 WAVE,
+// 2 AIFC, 3 PCM.
+int optionsAudioFormat(int fileFormat) {
+  FcpPreferences* prefs = FcpExportContext::instance().preferences;
+  return prefs ? prefs->getAudioFormat(fileFormat) : 0;
+}
+
+int currentFileFormat() {
+  FcpPreferences* prefs = FcpExportContext::instance().preferences;
+  if (prefs) return prefs->getFileFormat();
+  return (exportOptions() & OptOmf) ? 1 : 0;
+}
+
+// The element name whose counts make a file's audio channels: version 1
+// interchange files (and the version written as 10) count "trackcount".
+const char* channelCountName() {
+  int version = FcpExportContext::instance().xmlVersion;
+  return (version == 1 || version == 10) ? "trackcount" : "channelcount";
+}
+
 }  // namespace
 
 void resetFileInfoCounters() {
@@ -65,6 +126,7 @@ FcpFileInfo::FcpFileInfo(TarnNode* clipItem, int layer, FcpPlugin* clip) : FcpPl
   videoLayer = layer;
   if (layer >= 0) flags |= kLayerGiven;
   timecode_.rate = -1;
+  xmlTimecode.rate = -1;
   readFile(clipItem, clip);
 }
 
@@ -87,112 +149,143 @@ FcpFileInfo::FcpFileInfo(const char* recordName, double duration, int tb, double
   timecode_.startFrame = tcStart;
   timecode_.rate = rateCode;
   timecode_.dropFrame = drop ? 1 : 0;
+  xmlTimecode = timecode_;
   rate = rateCodeToRational(rateCode, (exportOptions() & OptAaf) != 0);
   sampleRate_ = 48000.0f;
   sampleSize = 16;
   updateSampleCount();
 }
 
-FcpFileInfo::FcpFileInfo(const char* recordName, FcpPlugin* clip) : FcpFileInfo(recordName, 0.0, 0, 0.0, 30, false, clip) {}
+FcpFileInfo::FcpFileInfo(const char* recordName, FcpPlugin* clip)
+    : FcpFileInfo(recordName, 0.0, 0, 0.0, 30, false, clip) {}
 
-FcpFileInfo::~FcpFileInfo() = default;
+FcpFileInfo::FcpFileInfo(const FcpFileInfo& record, FcpPlugin* parent) : FcpPlugin(record.name(), parent, "FILEINFO") {
+  node = record.node;
+  flags = record.flags & ~kPhaseMarks;
+  serial = record.serial;
+  refCount = record.refCount;
+  videoChannels = record.videoChannels;
+  audioChannels = record.audioChannels;
+  channelMask = record.channelMask;
+  xmlChannels = record.xmlChannels;
+  pixelAspectKind = record.pixelAspectKind;
+  pixelAspect = record.pixelAspect;
+  nextTrack = 1;
+  fileNode = record.fileNode;
+  videoLayer = record.videoLayer;
+  width = record.width;
+  height = record.height;
+  rate = record.rate;
+  durationFrames = record.durationFrames;
+  durationTimebase = record.durationTimebase;
+  xmlDuration = record.xmlDuration;
+  xmlTimebase = record.xmlTimebase;
+  xmlTimecode = record.xmlTimecode;
+  ntsc = record.ntsc;
+  codec = record.codec;
+  fileAlpha = record.fileAlpha;
+  alpha = record.alpha;
+  sampleRate_ = record.sampleRate_;
+  sampleSize = record.sampleSize;
+  sampleCount = record.sampleCount;
+  firstAudioTrack = record.firstAudioTrack;
+  footageSpeed = record.footageSpeed;
+  std::memcpy(path_, record.path_, sizeof path_);
+  std::memcpy(reel_, record.reel_, sizeof reel_);
+  timecode_ = record.timecode_;
+  copy_ = true;
+  // The copy refers to the same clips and variants; it is not one of its
+  // source's variants, so it never appears in a footage list itself.
+  for (ListIterator it(record.clips_); void* clip = it.getCurrent(); it.getNext()) clips_.addTail(clip);
+  for (ListIterator it(record.footage_); void* v = it.getCurrent(); it.getNext()) footage_.addTail(v);
+  footageSource_ = record.footageSource_;
+}
+
+FcpFileInfo::~FcpFileInfo() {
+  if (footageSource_ && !copy_) footageSource_->footage_.remove(this);
+  footageSource_ = nullptr;
+  if (!copy_) {
+    while (FcpFileInfo* variant = static_cast<FcpFileInfo*>(footage_.getAt(0))) {
+      footage_.remove(variant);
+      if (variant->footageSource_ == this) variant->footageSource_ = nullptr;
+    }
+  }
+}
 
 void FcpFileInfo::readFile(TarnNode* clipItem, FcpPlugin* clip) {
   TarnNode* file = nullptr;
-  if (!clipItem || GetXmlValue(clipItem, &file, XmlTypeNode, "file") != XmlFound || !file) {
-    if (name()[0] == '\0') setName(leafName(path_));
-    return;
-  }
-  fileNode = file;
-  node = file;
-  char nameText[256] = "";
-  GetXmlString(file, nameText, "name");
-  setName(nameText);
+  if (clipItem) GetXmlValue(clipItem, &file, XmlTypeNode, "file");
+  if (file) {
+    fileNode = file;
+    node = file;
+    char nameText[256] = "";
+    GetXmlString(file, nameText, "name");
+    setName(nameText);
 
-  char pathText[1024] = "";
-  GetXmlFileName(file, pathText);
-  setPath(pathText);
+    char pathText[1024] = "";
+    GetXmlFileName(file, pathText);
+    setPath(pathText);
+    // A path into an application bundle names the host's own generator
+    // media, not a file of the edit.
+    if (std::strstr(path_, "MacOS")) setPath(name());
 
-  GetXmlValue(file, &width, XmlTypeInt, "media/video/samplecharacteristics/width");
-  GetXmlValue(file, &height, XmlTypeInt, "media/video/samplecharacteristics/height");
-  GetXmlValue(file, &xmlDuration, XmlTypeDouble, "duration");
-  GetXmlValue(file, &xmlTimebase, XmlTypeInt, "rate/timebase");
-  if (xmlDuration == 0.0 || xmlTimebase == 0) {
-    plog(log, "** bad duration detected %d[%d]\n", static_cast<int>(xmlDuration), xmlTimebase);
-    if (FcpBaseFileClip* owner = dynamic_cast<FcpBaseFileClip*>(clip)) {
-      xmlDuration = owner->getMediaDuration(-1);
-      xmlTimebase = owner->timebase();
-      plog(log, "   new duration %d[%d]\n", static_cast<int>(xmlDuration), xmlTimebase);
-    }
-  }
-  durationFrames = xmlDuration;
-  durationTimebase = xmlTimebase;
-
-  GetXmlValue(file, &ntsc, XmlTypeBool, "rate/ntsc");
-  char reelText[256] = "";
-  FcpTimecode tc;
-  tc.rate = -1;
-  if (GetXmlValue(file, nullptr, XmlTypePresence, "timecode") == XmlFound) {
-    timecodeFromXml(file, &tc, nullptr, reelText);
-    if (tc.startFrame < 0) {
-      plog(log, "** bad timecode detected %lf[%d]\n", tc.startFrame, tc.rate);
-      tc.startFrame = 0;
-    }
-  }
-  timecode_ = tc;
-  rate = ntscTimebaseToRational(ntsc != 0, durationTimebase, (exportOptions() & OptAaf) != 0);
-  if (reelText[0]) copyCut(reel_, sizeof reel_, reelText);
-
-  if (GetXmlValue(file, nullptr, XmlTypePresence, "pathurl") != XmlFound) flags |= kOffline;
-
-  fileAlpha = alphaTypeFromXml(file);
-  CountXmlChildren(file, "media/video", &videoChannels);
-  if (videoChannels > 1) plog(log, "   Warning: '%s' video channels > 1 (%d)\n", path_, videoChannels);
-  if (videoChannels > 0) {
-    codec = clip ? clip->codecType() : 0;
-    if (GetXmlValue(file, nullptr, XmlTypePresence, "media/video/stillframe") == XmlFound) flags |= kStillImage;
-  }
-
-  int audioEntries = 0;
-  CountXmlChildren(file, "media/audio", &audioEntries);
-  if (audioEntries > 1) plog(log, "   Warning: '%s' audio entries > 1 (%d)\n", path_, audioEntries);
-  if (audioEntries > 0) {
-    TarnNode* audio = nullptr;
-    GetXmlValue(file, &audio, XmlTypeNode, "media/audio");
-    float rateValue = 0.0f;
-    if (GetXmlValue(audio, &rateValue, XmlTypeFloat, "rate/timebase") != XmlFound &&
-        GetXmlValue(audio, &rateValue, XmlTypeFloat, "samplecharacteristics/samplerate") != XmlFound) {
-      rateValue = 48000.0f;
-      plog(log, "** audio %dHz defaulted\n", 48000);
-    }
-    sampleRate_ = rateValue;
-    GetXmlValue(audio, &sampleSize, XmlTypeInt, "samplecharacteristics/depth");
-    updateSampleCount();
-    TList<TarnNode>* entries = file->findAll("./media/audio");
-    if (entries) {
-      for (TarnNode* entry = entries->getFirst(); entry; entry = entries->getNext()) {
-        int32_t channels = 0;
-        GetXmlValue(entry, &channels, XmlTypeInt, "channelcount");
-        xmlChannels += channels;
+    GetXmlValue(file, &width, XmlTypeInt, "media/video/samplecharacteristics/width");
+    GetXmlValue(file, &height, XmlTypeInt, "media/video/samplecharacteristics/height");
+    GetXmlValue(file, &xmlDuration, XmlTypeDouble, "duration");
+    GetXmlValue(file, &xmlTimebase, XmlTypeInt, "rate/timebase");
+    if (xmlDuration == 0.0 || xmlTimebase == 0) {
+      plog(log, "** bad duration detected %d[%d]\n", static_cast<int>(xmlDuration), xmlTimebase);
+      if (FcpBaseFileClip* owner = dynamic_cast<FcpBaseFileClip*>(clip)) {
+        xmlDuration = owner->getMediaDuration(-1);
+        xmlTimebase = owner->timebase();
+        plog(log, "   new duration %d[%d]\n", static_cast<int>(xmlDuration), xmlTimebase);
       }
-      entries->removeAll(0);
-      delete entries;
     }
-    if (!(exportOptions() & OptAudioMedia)) setAudioChannels(xmlChannels);
+    durationFrames = xmlDuration;
+    durationTimebase = xmlTimebase;
+
+    GetXmlValue(file, &ntsc, XmlTypeBool, "rate/ntsc");
+    char reelText[256] = "";
+    timecodeFromXml(file, &timecode_, nullptr, reelText);
+    if (timecode_.rate >= 0 && timecode_.startFrame < 0) {
+      plog(log, "** bad timecode detected %lf[%d]\n", timecode_.startFrame, timecode_.rate);
+      timecode_.startFrame = 0.0;
+    }
+    xmlTimecode = timecode_;
+    rate = ntscTimebaseToRational(ntsc != 0, durationTimebase, (exportOptions() & OptAaf) != 0);
+    if (reelText[0]) copyCut(reel_, sizeof reel_, reelText);
+    else std::strcpy(reel_, "AUX");
+
+    if (GetXmlValue(file, nullptr, XmlTypePresence, "pathurl") != XmlFound) {
+      flags |= kOffline;
+      unquotePath();
+    }
+
+    fileAlpha = alphaTypeFromXml(file);
+    CountXmlChildren(file, "media/video", &videoChannels);
+    if (videoChannels > 1) plog(log, "   Warning: '%s' video channels > 1 (%d)\n", path_, videoChannels);
+    if (videoChannels > 0) {
+      codec = clip ? clip->codecType() : 0;
+      if (GetXmlValue(file, nullptr, XmlTypePresence, "media/video/stillframe") == XmlFound) flags |= kStillImage;
+    }
+
+    int audioEntries = 0;
+    CountXmlChildren(file, "media/audio", &audioEntries);
+    if (audioEntries > 1) plog(log, "   Warning: '%s' audio entries > 1 (%d)\n", path_, audioEntries);
+    if (audioEntries > 0) readAudio(file);
+    if (videoChannels == 0 && audioEntries == 0) {
+      sampleSize = 16;
+      sampleRate_ = 48000.0f;
+      plog(log, "** audio %dHz [%d] defaulted '%s'\n", 48000, 16, path_);
+      updateSampleCount();
+    }
   }
-  if (videoChannels == 0 && audioEntries == 0) {
-    sampleSize = 16;
-    sampleRate_ = 48000.0f;
-    plog(log, "** audio %dHz [%d] defaulted '%s'\n", 48000, 16, path_);
-    updateSampleCount();
-  }
+
   if (name()[0] == '\0') setName(leafName(path_));
   if (timecode_.rate < 0) {
     FcpTimecode own;
     own.rate = -1;
-    if (clipItem && GetXmlValue(clipItem, nullptr, XmlTypePresence, "timecode") == XmlFound) {
-      timecodeFromXml(clipItem, &own, nullptr, nullptr);
-    }
+    if (clipItem) timecodeFromXml(clipItem, &own, nullptr, nullptr);
     if (own.rate >= 0) {
       timecode_ = own;
     } else if (const FcpTimecode* clipTc = clip ? clip->timecode() : nullptr) {
@@ -200,10 +293,49 @@ void FcpFileInfo::readFile(TarnNode* clipItem, FcpPlugin* clip) {
       timecode_.rate = clipTc->rate;
       timecode_.dropFrame = clipTc->dropFrame;
     } else {
+      timecode_.startFrame = 0.0;
       timecode_.rate = 30;
     }
   }
   if (std::strncmp(reel_, "AUX", 3) == 0) flags |= kAuxReel;
+}
+
+void FcpFileInfo::readAudio(TarnNode* file) {
+  TarnNode* audio = nullptr;
+  GetXmlValue(file, &audio, XmlTypeNode, "media/audio");
+  float rateValue = 0.0f;
+  if (GetXmlValue(audio, &rateValue, XmlTypeFloat, "rate/timebase") != XmlFound &&
+      GetXmlValue(audio, &rateValue, XmlTypeFloat, "samplecharacteristics/samplerate") != XmlFound) {
+    rateValue = 48000.0f;
+    plog(log, "** audio %dHz defaulted\n", 48000);
+  }
+  sampleRate_ = rateValue;
+  GetXmlValue(audio, &sampleSize, XmlTypeInt, "samplecharacteristics/depth");
+  updateSampleCount();
+  const char* countName = channelCountName();
+  if (TList<TarnNode>* entries = file->findAll("./media/audio")) {
+    for (TarnNode* entry = entries->getFirst(); entry; entry = entries->getNext()) {
+      int32_t channels = 0;
+      GetXmlValue(entry, &channels, XmlTypeInt, countName);
+      if (channels > 0) xmlChannels += channels;
+    }
+    entries->removeAll(0);
+    delete entries;
+  }
+  if (!(exportOptions() & OptAudioMedia)) setAudioChannels(xmlChannels);
+}
+
+void FcpFileInfo::unquotePath() {
+  for (const QuotePair& pair : kQuotePairs) {
+    size_t openLength = std::strlen(pair.open);
+    if (std::strncmp(path_, pair.open, openLength) != 0) continue;
+    CStr text(path_ + openLength);
+    int last = text.findLast(pair.close);
+    if (last < 0) continue;
+    text.truncate(last);
+    setPath(text.getString());
+    return;
+  }
 }
 
 int FcpFileInfo::dump(FILE* file, int depth, int level) {
@@ -213,6 +345,11 @@ int FcpFileInfo::dump(FILE* file, int depth, int level) {
   written += std::fprintf(file, "filename: '%s'\n", path_);
   indent(file, level + 1);
   written += std::fprintf(file, "duration: %s\n", frameTimeText(durationFrames, durationTimebase));
+  indent(file, level + 1);
+  written += std::fprintf(file, "reel: '%s' uses: %d flags: 0x%08x\n", reel_, refCount, flags);
+  indent(file, level + 1);
+  written += std::fprintf(file, "rate: %s timecode: %s\n", rationalToString(rate.numerator, rate.denominator),
+                          timecodeText(&timecode_, -1));
   if (videoChannels > 0) {
     indent(file, level + 1);
     written += std::fprintf(file, "Video (%d) '%s' '%s' alpha:%s\n", videoChannels, fourChar(codec), fourChar(codec),
@@ -229,6 +366,8 @@ int FcpFileInfo::dump(FILE* file, int depth, int level) {
     written += std::fprintf(file, "sampleRate: %d  %db\n", static_cast<int>(sampleRate_), sampleSize);
     indent(file, level + 2);
     written += std::fprintf(file, "numSamples: %d\n", static_cast<int>(sampleCount));
+    indent(file, level + 2);
+    written += std::fprintf(file, "channels: 0x%08x of %d\n", channelMask, xmlChannels);
   }
   return written;
 }
@@ -255,7 +394,20 @@ void FcpFileInfo::setTimecode(double start, int rateCode, uint8_t drop) {
   timecode_.dropFrame = drop;
 }
 
-FcpFileInfo* FcpFileInfo::footageFor(FcpBaseFileClip*) { return nullptr; }
+FcpFileInfo* FcpFileInfo::footageFor(FcpBaseFileClip* clip) {
+  if (!clip) return nullptr;
+  if (clips_.contains(clip)) return this;
+  for (ListIterator it(footage_); void* item = it.getCurrent(); it.getNext()) {
+    FcpFileInfo* variant = static_cast<FcpFileInfo*>(item);
+    if (variant->clips_.contains(clip)) return variant;
+  }
+  return nullptr;
+}
+
+FcpFileInfo* FcpFileInfo::servingRecord(FcpBaseFileClip* clip) {
+  FcpFileInfo* variant = footageFor(clip);
+  return variant ? variant : this;
+}
 
 void FcpFileInfo::setRatePair(Rational r) { rate = r; }
 
@@ -279,15 +431,39 @@ int32_t FcpFileInfo::getHeight() { return height; }
 
 bool FcpFileInfo::isCopy() { return copy_; }
 
-uintptr_t FcpFileInfo::getMasterMob(FcpBaseFileClip*) { return masterMob; }
+uintptr_t FcpFileInfo::getMasterMob(FcpBaseFileClip* clip) { return servingRecord(clip)->masterMob; }
 
-uintptr_t FcpFileInfo::getChannelId(int, FcpBaseFileClip*) { return 0; }
+uintptr_t FcpFileInfo::getChannelId(int channel, FcpBaseFileClip* clip) {
+  if (channel < 1 || channel >= kTrackMobCount) return 0;
+  return servingRecord(clip)->trackMobs[channel];
+}
+
+uintptr_t FcpFileInfo::getMobId() {
+  if (sourceMob) return sourceMob;
+  for (ListIterator it(footage_); void* item = it.getCurrent(); it.getNext()) {
+    FcpFileInfo* variant = static_cast<FcpFileInfo*>(item);
+    if (variant->sourceMob) return variant->sourceMob;
+  }
+  return 0;
+}
+
+int32_t FcpFileInfo::getVideoLayer() { return videoLayer; }
+
+int32_t FcpFileInfo::getFileAlpha() { return fileAlpha; }
 
 int32_t FcpFileInfo::getAlphaType() { return alpha; }
 
 void FcpFileInfo::setAlphaType(int32_t value) { alpha = value; }
 
-int32_t FcpFileInfo::getFileAlpha() { return fileAlpha; }
+void FcpFileInfo::setPixelAspect(Rational ratio) { pixelAspect = ratio; }
+
+Rational FcpFileInfo::getPixelAspect() { return pixelAspect; }
+
+void FcpFileInfo::setPixelAspectKind(int32_t kind) { pixelAspectKind = kind; }
+
+int32_t FcpFileInfo::getPixelAspectKind() { return pixelAspectKind; }
+
+double FcpFileInfo::getSampleCount() { return sampleCount; }
 
 float FcpFileInfo::getSampleRate() { return sampleRate_; }
 
@@ -297,9 +473,18 @@ int32_t FcpFileInfo::getSampleSize() { return sampleSize; }
 
 void FcpFileInfo::setSampleSize(int32_t bits) { sampleSize = bits; }
 
-double FcpFileInfo::getSampleCount() { return sampleCount; }
-
-const FcpTimecode* FcpFileInfo::getTimecode() { return &timecode_; }
+const char* FcpFileInfo::tempMediaName(int channel, bool video) {
+  static CStr text;
+  const char* leaf = leafName(path_);
+  std::string base(leaf, cutLength(leaf, 23));
+  text.format("%s_%c%02dTEMP", base.c_str(), video ? 'V' : 'A', channel);
+  text.replace("/", "-");
+  text.remove(".mov");
+  text.remove(".wav");
+  text.remove(".aif");
+  text.trim();
+  return text.getString();
+}
 
 void FcpFileInfo::updateSampleCount() {
   if (rate.numerator == 0) {
@@ -311,7 +496,7 @@ void FcpFileInfo::updateSampleCount() {
 
 void FcpFileInfo::updateChannelCount(bool reset) {
   int highest = 0, count = 0;
-  for (int bit = 1; bit <= 30; ++bit) {
+  for (int bit = 0; bit <= kHighestChannel; ++bit) {
     if (channelMask & (1u << bit)) {
       highest = bit;
       ++count;
@@ -323,24 +508,86 @@ void FcpFileInfo::updateChannelCount(bool reset) {
 int32_t FcpFileInfo::markChannelUsed(int32_t channel, bool reset) {
   if (channel < 1) return audioChannels;
   if (reset) channelMask = 0;
-  if (channel <= 30) channelMask |= 1u << channel;
+  if (channel <= kHighestChannel) channelMask |= 1u << channel;
   updateChannelCount(reset);
   return audioChannels;
 }
 
 int32_t FcpFileInfo::setAudioChannels(int32_t count) {
-  if (count > 30) count = 30;
-  for (int32_t channel = 1; channel <= count; ++channel) channelMask |= 1u << channel;
+  if (count == 1) {
+    channelMask = 0x2;
+  } else if (count == 2) {
+    channelMask = 0x6;
+  } else {
+    if (count > kHighestChannel) count = kHighestChannel;
+    for (int32_t channel = 1; channel <= count; ++channel) channelMask |= 1u << channel;
+  }
   updateChannelCount(false);
   return audioChannels;
 }
 
 bool FcpFileInfo::isChannelUsed(int32_t channel) const {
-  return channel >= 1 && channel <= 30 && (channelMask & (1u << channel)) != 0;
+  return channel >= 1 && channel <= kHighestChannel && (channelMask & (1u << channel)) != 0;
+}
+
+Rational FcpFileInfo::footageEditRate(FcpBaseFileClip* clip) {
+  FcpFileInfo* variant = footageFor(clip);
+  return variant ? variant->rate : rate;
+}
+
+const char* FcpFileInfo::audioFormatName() {
+  if (exportOptions() & OptAudioMedia) {
+    switch (optionsAudioFormat(currentFileFormat())) {
+      case 1:
+        return "WAVE";
+      case 2:
+        return "AIFC";
+      case 3:
+        return "PCM";
+      default:
+        return nullptr;
+    }
+  }
+  std::string ext = lowerExtension(path_);
+  if (ext == ".wav") return "WAVE";
+  if (ext == ".avi") return "PCM";
+  if (ext == ".mov") return getSettingEditShareEnable() ? "PCM" : "AIFC";
+  return "AIFC";
+}
+
+const char* FcpFileInfo::videoFormatName() {
+  std::string ext = lowerExtension(path_);
+  if (ext.empty()) {
+    if (exportOptions() & OptVideoMedia) return (exportOptions() & OptVideoEmbed) ? "AAF" : "MXF";
+    return "External";
+  }
+  if (ext == ".aaf") return "AAF";
+  if (ext == ".omf") return "OMF";
+  if (ext == ".mxf") return "MXF";
+  if (ext == ".mov" && getSettingEditShareEnable()) return "MXF";
+  return "External";
 }
 
 bool FcpFileInfo::matchPathAndDuration(const char* text, double duration) const {
   return !(flags & kFootageSpeed) && std::strcmp(path_, text ? text : "") == 0 && xmlDuration == duration;
+}
+
+void FcpFileInfo::addClip(FcpBaseFileClip* clip) {
+  if (clip && !clips_.contains(clip)) clips_.addTail(clip);
+}
+
+bool FcpFileInfo::removeClip(FcpBaseFileClip* clip) {
+  bool removed = clip && clips_.remove(clip);
+  for (ListIterator it(footage_); void* item = it.getCurrent(); it.getNext()) {
+    if (static_cast<FcpFileInfo*>(item)->clips_.remove(clip)) removed = true;
+  }
+  return removed;
+}
+
+void FcpFileInfo::addFootage(FcpFileInfo* variant) {
+  if (!variant || variant == this) return;
+  if (!footage_.contains(variant)) footage_.addTail(variant);
+  variant->footageSource_ = this;
 }
 
 FcpFileInfo* findOrCreateFileInfo(TarnNode* clipItem, bool forceNew, FcpPlugin* clip, int layer) {
@@ -364,6 +611,27 @@ FcpFileInfo* findOrCreateFileInfo(TarnNode* clipItem, bool forceNew, FcpPlugin* 
   FcpFileInfo* record = new FcpFileInfo(clipItem, layer, clip);
   list.addTail(record);
   plog(record->log, "   creating '%s' %s %d\n", record->getPath(), record->getReel(), record->refCount);
+
+  // Files of one tape share its timecode kind. The default reel that every
+  // reel-less file gets ("AUX") names no tape, so auxiliary reels are left
+  // out: unrelated files would otherwise take each other's drop-frame flag.
+  if (!(record->flags & FcpFileInfo::kAuxReel)) {
+    for (TListIterator<FcpFileInfo> it(list); FcpFileInfo* other = it.getCurrent(); it.getNext()) {
+      if (other == record || (other->flags & FcpFileInfo::kRateJammed)) continue;
+      if (std::strcmp(other->getReel(), record->getReel()) != 0) continue;
+      uint8_t otherDrop = other->getTimecode()->dropFrame;
+      uint8_t ownDrop = record->getTimecode()->dropFrame;
+      if ((otherDrop != 0) == (ownDrop != 0)) continue;
+      const FcpTimecode* tc = record->getTimecode();
+      record->setTimecode(tc->startFrame, tc->rate, otherDrop);
+      plog(record->log, "** tc drop conflict '%s' reel:%s %s -> %s\n", record->getPath(), record->getReel(),
+           ownDrop ? "DF" : "NDF", otherDrop ? "DF" : "NDF");
+      record->reportWarning(324, nullptr);
+      char text[300];
+      std::snprintf(text, sizeof text, "%s using %s", record->getReel(), otherDrop ? "DF" : "NDF");
+      postModelEvent(clip, record->getTimecode(), 324, text);
+    }
+  }
   return record;
 }
 
@@ -386,6 +654,28 @@ FcpFileInfo* findOrCreateAuxFileInfo(const char* recordName, double duration, in
   return record;
 }
 
+FcpFileInfo* findOrCreateAuxFileInfo(TarnNode* item, const char* recordName, FcpPlugin* clip) {
+  if (!item || !recordName || !recordName[0]) return nullptr;
+  TarnNode* file = nullptr;
+  if (GetXmlValue(item, &file, XmlTypeNode, "file") != XmlFound || !file) return nullptr;
+  double duration = 0.0;
+  GetXmlValue(file, &duration, XmlTypeDouble, "duration");
+  TList<FcpFileInfo>& list = records();
+  for (TListIterator<FcpFileInfo> it(list); FcpFileInfo* record = it.getCurrent(); it.getNext()) {
+    if (std::strcmp(record->name(), recordName) == 0 && record->xmlDuration == duration) {
+      record->refCount += 1;
+      plog(record->log, "   re-using '%s' %d\n", recordName, record->refCount);
+      return record;
+    }
+  }
+  FcpFileInfo* record = new FcpFileInfo(item, -1, clip);
+  list.addTail(record);
+  plog(record->log, "   creating '%s -> %s' %d\n", record->getPath(), recordName, record->refCount);
+  record->setName(recordName);
+  record->setPath(recordName);
+  return record;
+}
+
 void releaseFileInfo(FcpFileInfo* record) {
   if (!record) return;
   FcpExportContext& context = FcpExportContext::instance();
@@ -397,4 +687,13 @@ void releaseFileInfo(FcpFileInfo* record) {
   context.deleteFileInfo(record);
 }
 
-int32_t mobTrackForChannel(FcpFileInfo*, int32_t channel) { return channel == 0 ? 2 : channel + 1; }
+int32_t mobTrackForChannel(FcpFileInfo*, int32_t channel) {
+  uint32_t options = exportOptions();
+  bool audioCreated = (options & OptAudioMedia) && (options & OptAudioCreate);
+  bool videoCreated = (options & OptVideoMedia) && (options & OptVideoCreate);
+  if ((options & OptOmf) && audioCreated && !videoCreated) {
+    int format = optionsAudioFormat(1);
+    if (format == 1 || format == 2) return channel == 0 ? 1 : channel;
+  }
+  return channel == 0 ? 2 : channel + 1;
+}

@@ -10,7 +10,8 @@
 
 namespace {
 
-// Two minutes at the nominal rate of a timecode rate code.
+// Two minutes at the nominal rate of a timecode rate code. Other rates (50,
+// 5000, ...) get the 30 fps length.
 void twoMinutes(int rateCode, double* frames, int* timebase) {
   switch (rateCode) {
     case 2398:
@@ -41,21 +42,33 @@ void twoMinutes(int rateCode, double* frames, int* timebase) {
 
 FcpGeneratorClip::FcpGeneratorClip(TarnNode* xmlNode, FcpPlugin* parent, bool doEffectPasses, const char* typeName)
     : FcpBaseFileClip(xmlNode, parent, doEffectPasses, typeName) {
-  bool isAudio = hasMediaType(2);
-  if (fileInfo_) releaseFileInfo(fileInfo_);
-  fileInfo_ = findOrCreateAuxFileInfo(name(), _duration.frames, _duration.timebase, clipTimecode.startFrame,
-                                      clipTimecode.rate, clipTimecode.dropFrame != 0, false, this);
-  if (!fileInfo_) return;
-  fileInfo_->setRatePair(editRate());
-  if (const FcpTimecode* tc = timecode()) {
-    fileInfo_->setTimecode(fileInfo_->getTimecode()->startFrame, tc->rate, tc->dropFrame);
+  bool isVideo = hasMediaType(1);
+  if (fileInfo_) {
+    fileInfo_->removeClip(this);
+    if (fileInfo_->parent() == this) fileInfo_->setParent(nullptr);
+    releaseFileInfo(fileInfo_);
+    fileInfo_ = nullptr;
   }
-  if (isAudio) fileInfo_->setSampleSize(16);
-  double frames = 0;
-  int tb = 0;
-  twoMinutes(fileInfo_->getTimecode()->rate, &frames, &tb);
-  fileInfo_->setDuration(frames, tb);
-  fileInfo_->flags |= FcpFileInfo::kGenerated;
+  fileInfo_ = findOrCreateAuxFileInfo(xmlNode, name(), this);
+  if (!fileInfo_) {
+    fileInfo_ = findOrCreateAuxFileInfo(name(), _duration.frames, _duration.timebase, clipTimecode.startFrame,
+                                        clipTimecode.rate, clipTimecode.dropFrame != 0, false, this);
+  }
+  if (fileInfo_) {
+    fileInfo_->setRatePair(editRate());
+    if (const FcpTimecode* tc = timecode()) {
+      fileInfo_->setTimecode(fileInfo_->getTimecode()->startFrame, tc->rate, tc->dropFrame);
+    }
+    if (!isVideo) fileInfo_->setSampleSize(16);
+    double frames = 0;
+    int tb = 0;
+    twoMinutes(fileInfo_->getTimecode()->rate, &frames, &tb);
+    fileInfo_->setDuration(frames, tb);
+    fileInfo_->flags |= FcpFileInfo::kGenerated;
+  }
+  discardSpeedEffect(this, isVideo, nullptr);
+  muteDisabledAudio(xmlNode, this, !isVideo);
+  extendFootageToCover(this, isVideo);
 }
 
 FcpGeneratorClip::~FcpGeneratorClip() = default;

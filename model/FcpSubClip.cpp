@@ -8,25 +8,98 @@
 #include "model/FcpBaseExport.h"
 #include "model/ReleaseHandle.h"
 #include "model/FcpCmobTrack.h"
+#include "model/FcpEffect.h"
+#include "model/FcpExportContext.h"
 #include "model/FcpSequence.h"
 #include "model/FcpSourceRef.h"
 #include "model/FcpXmlAccess.h"
 #include "share/Plog.h"
 
 FcpSubClip::FcpSubClip(TarnNode* xmlNode, FcpPlugin* parent) : FcpFileClip(xmlNode, parent, "SUBCLIP") {
-  if (!fileInfo_ && xmlNode) {
-    GetXmlValueColonPath(xmlNode, &width, XmlTypeInt, "sequence:media:video:format:samplecharacteristics:width");
-    GetXmlValueColonPath(xmlNode, &height, XmlTypeInt, "sequence:media:video:format:samplecharacteristics:height");
-  }
+  uint32_t options = FcpExportContext::instance().options;
   nestedSequence_ = new FcpSequence(xmlNode, false, this);
-  if (!(flags & kFreezeFrame)) nestedSequence_->flags |= FcpSequence::kInSubClip;
+
+  FcpPlugin* frozen = nullptr;
+  if (nestedSequence_->hasFlag(kFreezeFrame, &frozen) && frozen) {
+    collapse(frozen);
+  } else if (flags & kFreezeFrame) {
+    addEffect(new FcpEffect(xmlNode, 44, nullptr, this));
+  } else {
+    nestedSequence_->flags |= FcpSequence::kInSubClip;
+  }
+
+  bool avidTarget = (options & OptOmf) || ((options & OptAaf) && (options & OptAvidEffects));
+  if ((flags & kSpeedEffect) && avidTarget) {
+    plog(log, "** speed effect discovered on nested sequence (not allowed on Avid SUBMASTER)\n");
+    reportWarning(112, nullptr);
+  }
+  if ((options & OptAudioMedia) && (nestedSequence_->flags & FcpSequence::kDummyMedia)) {
+    plog(log, "++ flushing all effects\n");
+    effects_.removeAll(1);
+  }
+}
+
+void FcpSubClip::collapse(FcpPlugin* frozen) {
+  double sourceIn = getIn();
+  double sourceOut = getOut();
+  flags |= kFreezeFrame;
+  double frames = (_end >= 0 && _start >= 0) ? _end - _start : sourceOut - sourceIn;
+  _duration.frames = frames;
+  nestedSequence_->setDurationRecord(frames, _duration.timebase);
+
+  collapsedClip_ = new FcpFileClip();
+  frozen->copyTo(collapsedClip_);
+  collapsedClip_->in = 0.0;
+  collapsedClip_->out = frames;
+  collapsedClip_->setStart(0.0);
+  collapsedClip_->setEnd(frames);
+  collapsedClip_->setMediaDuration(frames, _duration.timebase);
+  collapsedClip_->setName(name());
+
+  // The copy plays the frozen frame with the sub-clip's effects; they now
+  // belong to it.
+  collapsedClip_->addEffect(new FcpEffect(node, 44, nullptr, this));
+  while (FcpEffect* effect = effects_.getAt(0)) {
+    effects_.remove(effect);
+    collapsedClip_->addEffect(effect);
+  }
+}
+
+double FcpSubClip::setStart(double x) {
+  _start = x;
+  if ((flags & kFreezeFrame) && collapsedClip_) {
+    double frames = end() > 0 ? end() - x : _duration.frames;
+    updateCollapsedLength(frames);
+  }
+  return x;
+}
+
+double FcpSubClip::setEnd(double x) {
+  _end = x;
+  if ((flags & kFreezeFrame) && collapsedClip_) {
+    double frames = start() > 0 ? x - start() : _duration.frames;
+    updateCollapsedLength(frames);
+  }
+  return x;
+}
+
+void FcpSubClip::updateCollapsedLength(double frames) {
+  if (frames != _duration.frames) {
+    plog(log, "** FF duration update %d -> %d\n", static_cast<int>(_duration.frames), static_cast<int>(frames));
+    _duration.frames = frames;
+    if (nestedSequence_) nestedSequence_->setDurationRecord(frames, _duration.timebase);
+  }
+  collapsedClip_->setOut(_duration.frames);
+  collapsedClip_->setEnd(_duration.frames);
+  collapsedClip_->setMediaDuration(_duration.frames, _duration.timebase);
 }
 
 FcpSubClip::~FcpSubClip() {
-  delete nestedSequence_;
-  nestedSequence_ = nullptr;
+  // The copy lives under a clip list of the nested sequence: it goes first.
   delete collapsedClip_;
   collapsedClip_ = nullptr;
+  delete nestedSequence_;
+  nestedSequence_ = nullptr;
 }
 
 int FcpSubClip::dump(FILE* file, int depth, int level) {

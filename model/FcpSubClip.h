@@ -10,9 +10,9 @@ class FcpSequence;
 // write its composition in place and wraps it as a submaster (OMF and
 // Avid-compatible AAF).
 //
-// Built here: the nested sequence, the phases handed to it, the phase-11
-// branches and the queries. The collapse into a freeze frame and the speed
-// checks are filled in with the clip classes.
+// When the nested sequence holds a freeze frame the sub-clip collapses: a
+// freeze-frame copy of that clip (owned, with a Freeze effect and the
+// sub-clip's own effects) replaces it in phase 11.
 class FcpSubClip : public FcpFileClip {
  public:
   FcpSubClip(TarnNode* node, FcpPlugin* parent);
@@ -26,11 +26,18 @@ class FcpSubClip : public FcpFileClip {
   double duration(int timebase) override;
   int trackCount(int type) override;
   bool clipLabel(FcpPlugin* node, char* buffer, int size) override;
+  // The edge is stored; a collapsed sub-clip also gives its copy the new
+  // length (and its nested sequence, when the length changed).
+  double setStart(double start) override;
+  double setEnd(double end) override;
 
   FcpSequence* nestedSequence() const { return nestedSequence_; }
   FcpFileClip* collapsedClip() const { return collapsedClip_; }
 
  private:
+  void collapse(FcpPlugin* frozen);
+  void updateCollapsedLength(double frames);
+
   FcpSequence* nestedSequence_ = nullptr;
   FcpFileClip* collapsedClip_ = nullptr;
 };

@@ -1,13 +1,28 @@
 #include "model/FcpTextClip.h"
 
 #include "model/FcpBaseExport.h"
+#include "model/ExportOptionWord.h"
 #include "model/FcpEffect.h"
+#include "model/FcpEffectHandlers.h"
+#include "model/FcpExportContext.h"
+#include "model/FcpFileInfo.h"
 #include "model/FcpEventPost.h"
 #include "model/FcpXmlAccess.h"
 #include "share/Plog.h"
 #include "share/Rates.h"
 
 FcpTextClip::FcpTextClip(TarnNode* xmlNode, FcpPlugin* parent) : FcpGeneratorClip(xmlNode, parent, false, "TEXTCLIP") {
+  // Avid-compatible AAF: the title media is a record of its own, a copy of
+  // the generator's, with its own master mob.
+  uint32_t options = FcpExportContext::instance().options;
+  FcpFileInfo* record = getFileInfo(true);
+  if ((options & OptAaf) && aafEffectMode() == 3 && record) {
+    record->flags |= FcpFileInfo::kTitleRecord;
+    FcpFileInfo* title = new FcpFileInfo(*record, this);
+    title->flags |= FcpFileInfo::kTitleRecord | FcpFileInfo::kGenerated;
+    delete altFileInfo_;
+    altFileInfo_ = title;
+  }
   TarnNode* effectNode = nullptr;
   if (xmlNode && GetXmlValue(xmlNode, &effectNode, XmlTypeNode, "effect") == XmlFound && effectNode) {
     FcpEffect* effect = new FcpEffect(effectNode, true, false, this);

@@ -12,6 +12,7 @@
 #include "model/FcpPreferences.h"
 #include "model/FcpSequence.h"
 #include "model/FcpVersionInfo.h"
+#include "model/FcpXmlAccess.h"
 #include "platform/host/HostElement.h"
 #include "platform/progress/Progress2Bars.h"
 #include "plugin/FcpExportAlert.h"
@@ -25,6 +26,7 @@
 #include "share/ResourceStrings.h"
 #include "share/Settings.h"
 #include "share/TarnNode.h"
+#include "share/str/CStr.h"
 #include "model/FcpxXmlDoc.h"
 #include "share/TarnXmlDoc.h"
 #include "share/TarnXmlScope.h"
@@ -192,6 +194,10 @@ int32_t runFcpExport(int32_t mode) {
             plog(ctx.log, ">> dumping XML to '%s'\n", copy.hfsPath());
             doc->save(&copy, true);  // a failed copy does not stop the export
           }
+          // The document's own version decides how some of its elements are
+          // read (the audio channel counts of version 1).
+          CStr versionText;
+          ctx.xmlVersion = GetXmlText(root, versionText, "@version") == XmlFound ? versionText.toInt() : 0;
           sequenceNode = root->find("sequence");
           if (!sequenceNode) {
             plog(ctx.log, "** %s tag not found; %s\n", "sequence", "XML failed");
