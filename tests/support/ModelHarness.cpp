@@ -26,6 +26,7 @@
 #include "share/TListRef.h"
 #include "share/TarnNode.h"
 #include "share/TarnXmlScope.h"
+#include "share/str/CStr.h"
 
 namespace {
 
@@ -90,7 +91,11 @@ ModelHarness::ModelHarness(const std::string& pathOrText, uint32_t options, bool
   scope_.reset(new TarnXmlScope());
   std::string data = fromText ? pathOrText : readWhole(pathOrText);
   doc_.reset(new FcpxXmlDoc(data.data(), data.size()));
+  context.xmlVersion = 0;
   if (doc_->root()) {
+    // The document's version, as the export driver takes it.
+    CStr version;
+    if (GetXmlText(doc_->root(), version, "@version") == XmlFound) context.xmlVersion = version.toInt();
     // The root's sequence, or in a project's export the first sequence
     // that is not nested in a clip.
     if (GetXmlValue(doc_->root(), &sequenceNode_, XmlTypeNode, "sequence") != XmlFound) {
@@ -111,6 +116,7 @@ ModelHarness::~ModelHarness() {
   doc_.reset();
   scope_.reset();
   context.options = savedOptions_;
+  context.xmlVersion = 0;
   context.record.clear();
 }
 
