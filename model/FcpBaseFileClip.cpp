@@ -410,9 +410,7 @@ void FcpBaseFileClip::readFilters(TarnNode* xmlNode) {
 void FcpBaseFileClip::readMarkers(TarnNode* xmlNode) {
   if (!(exportOptions() & OptAaf) || !xmlNode) return;
   FcpExportContext& context = FcpExportContext::instance();
-  TList<TarnNode>* markers = xmlNode->findAll("./marker");
-  if (!markers) return;
-  for (TarnNode* element = markers->getFirst(); element; element = markers->getNext()) {
+  for (TarnNode* element : GetXmlChildren(xmlNode, "marker")) {
     FcpxMarker* marker = new FcpxMarker(element, hasMediaType(1) ? 1 : 0, this);
     if (_start < 0 || _end < 0) {
       // Beside a transition an edge is set only in phase 2: the marker is
@@ -428,8 +426,6 @@ void FcpBaseFileClip::readMarkers(TarnNode* xmlNode) {
       delete marker;
     }
   }
-  markers->removeAll(0);
-  delete markers;
 }
 
 void FcpBaseFileClip::checkPendingMarkers() {

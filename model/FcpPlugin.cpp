@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/FcpExportContext.h"
+#include "model/FcpXmlAccess.h"
 #include "platform/progress/Progress2Bars.h"
 #include "share/FcpxEventLog.h"
 #include "share/TarnNode.h"
@@ -12,8 +13,9 @@ FcpPlugin::FcpPlugin() = default;
 FcpPlugin::FcpPlugin(TarnNode* xmlNode, FcpPlugin* parent, const char* typeName)
     : FcpRoot(typeName), node(xmlNode), parent_(parent) {
   if (xmlNode) {
-    TarnNode* nameNode = xmlNode->find("name");
-    setName(nameNode ? nameNode->getText() : "");
+    char text[256] = "";
+    GetXmlString(xmlNode, text, "name");
+    setName(text);
   }
 }
 

@@ -200,9 +200,7 @@ void FcpSequence::replaceEditedNestedMedia() {
 void FcpSequence::buildMarkers() {
   FcpExportContext& context = FcpExportContext::instance();
   if (!element_) return;
-  TList<TarnNode>* markers = element_->findAll("./marker");
-  if (!markers) return;
-  for (TarnNode* element = markers->getFirst(); element; element = markers->getNext()) {
+  for (TarnNode* element : GetXmlChildren(element_, "marker")) {
     FcpxMarker* marker = new FcpxMarker(element, 1, this);
     if (marker->position < 0 || marker->position >= durationFrames_) {
       // The marker goes away at once: the event names no node.
@@ -213,8 +211,6 @@ void FcpSequence::buildMarkers() {
     if (!context.markers) context.markers = new TList<FcpxMarker>;
     context.markers->addTail(marker);
   }
-  markers->removeAll(0);
-  delete markers;
 }
 
 const char* FcpSequence::pixelAspectName(int kind) {

@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/FcpMediaRoots.h"
 #include "model/FcpRateHelpers.h"
@@ -44,57 +47,143 @@ void copyText(const std::string& text, char* out, size_t size) {
   out[n] = '\0';
 }
 
-// A step of a path that the direct walk can follow: an element name, or an
-// attribute "@name" as the last step.
-bool isNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.';
-}
+// The paths the nodes read are mostly plain child steps ("rate/timebase"),
+// some with one predicate on a child's value ("sourcetrack[mediatype =
+// 'audio']/trackindex") and an attribute at the end ("@id"). Those are
+// followed directly over the tree, with XPath's meaning in a document
+// without a default namespace (an element step matches elements without a
+// namespace; a predicate compares the child's whole string value); any
+// other path goes to XPath.
+struct PathStep {
+  std::string name;       // element name, or the attribute's for "@name"
+  bool attribute = false;
+  std::string predicateChild;  // empty: no predicate
+  std::string predicateValue;
+};
 
-bool isSimplePath(const std::string& path) {
-  if (path.empty()) return false;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    size_t i = start;
-    bool last = end == path.size();
-    if (i < end && path[i] == '@') {
-      if (!last) return false;
-      ++i;
-    }
-    if (i == end) return false;
-    if (path[i] == '.' || path[i] == '-' || (path[i] >= '0' && path[i] <= '9')) return false;
-    for (; i < end; ++i) {
-      if (!isNameChar(path[i])) return false;
-    }
-    start = end + 1;
-    if (last) break;
-  }
+bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+bool readName(const std::string& text, size_t& i, std::string& name) {
+  if (i >= text.size() || !isNameStart(text[i])) return false;
+  size_t begin = i;
+  while (i < text.size() && isNameChar(text[i])) ++i;
+  name.assign(text, begin, i - begin);
   return true;
 }
 
-bool sameName(const xmlChar* name, const char* step, size_t length) {
-  return name && std::strncmp(reinterpret_cast<const char*>(name), step, length) == 0 && name[length] == '\0';
+void skipBlanks(const std::string& text, size_t& i) {
+  while (i < text.size() && text[i] == ' ') ++i;
 }
 
-// The first node in document order that the steps from `step` on reach below
-// `node`; the same node as XPath's "./a/b/@c" finds in a document without a
-// default namespace.
-xmlNodePtr walkSteps(xmlNodePtr node, const char* step) {
-  const char* slash = std::strchr(step, '/');
-  size_t length = slash ? static_cast<size_t>(slash - step) : std::strlen(step);
-  if (step[0] == '@') {
-    std::string name(step + 1, length - 1);
-    xmlAttrPtr attribute = xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name.c_str()), nullptr);
-    return reinterpret_cast<xmlNodePtr>(attribute);
+// False for a path the direct walk does not follow.
+bool parsePathSteps(const std::string& path, std::vector<PathStep>& steps) {
+  size_t i = 0;
+  while (true) {
+    PathStep step;
+    if (i < path.size() && path[i] == '@') {
+      step.attribute = true;
+      ++i;
+    }
+    if (!readName(path, i, step.name)) return false;
+    if (!step.attribute && i < path.size() && path[i] == '[') {
+      ++i;
+      skipBlanks(path, i);
+      if (!readName(path, i, step.predicateChild)) return false;
+      skipBlanks(path, i);
+      if (i >= path.size() || path[i] != '=') return false;
+      ++i;
+      skipBlanks(path, i);
+      if (i >= path.size() || (path[i] != '\'' && path[i] != '"')) return false;
+      char quote = path[i++];
+      size_t close = path.find(quote, i);
+      if (close == std::string::npos) return false;
+      step.predicateValue.assign(path, i, close - i);
+      i = close + 1;
+      skipBlanks(path, i);
+      if (i >= path.size() || path[i] != ']') return false;
+      ++i;
+    }
+    steps.push_back(step);
+    if (i == path.size()) return true;
+    if (step.attribute || path[i] != '/') return false;
+    ++i;
   }
+}
+
+// The paths a model reads are few and read for every clip: each is parsed
+// once. (The model is built on one thread.)
+struct ParsedPath {
+  bool direct = false;
+  std::vector<PathStep> steps;
+};
+
+const ParsedPath& parsedPath(std::string_view path) {
+  static std::map<std::string, ParsedPath, std::less<>> cache;
+  auto hit = cache.find(path);
+  if (hit != cache.end()) return hit->second;
+  ParsedPath parsed;
+  std::string text(path);
+  parsed.direct = parsePathSteps(text, parsed.steps);
+  if (!parsed.direct) parsed.steps.clear();
+  if (cache.size() > 4096) cache.clear();
+  return cache.emplace(text, std::move(parsed)).first->second;
+}
+
+bool isNamed(xmlNodePtr node, const std::string& name) {
+  return node->type == XML_ELEMENT_NODE && !node->ns && node->name &&
+         std::strcmp(reinterpret_cast<const char*>(node->name), name.c_str()) == 0;
+}
+
+// XPath's [child = 'value']: some child element of that name whose string
+// value (all its text) equals the value.
+bool predicateHolds(xmlNodePtr node, const PathStep& step) {
+  if (step.predicateChild.empty()) return true;
   for (xmlNodePtr child = node->children; child; child = child->next) {
-    if (child->type != XML_ELEMENT_NODE || child->ns || !sameName(child->name, step, length)) continue;
-    if (!slash) return child;
-    if (xmlNodePtr found = walkSteps(child, slash + 1)) return found;
+    if (!isNamed(child, step.predicateChild)) continue;
+    xmlChar* content = xmlNodeGetContent(child);
+    bool equal = content && step.predicateValue == reinterpret_cast<const char*>(content);
+    if (content) xmlFree(content);
+    if (equal) return true;
+  }
+  return false;
+}
+
+// The first node in document order that the steps from `index` on reach
+// below `node`.
+xmlNodePtr walkSteps(xmlNodePtr node, const std::vector<PathStep>& steps, size_t index) {
+  const PathStep& step = steps[index];
+  if (step.attribute) {
+    return reinterpret_cast<xmlNodePtr>(xmlHasNsProp(node, BAD_CAST step.name.c_str(), nullptr));
+  }
+  bool last = index + 1 == steps.size();
+  for (xmlNodePtr child = node->children; child; child = child->next) {
+    if (!isNamed(child, step.name) || !predicateHolds(child, step)) continue;
+    if (last) return child;
+    if (xmlNodePtr found = walkSteps(child, steps, index + 1)) return found;
   }
   return nullptr;
+}
+
+// Every node the steps reach, in document order.
+void collectSteps(xmlNodePtr node, const std::vector<PathStep>& steps, size_t index, std::vector<xmlNodePtr>& out) {
+  const PathStep& step = steps[index];
+  if (step.attribute) {
+    if (xmlAttrPtr a = xmlHasNsProp(node, BAD_CAST step.name.c_str(), nullptr)) {
+      out.push_back(reinterpret_cast<xmlNodePtr>(a));
+    }
+    return;
+  }
+  bool last = index + 1 == steps.size();
+  for (xmlNodePtr child = node->children; child; child = child->next) {
+    if (!isNamed(child, step.name) || !predicateHolds(child, step)) continue;
+    if (last) {
+      out.push_back(child);
+    } else {
+      collectSteps(child, steps, index + 1, out);
+    }
+  }
 }
 
 bool documentHasRootNamespace(xmlNodePtr node) {
@@ -105,13 +194,14 @@ bool documentHasRootNamespace(xmlNodePtr node) {
 }
 
 // The first match of "./" + path, or null.
-xmlNodePtr firstMatch(TarnNode* node, const std::string& path) {
+xmlNodePtr firstMatch(TarnNode* node, std::string_view path) {
   xmlNodePtr xml = node->getNode();
   if (!xml) return nullptr;
-  if (isSimplePath(path) && xml->type == XML_ELEMENT_NODE && !documentHasRootNamespace(xml)) {
-    return walkSteps(xml, path.c_str());
+  if (xml->type == XML_ELEMENT_NODE && !documentHasRootNamespace(xml)) {
+    const ParsedPath& parsed = parsedPath(path);
+    if (parsed.direct) return walkSteps(xml, parsed.steps, 0);
   }
-  std::string full = "./" + path;
+  std::string full = "./" + std::string(path);
   xmlXPathObjectPtr result = node->evaluate(full.c_str());
   xmlNodePtr found = nullptr;
   if (result) {
@@ -123,9 +213,31 @@ xmlNodePtr firstMatch(TarnNode* node, const std::string& path) {
   return found;
 }
 
-std::string cutPath(const char* path) {
-  std::string text(path);
-  if (text.size() > kMaxPath) text.resize(kMaxPath);
+std::vector<TarnNode*> allMatches(TarnNode* node, std::string_view path) {
+  std::vector<TarnNode*> found;
+  xmlNodePtr xml = node ? node->getNode() : nullptr;
+  if (!xml) return found;
+  if (xml->type == XML_ELEMENT_NODE && !documentHasRootNamespace(xml)) {
+    const ParsedPath& parsed = parsedPath(path);
+    if (parsed.direct) {
+      std::vector<xmlNodePtr> nodes;
+      collectSteps(xml, parsed.steps, 0, nodes);
+      for (xmlNodePtr n : nodes) found.push_back(TarnNode::of(n));
+      return found;
+    }
+  }
+  TList<TarnNode>* all = node->findAll(("./" + std::string(path)).c_str());
+  if (all) {
+    for (TarnNode* n = all->getFirst(); n; n = all->getNext()) found.push_back(n);
+    all->removeAll(0);
+    delete all;
+  }
+  return found;
+}
+
+std::string_view cutPath(const char* path) {
+  std::string_view text(path);
+  if (text.size() > kMaxPath) text = text.substr(0, kMaxPath);
   return text;
 }
 
@@ -362,28 +474,21 @@ int GetNthElementChild(TarnNode* node, TarnNode** child, uint32_t, int n) {
 
 int GetNthXmlChild(TarnNode* node, const char* name, TarnNode** out, uint32_t, int n) {
   if (!node || !name || !*name || !out || n < 1) return XmlBadArguments;
-  TList<TarnNode>* all = node->findAll(("./" + cutPath(name)).c_str());
-  int result = XmlNotFound;
-  if (all) {
-    if (n <= all->count()) {
-      *out = all->getAt(n - 1);
-      result = XmlFound;
-    }
-    all->removeAll(0);
-    delete all;
-  }
-  return result;
+  std::vector<TarnNode*> all = allMatches(node, cutPath(name));
+  if (n > static_cast<int>(all.size())) return XmlNotFound;
+  *out = all[static_cast<size_t>(n - 1)];
+  return XmlFound;
 }
 
 int CountXmlChildren(TarnNode* node, const char* name, int* count) {
   if (!node || !name || !*name || !count) return XmlBadArguments;
-  TList<TarnNode>* all = node->findAll(("./" + cutPath(name)).c_str());
-  *count = all ? all->count() : 0;
-  if (all) {
-    all->removeAll(0);
-    delete all;
-  }
+  *count = static_cast<int>(allMatches(node, cutPath(name)).size());
   return XmlFound;
+}
+
+std::vector<TarnNode*> GetXmlChildren(TarnNode* node, const char* path) {
+  if (!node || !path || !*path) return std::vector<TarnNode*>();
+  return allMatches(node, cutPath(path));
 }
 
 namespace {
@@ -517,11 +622,11 @@ int timecodeFromXmlSource(TarnNode* node, FcpTimecode* record, uint8_t* ntscOut,
   GetXmlValue(node, &ntsc, XmlTypeBool, "rate/ntsc");
   const char* wanted = source == 1 ? "aux1" : source == 2 ? "aux2" : "source";
 
-  TList<TarnNode>* children = node->findAll("./timecode");
+  std::vector<TarnNode*> children = allMatches(node, "timecode");
   TarnNode* chosen = nullptr;
-  int count = children ? children->count() : 0;
-  for (int i = 0; i < count && !chosen; ++i) {
-    TarnNode* child = children->getAt(i);
+  size_t count = children.size();
+  for (size_t i = 0; i < count && !chosen; ++i) {
+    TarnNode* child = children[i];
     CStr kind;
     std::string value = "source";
     if (GetXmlText(child, kind, "source") == XmlFound) {
@@ -531,11 +636,6 @@ int timecodeFromXmlSource(TarnNode* node, FcpTimecode* record, uint8_t* ntscOut,
     }
     if (value == wanted) chosen = child;
   }
-  if (children) {
-    children->removeAll(0);
-    delete children;
-  }
-
   if (count == 0) {
     int rate = haveTimebase == XmlFound ? timebase : 30;
     nominalRateToNtsc(&rate, ntsc != 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/FcpTimecode.h"
 #include "share/Rational.h"
@@ -79,6 +80,8 @@ int GetNthElementChild(TarnNode* node, TarnNode** child, uint32_t unused, int n)
 // The n-th (1-based) match of the path.
 int GetNthXmlChild(TarnNode* node, const char* name, TarnNode** out, uint32_t unused, int n);
 int CountXmlChildren(TarnNode* node, const char* name, int* count);
+// Every match of the path, in document order (empty for bad arguments).
+std::vector<TarnNode*> GetXmlChildren(TarnNode* node, const char* path);
 
 // The media path of a "file" element into a 1024-byte buffer: for a
 // "pathurl", the POSIX path of that file URL (".../FileNameUnknown" when its

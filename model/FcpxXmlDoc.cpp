@@ -65,6 +65,29 @@ void collectFiles(xmlNodePtr root, std::vector<xmlNodePtr>& files) {
   }
 }
 
+bool isBlankText(xmlNodePtr node) {
+  if (node->type != XML_TEXT_NODE || !node->content) return false;
+  for (const xmlChar* c = node->content; *c; ++c) {
+    if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') return false;
+  }
+  return true;
+}
+
+// A copy of an element for the target's document, without the text nodes
+// that only indent the source (they carry nothing the model reads, and a
+// reference is filled many times over in a large sequence).
+xmlNodePtr copyWithoutIndentation(xmlNodePtr source, xmlDocPtr doc) {
+  xmlNodePtr copy = xmlDocCopyNode(source, doc, 2);  // the node and its attributes
+  if (!copy) return nullptr;
+  for (xmlNodePtr child = source->children; child; child = child->next) {
+    if (isBlankText(child)) continue;
+    xmlNodePtr part = child->type == XML_ELEMENT_NODE ? copyWithoutIndentation(child, doc)
+                                                       : xmlDocCopyNode(child, doc, 1);
+    if (part && !xmlAddChild(copy, part)) xmlFreeNode(part);
+  }
+  return copy;
+}
+
 std::string idOf(xmlNodePtr node) {
   xmlChar* value = xmlGetProp(node, BAD_CAST "id");
   std::string id = value ? reinterpret_cast<const char*>(value) : "";
@@ -116,9 +139,10 @@ int PreprocessXml(TarnNode* root) {
     }
     auto found = complete.find(id);
     if (found == complete.end()) continue;
-    TarnNode* target = TarnNode::of(file);
     for (xmlNodePtr child = found->second->children; child; child = child->next) {
-      if (child->type == XML_ELEMENT_NODE) target->addCopy(TarnNode::of(child));
+      if (child->type != XML_ELEMENT_NODE) continue;
+      xmlNodePtr copy = copyWithoutIndentation(child, file->doc);
+      if (copy && !xmlAddChild(file, copy)) xmlFreeNode(copy);
     }
   }
   return 0;

@@ -84,6 +84,9 @@ ModelHarness::ModelHarness(const std::string& pathOrText, uint32_t options, bool
   context.options = options;
   context.record.clear();
   context.aborted = 0;
+  // The marker list belongs to the context from its start on; a harness
+  // that finds none lets the model make it and deletes it at the end.
+  ownsMarkerList_ = context.markers == nullptr;
   savedEventLog_ = context.eventLog;
   eventLog_ = new FcpxEventLog("test");
   context.eventLog = eventLog_;
@@ -111,6 +114,10 @@ ModelHarness::~ModelHarness() {
   writer_.reset();
   sequence_.reset();
   context.flush();
+  if (ownsMarkerList_) {
+    delete context.markers;
+    context.markers = nullptr;
+  }
   context.eventLog = savedEventLog_;
   delete eventLog_;
   doc_.reset();

@@ -70,6 +70,7 @@ class ModelHarness {
  private:
   TestLog log_;
   uint32_t savedOptions_;
+  bool ownsMarkerList_ = false;
   std::unique_ptr<TarnXmlScope> scope_;
   std::unique_ptr<FcpxXmlDoc> doc_;
   FcpxEventLog* eventLog_ = nullptr;
