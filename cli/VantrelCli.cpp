@@ -7,6 +7,7 @@
 #include "ProductSettings.h"
 #include "cli/OptionsCommand.h"
 #include "model/FcpExportContext.h"
+#include "model/FcpMediaRoots.h"
 #include "model/FcpPreferences.h"
 #include "platform/PathStyles.h"
 #include "platform/host/XmemlFileHost.h"
@@ -22,6 +23,7 @@ namespace {
 const char kUsage[] =
     "usage: vantrel export INPUT.xml [-o OUTPUT] [--format aaf|omf|xml] [--sequence NAME]\n"
     "                      [--overwrite] [--quiet] [--dump-xml] [--host-version V]\n"
+    "                      [--media-root DIR]...\n"
     "                      [option flags]\n"
     "       vantrel options [--format aaf|omf|xml] [--list] [option flags]\n"
     "       vantrel --help | --version\n";
@@ -39,6 +41,9 @@ const char kHelp[] =
     "  --quiet            no progress display\n"
     "  --dump-xml         also write the sequence's XML to the Desktop\n"
     "  --host-version V   the host version the export answers to (default 7.0)\n"
+    "  --media-root DIR   a folder to look for media files in when the path the\n"
+    "                     XML gives does not exist here (repeatable; the setting\n"
+    "                     \"mediasearchpaths\" may list more)\n"
     "\n"
     "Exit status: 0 done (warnings are printed), 1 an error, 2 bad usage,\n"
     "130 cancelled (Ctrl-C; a second Ctrl-C stops at once).\n"
@@ -59,6 +64,7 @@ struct ExportArgs {
   bool quiet = false;
   bool dumpXml = false;
   std::string hostVersion = "7.0";
+  std::vector<std::string> mediaRoots;
   std::vector<OptionFlags::Request> optionFlags;
 };
 
@@ -92,6 +98,8 @@ void collectSequences(HostElement* e, std::vector<std::string>* names) {
 }
 
 int runExport(const ExportArgs& args, const VantrelCliOptions& options) {
+  clearMediaRoots();
+  for (const std::string& root : args.mediaRoots) addMediaRoot(root.c_str());
   XmemlFileHost host;
   if (!host.load(args.input, args.sequence)) {
     std::fprintf(stderr, "vantrel: cannot read '%s'\n", args.input.c_str());
@@ -227,6 +235,9 @@ int vantrelMain(const std::vector<std::string>& args, const VantrelCliOptions& o
       a.quiet = true;
     } else if (arg == "--dump-xml") {
       a.dumpXml = true;
+    } else if (arg == "--media-root") {
+      if (!value(&v) || v.empty()) return usageError("--media-root needs a folder");
+      a.mediaRoots.push_back(v);
     } else if (OptionFlags::take(args, &i, &a.optionFlags, &v)) {
       if (!v.empty()) return usageError(v);
     } else if (!arg.empty() && arg[0] == '-') {

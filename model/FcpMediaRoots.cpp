@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <string>
 #include <vector>
+
+#include "share/Settings.h"
+#include "share/TListValue.h"
 
 namespace {
 
@@ -58,8 +62,33 @@ const char* mediaRoot(int index) {
   return roots()[static_cast<size_t>(index)].c_str();
 }
 
+namespace {
+
+// The roots in force: those added, then the advanced setting's list.
+std::vector<std::string> allRoots() {
+  std::vector<std::string> all = roots();
+  if (TListValue<char*>* listed = getSettingMediaSearchPaths()) {
+    for (char** entry = listed->getFirst(); entry; entry = listed->getNext()) {
+      if (!*entry || !**entry) continue;
+      std::string root(*entry);
+      while (root.size() > 1 && root.back() == '/') root.pop_back();
+      all.push_back(root);
+    }
+  }
+  return all;
+}
+
+}  // namespace
+
 std::string resolveMediaPath(const std::string& path) {
-  if (roots().empty() || path.empty()) return path;
+  std::vector<std::string> searched = allRoots();
+  if (searched.empty() || path.empty()) return path;
+  // Lookups are kept while the roots stay the same.
+  static std::vector<std::string> cachedFor;
+  if (searched != cachedFor) {
+    found().clear();
+    cachedFor = searched;
+  }
   auto hit = found().find(path);
   if (hit != found().end()) return hit->second;
   std::string result = path;
@@ -69,7 +98,7 @@ std::string resolveMediaPath(const std::string& path) {
     for (size_t first = 0; first < parts.size() && !done; ++first) {
       std::string tail;
       for (size_t i = first; i < parts.size(); ++i) tail += "/" + parts[i];
-      for (const std::string& root : roots()) {
+      for (const std::string& root : searched) {
         std::string candidate = (root == "/" ? std::string() : root) + tail;
         if (isFile(candidate)) {
           result = candidate;

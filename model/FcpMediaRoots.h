@@ -6,9 +6,10 @@
 // that the host's XML gives does not exist here (a sequence made on a Mac
 // names "/Volumes/Media/Project/a.mov"; on this machine the same file may lie
 // in "/srv/media/Project/a.mov"). The command line adds them with
-// "--media-root DIR" (repeatable); the advanced setting "mediaroots" may
-// hold more, separated by ":".
+// "--media-root DIR" (repeatable); the advanced setting "mediasearchpaths"
+// (a "path" element per folder) lists more, searched after them.
 
+// The roots added (the setting's list is not among them).
 void addMediaRoot(const char* folder);
 void clearMediaRoots();
 int mediaRootCount();

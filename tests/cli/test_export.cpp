@@ -89,6 +89,22 @@ class CliExport : public ::testing::Test {
   TempHome home_;
 };
 
+TEST_F(CliExport, MediaRootsFindMediaNamedByAnotherMachine) {
+  // The example names /Volumes/Media/harbour.mov and quay.mov; here only the
+  // harbour lies in a folder of our own.
+  std::string root = home_.file("media");
+  ASSERT_EQ(system(("mkdir -p '" + root + "'").c_str()), 0);
+  TempHome::writeFile(root + "/harbour.mov", "x");
+  CliRun r = run({"export", kExample, "-o", home_.file("roots.aaf"), "--quiet", "--media-root", root});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string text = log();
+  EXPECT_TRUE(contains(text, "   creating '" + root + "/harbour.mov' A001 1\n")) << text;
+  EXPECT_TRUE(contains(text, "   creating '/Volumes/Media/quay.mov' A002 1\n")) << "a file found nowhere keeps its path";
+  CliRun bad = run({"export", kExample, "--media-root"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(contains(bad.err, "--media-root needs a folder"));
+}
+
 TEST_F(CliExport, TwoClipsRunsEveryStep) {
   std::string out = home_.file("cut.aaf");
   CliRun r = run({"export", kExample, "-o", out, "--quiet"});

@@ -265,6 +265,21 @@ TEST(XmlAccess, MediaRootsTryLongestTailFirstAndKeepMissingPaths) {
   clearMediaRoots();
 }
 
+TEST(XmlAccess, MediaRootsFromTheSetting) {
+  TempHome home;
+  std::string listed = home.file("listed");
+  std::filesystem::create_directories(listed + "/Project");
+  TempHome::writeFile(listed + "/Project/a.mov", "x");
+  clearMediaRoots();
+  Xml setting("<mediasearchpaths><path>" + home.file("nothing") + "</path><path>" + listed +
+              "/</path></mediasearchpaths>");
+  EXPECT_EQ(setSettingMediaSearchPaths(setting.root()), 2);
+  EXPECT_EQ(resolveMediaPath("/Volumes/V/Project/a.mov"), listed + "/Project/a.mov");
+  resetSettingsToDefaults();
+  EXPECT_EQ(resolveMediaPath("/Volumes/V/Project/a.mov"), "/Volumes/V/Project/a.mov")
+      << "a lookup made under other roots is not kept";
+}
+
 TEST(XmlAccess, PixelAspect) {
   Xml xml(
       "<x>"
