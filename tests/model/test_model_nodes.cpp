@@ -611,6 +611,24 @@ TEST(Sequence, TrimmedRepeatGetsItsOwnDummyMediaAndNothingDangles) {
   }
 }
 
+TEST(Sequence, DummyMediaHasVideoEvenWithoutVideoInTheExport) {
+  // Without OptVideo no video description is read from the XML, but the dummy
+  // media of a trimmed nested sequence has one, and its walk says so.
+  {
+    ModelHarness model(std::string(VANTREL_FIXTURES) + "/" + kNested, OptOmf | OptAudio | OptOmfEffects);
+    EXPECT_EQ(model.sequence()->media()->video(), nullptr);
+    model.walk(RecordingExport::Format::Omf);
+    EXPECT_EQ(model.logCount("** video tracks ignored.\n"), 0) << "nothing of the kind was built";
+  }
+  ModelHarness avid(std::string(VANTREL_FIXTURES) + "/" + kNested, ModelHarness::kOmfOptions);
+  FcpSequence* trimmed = subClipAt(avid.sequence(), 1)->nestedSequence();
+  ASSERT_NE(trimmed->media()->video(), nullptr);
+  RecordingExport writer(RecordingExport::Format::Omf, &FcpExportContext::instance(), avid.sequence(),
+                         OptOmf | OptAudio | OptOmfEffects);
+  trimmed->exportPhase(&writer, 5, nullptr, 0);
+  EXPECT_EQ(avid.logCount("** video tracks ignored.\n"), 1);
+}
+
 TEST(Sequence, RepeatForgetsAFirstInstanceThatGoesAway) {
   ModelHarness model(std::string(VANTREL_FIXTURES) + "/" + kNested, ModelHarness::kAafOptions);
   FcpClipList* list = videoTrack(model.sequence())->clipLists().getAt(0);

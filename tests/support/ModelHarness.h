@@ -6,7 +6,8 @@
 // writer-call log of a phase walk with RecordingExport, the diagnostic log
 // and the events posted, and counts of what the model holds. The export
 // context gets the option word for the life of the harness; the model, its
-// records and markers are gone when the harness is.
+// records and markers are gone when the harness is. One harness at a time:
+// they share the one export context.
 
 #include <cstdint>
 #include <memory>
