@@ -18,12 +18,14 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +40,10 @@
 namespace {
 
 const int kClipItems = 10000;
+
+// With --benchmark_repetitions=N the fastest run is reported beside the mean
+// and median: on a shared machine it is the figure closest to the work itself.
+double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
 const int kVideoTracks = 12;
 const int kAudioTracks = 12;
 const int kFiles = 600;
@@ -195,7 +201,7 @@ void BM_ParseOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
   state.counters["peak_KiB"] = static_cast<double>(peakKiB());
 }
-BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_ParseAndBuild(benchmark::State& state) {
   setUp();
@@ -210,7 +216,7 @@ void BM_ParseAndBuild(benchmark::State& state) {
   state.counters["media_records"] = records;
   state.counters["peak_KiB"] = static_cast<double>(peakKiB());
 }
-BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_BuildOnly(benchmark::State& state) {
   setUp();
@@ -227,7 +233,7 @@ void BM_BuildOnly(benchmark::State& state) {
   }
   state.counters["peak_KiB"] = static_cast<double>(peakKiB());
 }
-BENCHMARK(BM_BuildOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildOnly)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 // The two parts of the build apart: the preprocessing (the copies of the
 // file elements into their references) and the model itself.
@@ -245,7 +251,7 @@ void BM_PreprocessOnly(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_PreprocessOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreprocessOnly)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_ModelOnly(benchmark::State& state) {
   setUp();
@@ -256,6 +262,6 @@ void BM_ModelOnly(benchmark::State& state) {
   PreprocessXml(sequenceNode);
   for (auto _ : state) benchmark::DoNotOptimize(modelOnly(sequenceNode));
 }
-BENCHMARK(BM_ModelOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelOnly)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 }  // namespace

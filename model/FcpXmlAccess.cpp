@@ -121,14 +121,33 @@ struct ParsedPath {
 
 const ParsedPath& parsedPath(std::string_view path) {
   static std::map<std::string, ParsedPath, std::less<>> cache;
+  // Most paths are the same literals read again and again: a small table by
+  // the text's address answers them without a search; a hit still compares
+  // the text, so a buffer that now holds another path is never mistaken.
+  struct Recent {
+    const char* text = nullptr;
+    const std::string* key = nullptr;
+    const ParsedPath* parsed = nullptr;
+  };
+  static Recent recent[256];
+  Recent& slot = recent[(reinterpret_cast<uintptr_t>(path.data()) >> 3) & 255];
+  if (slot.text == path.data() && slot.key && *slot.key == path) return *slot.parsed;
   auto hit = cache.find(path);
-  if (hit != cache.end()) return hit->second;
+  if (hit != cache.end()) {
+    slot = Recent{path.data(), &hit->first, &hit->second};
+    return hit->second;
+  }
   ParsedPath parsed;
   std::string text(path);
   parsed.direct = parsePathSteps(text, parsed.steps);
   if (!parsed.direct) parsed.steps.clear();
-  if (cache.size() > 4096) cache.clear();
-  return cache.emplace(text, std::move(parsed)).first->second;
+  if (cache.size() > 4096) {
+    cache.clear();
+    for (Recent& r : recent) r = Recent();
+  }
+  auto made = cache.emplace(text, std::move(parsed)).first;
+  slot = Recent{path.data(), &made->first, &made->second};
+  return made->second;
 }
 
 bool isNamed(xmlNodePtr node, const std::string& name) {
