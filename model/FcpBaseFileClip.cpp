@@ -364,10 +364,8 @@ void FcpBaseFileClip::readMotionEffects(TarnNode* xmlNode) {
 }
 
 void FcpBaseFileClip::readFilters(TarnNode* xmlNode) {
-  TList<TarnNode>* filters = xmlNode->findAll("./filter");
-  if (!filters) return;
   bool isVideo = hasMediaType(1);
-  for (TarnNode* filter = filters->getFirst(); filter; filter = filters->getNext()) {
+  for (TarnNode* filter : GetXmlChildren(xmlNode, "filter")) {
     uint8_t filterOn = 1;
     GetXmlValue(filter, &filterOn, XmlTypeBool, "enabled");
     bool handledElsewhere = false;
@@ -403,8 +401,6 @@ void FcpBaseFileClip::readFilters(TarnNode* xmlNode) {
       delete effect;
     }
   }
-  filters->removeAll(0);
-  delete filters;
 }
 
 void FcpBaseFileClip::readMarkers(TarnNode* xmlNode) {

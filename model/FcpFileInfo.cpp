@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <string>
 
 #include "model/ExportOptionWord.h"
@@ -384,7 +386,10 @@ Rational FcpFileInfo::editRate() { return rate; }
 
 const char* FcpFileInfo::getPath() { return path_; }
 
-void FcpFileInfo::setPath(const char* text) { copyCut(path_, sizeof path_, text); }
+void FcpFileInfo::setPath(const char* text) {
+  copyCut(path_, sizeof path_, text);
+  pathHashValid_ = false;
+}
 
 const char* FcpFileInfo::getReel() { return reel_; }
 
@@ -572,6 +577,16 @@ bool FcpFileInfo::matchPathAndDuration(const char* text, double duration) const 
   return !(flags & kFootageSpeed) && std::strcmp(path_, text ? text : "") == 0 && xmlDuration == duration;
 }
 
+bool FcpFileInfo::matchPathAndDuration(const char* text, size_t textHash, double duration) const {
+  // The hash of the path spares the comparison of long paths that share
+  // their folders, record after record, in a long sequence.
+  if (!pathHashValid_) {
+    pathHash_ = std::hash<std::string_view>()(std::string_view(path_));
+    pathHashValid_ = true;
+  }
+  return pathHash_ == textHash && matchPathAndDuration(text, duration);
+}
+
 void FcpFileInfo::addClip(FcpBaseFileClip* clip) {
   if (clip && !clips_.contains(clip)) clips_.addTail(clip);
 }
@@ -599,8 +614,9 @@ FcpFileInfo* findOrCreateFileInfo(TarnNode* clipItem, bool forceNew, FcpPlugin* 
       GetXmlFileName(file, pathText);
       double duration = 0.0;
       GetXmlValue(file, &duration, XmlTypeDouble, "duration");
+      size_t pathHash = std::hash<std::string_view>()(std::string_view(pathText));
       for (TListIterator<FcpFileInfo> it(list); FcpFileInfo* record = it.getCurrent(); it.getNext()) {
-        if (!record->matchPathAndDuration(pathText, duration)) continue;
+        if (!record->matchPathAndDuration(pathText, pathHash, duration)) continue;
         if ((record->flags & FcpFileInfo::kStillImage) && record->videoChannels >= 2) continue;
         record->refCount += 1;
         plog(record->log, "   re-using '%s' %s %d\n", record->getPath(), record->getReel(), record->refCount);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "model/FcpPlugin.h"
@@ -143,6 +144,8 @@ class FcpFileInfo : public FcpPlugin {
 
   // Same path and XML duration, and not a footage-speed record.
   bool matchPathAndDuration(const char* path, double duration) const;
+  // The same with the hash of the path (std::hash of its text) given.
+  bool matchPathAndDuration(const char* path, size_t pathHash, double duration) const;
 
   // The clips this record serves (not owned).
   void addClip(FcpBaseFileClip* clip);
@@ -195,6 +198,8 @@ class FcpFileInfo : public FcpPlugin {
   FcpFileInfo* servingRecord(FcpBaseFileClip* clip);
 
   char path_[1024] = {};
+  mutable size_t pathHash_ = 0;
+  mutable bool pathHashValid_ = false;
   char reel_[256] = "AUX";
   FcpTimecode timecode_;
   bool copy_ = false;
