@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tests/support/Golden.h"
@@ -62,5 +64,27 @@ INSTANTIATE_TEST_SUITE_P(Files, ModelGolden, ::testing::ValuesIn(kCases),
                            }
                            return name;
                          });
+
+}  // namespace
+
+namespace {
+
+// Prints the model of any xmeml file: run the test executable with
+// VANTREL_MODEL_DUMP=FILE (and VANTREL_MODEL_FORMAT=omf or avid for another
+// export than host-effect AAF); skipped otherwise.
+TEST(ModelDump, PrintsTheFileInTheEnvironment) {
+  const char* file = std::getenv("VANTREL_MODEL_DUMP");
+  if (!file || !*file) GTEST_SKIP() << "set VANTREL_MODEL_DUMP to an xmeml file";
+  const char* format = std::getenv("VANTREL_MODEL_FORMAT");
+  std::string kind = format ? format : "aaf";
+  uint32_t options = kind == "omf" ? ModelHarness::kOmfOptions
+                     : kind == "avid" ? ModelHarness::kAvidOptions
+                                      : ModelHarness::kAafOptions;
+  ModelHarness model(file, options);
+  std::string dump = model.dump();
+  std::string calls = model.walk(kind == "omf" ? RecordingExport::Format::Omf : RecordingExport::Format::Aaf);
+  std::printf("== model\n%s== writer calls\n%s== events\n%s== log\n%s", dump.c_str(), calls.c_str(),
+              model.events().c_str(), model.log().c_str());
+}
 
 }  // namespace
