@@ -1000,7 +1000,7 @@ HRESULT ImplTypeDef::SetObject(IAAFPropertyValue* pPropVal, IUnknown* pObject) {
   IAAFPropertyValue* fresh = nullptr;
   AAFRESULT r = CreateValue(pObject, &fresh);
   if (r) return r;
-  v->value() = static_cast<ImplPropertyValue*>(dynamic_cast<ImplPropertyValue*>(fresh))->value();
+  v->value() = dynamic_cast<ImplPropertyValue*>(fresh)->value();
   fresh->Release();
   return AAFRESULT_SUCCESS;
 }
