@@ -24,10 +24,11 @@ uint32_t exportOptions() { return FcpExportContext::instance().options; }
 
 bool mediaProcessed() { return (exportOptions() & (OptAudioMedia | OptVideoMedia)) != 0; }
 
-// See FcpBaseFileClip: a speed of zero or not a number divides by 1.
-double speedDivisor(double speed) {
-  double s = std::fabs(speed);
-  return (std::isfinite(s) && s >= 1e-6) ? s : 1.0;
+// The speed the source points are mapped through: a speed of zero (a
+// frozen clip) or one that is no number maps nothing, as normal speed does;
+// the division by |speed| must never give an infinity.
+double pointSpeed(double speed) {
+  return (std::isfinite(speed) && std::fabs(speed) >= 1e-6) ? speed : 1.0;
 }
 
 // A frame count as an integer for the log lines; values that are no frame
@@ -223,8 +224,9 @@ double FcpFileClip::getIn() {
   double x = in;
   if (flags & kSpeedEffect) {
     double F = footageFrames();
-    double s = speedDivisor(speed);
-    if (speed >= 0) {
+    double v = pointSpeed(speed);
+    double s = std::fabs(v);
+    if (v >= 0) {
       double y = speedIn >= 0 ? speedIn : in / s;
       x = std::floor(y + 0.5);
     } else if (speedTail >= 0) {
@@ -280,8 +282,9 @@ double FcpFileClip::getOut() {
   double x = out;
   if (flags & kSpeedEffect) {
     double F = footageFrames();
-    double s = speedDivisor(speed);
-    if (speed >= 0) {
+    double v = pointSpeed(speed);
+    double s = std::fabs(v);
+    if (v >= 0) {
       double y = speedTail >= 0 ? F - speedTail : out / s;
       x = std::floor(y + 0.5);
     } else if (speedIn >= 0) {
@@ -319,8 +322,9 @@ double FcpFileClip::adjustForSpeed(double footageStart, double footageEnd, doubl
   double s0 = sourceIn >= 0 ? sourceIn : speedIn;
   double oldIn = speedIn;
   double oldTail = speedTail;
-  double L = std::ceil((end() - start()) / speedDivisor(speed) + s0);
-  if (speed >= 0) {
+  double v = pointSpeed(speed);
+  double L = std::ceil((end() - start()) / std::fabs(v) + s0);
+  if (v >= 0) {
     double F = footageFrames();
     speedIn = s0;
     speedTail = F - L >= 0 ? F - L : 0.0;

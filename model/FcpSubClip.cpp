@@ -105,6 +105,8 @@ FcpSubClip::~FcpSubClip() {
 int FcpSubClip::dump(FILE* file, int depth, int level) {
   int written = FcpFileClip::dump(file, depth, level);
   if (nestedSequence_) written += nestedSequence_->dump(file, depth + 1, level + 1);
+  // The freeze-frame copy that plays in the sub-clip's place.
+  if (collapsedClip_) written += collapsedClip_->dump(file, depth + 1, level + 1);
   return written;
 }
 

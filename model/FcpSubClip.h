@@ -18,6 +18,7 @@ class FcpSubClip : public FcpFileClip {
   FcpSubClip(TarnNode* node, FcpPlugin* parent);
   ~FcpSubClip() override;
 
+  // The file-clip dump, the nested sequence's and the collapsed copy's.
   int dump(FILE* file, int depth, int level) override;
   int exportPhase(FcpBaseExport* writer, int phase, void* argument, double offset) override;
   // Never true for the mask 0x400000 alone; otherwise the clip's own flags.

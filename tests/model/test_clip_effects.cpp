@@ -1,0 +1,296 @@
+// The effects a media clip gathers while it is built: clip filters, motion
+// settings, other filters, markers, the promotion of motion effects for
+// Avid-compatible AAF, the muting of disabled audio and the effect order of
+// AAF exports.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/ExportOptionWord.h"
+#include "model/FcpEffect.h"
+#include "model/FcpFileClip.h"
+#include "model/FcpxMarker.h"
+#include "tests/model/clip_test_support.h"
+#include "tests/support/ModelHarness.h"
+
+using namespace cliptest;
+
+namespace {
+
+const uint32_t kAudioMedia = ModelHarness::kAafOptions | OptAudioMedia | OptAudioCreate;
+
+std::string basic(const std::string& parameters) {
+  return "<filter><effect><name>Basic Motion</name><effectid>basic</effectid><effectcategory>motion"
+         "</effectcategory>" +
+         parameters + "</effect></filter>";
+}
+
+std::string opacity() {
+  return "<filter><effect><name>Opacity</name><effectid>opacity</effectid>" + parameter("opacity", "40") +
+         "</effect></filter>";
+}
+
+std::string audioLevels() {
+  return "<filter><effect><name>Audio Levels</name><effectid>audiolevels</effectid>" + parameter("level", "0.5") +
+         "</effect></filter>";
+}
+
+// The kinds of a clip's effects in list order.
+std::vector<int> kinds(FcpBaseFileClip* clip) {
+  std::vector<int> all;
+  for (TListIterator<FcpEffect> it(clip->effects()); FcpEffect* e = it.getCurrent(); it.getNext()) {
+    all.push_back(e->getKind());
+  }
+  return all;
+}
+
+FcpBaseFileClip* firstClip(ModelHarness& model, int type = 1) { return mediaClipAt(model.sequence(), type, 0, 0); }
+
+TEST(ClipEffects, PassesInTheirOrder) {
+  // Clip filters (composite mode, audio levels) first, then the motion
+  // settings, then the other filters.
+  ClipSpec spec;
+  spec.file = fileXml(FileSpec());
+  spec.extra = "<compositemode>add</compositemode>" + basic(parameter("scale", "50") + parameter("center", "")) +
+               filter("Flop", "Flop", true, "", "Perspective") + opacity();
+  ModelHarness model(sequenceXml({clipXml(spec)}, {}), ModelHarness::kAafOptions, true);
+  FcpBaseFileClip* clip = firstClip(model);
+  // The composite mode is not written in this mode (dropped with an event).
+  EXPECT_EQ(kinds(clip), (std::vector<int>{16, 18, 20, 25}));
+  EXPECT_EQ(model.eventCount(311), 1);
+  EXPECT_NE(model.events().find("'Transfer '"), std::string::npos) << model.events();
+  for (TListIterator<FcpEffect> it(clip->effects()); FcpEffect* e = it.getCurrent(); it.getNext()) {
+    EXPECT_EQ(e->parent(), clip);
+  }
+}
+
+TEST(ClipEffects, OtherFilters) {
+  struct Case {
+    const char* what;
+    std::string filters;
+    std::vector<int> kinds;
+    int enabled;  // of the last effect, or -1
+    int dropped;  // events 311
+  } cases[] = {
+      {"a disabled Flop is kept disabled", filter("Flop", "Flop", false, "", "Perspective"), {25}, 0, 0},
+      {"an enabled Flop", filter("Flop", "Flop", true, "", "Perspective"), {25}, 1, 0},
+      {"a disabled unknown effect adds nothing", filter("GaussianBlur", "Gaussian Blur", false), {}, -1, 0},
+      {"an unknown effect is dropped", filter("GaussianBlur", "Gaussian Blur", true), {}, -1, 1},
+      {"a basic filter is the motion pass's", basic(parameter("scale", "50")), {16}, 1, 0},
+      {"audio levels are a clip filter", audioLevels(), {29}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClipSpec spec;
+    spec.file = fileXml(FileSpec());
+    spec.extra = c.filters;
+    ModelHarness model(sequenceXml({clipXml(spec)}, {}), ModelHarness::kAafOptions, true);
+    FcpBaseFileClip* clip = firstClip(model);
+    EXPECT_EQ(kinds(clip), c.kinds);
+    if (c.enabled >= 0 && clip->effects().count()) {
+      EXPECT_EQ(static_cast<int>(clip->effects().getAt(clip->effects().count() - 1)->enabled), c.enabled);
+    }
+    EXPECT_EQ(model.eventCount(311), c.dropped);
+  }
+}
+
+TEST(ClipEffects, DroppedInAafWithoutEffects) {
+  // Effect mode 0: motion settings are not written; the speed change is.
+  ClipSpec spec;
+  spec.file = fileXml(FileSpec());
+  spec.extra = basic(parameter("scale", "50")) + timeRemap(50);
+  ModelHarness model(sequenceXml({clipXml(spec)}, {}), OptAaf | OptVideo | OptAudio | OptAafEffects, true);
+  EXPECT_EQ(kinds(firstClip(model)), (std::vector<int>{41}));
+  EXPECT_EQ(model.eventCount(311), 1);
+  EXPECT_TRUE(FcpExportContext::instance().record.warnings & 0x1000);
+}
+
+// Avid-compatible AAF merges the motion effects into one promoted effect.
+TEST(ClipEffects, PromotionKinds) {
+  struct Case {
+    const char* what;
+    std::string filters;
+    std::vector<int> kinds;
+  } cases[] = {
+      {"scale and opacity", basic(parameter("scale", "50")) + opacity(), {47}},
+      {"opacity alone", opacity(), {49}},
+      {"rotation", basic(parameter("rotation", "10")), {48}},
+      {"scale, rotation and position", basic(parameter("scale", "50") + parameter("rotation", "10") +
+                                             parameter("center", "")),
+       {48}},
+      {"audio levels stay", opacity() + audioLevels(), {49, 29}},
+      {"no motion", audioLevels(), {29}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClipSpec spec;
+    spec.file = fileXml(FileSpec());
+    spec.extra = c.filters;
+    ModelHarness model(sequenceXml({clipXml(spec)}, {}), ModelHarness::kAvidOptions, true);
+    FcpBaseFileClip* clip = firstClip(model);
+    EXPECT_EQ(kinds(clip), c.kinds);
+    if (!c.kinds.empty()) {
+      EXPECT_EQ(clip->effects().getAt(0)->parent(), clip);
+    }
+  }
+}
+
+TEST(ClipEffects, TitleIsPromotedToATitle) {
+  std::string item =
+      "<generatoritem><name>Title</name><duration>3600</duration>" + rate() +
+      "<start>0</start><end>100</end><in>0</in><out>100</out><effect><name>Text</name><effectid>Text</effectid>"
+      "<effectcategory>Text</effectcategory><effecttype>generator</effecttype></effect></generatoritem>";
+  {
+    ModelHarness model(sequenceXml({item}, {}), ModelHarness::kAvidOptions, true);
+    EXPECT_EQ(kinds(firstClip(model)), (std::vector<int>{50}));
+  }
+  // One model at a time: the export's records belong to the last one.
+  ModelHarness plain(sequenceXml({item}, {}), ModelHarness::kAafOptions, true);
+  EXPECT_EQ(kinds(firstClip(plain)), (std::vector<int>{1}));
+}
+
+// Of two effects of one motion component only the first is merged.
+class PromotingClip : public FcpFileClip {
+ public:
+  using FcpBaseFileClip::promoteEffects;
+};
+
+TEST(ClipEffects, SecondScaleStaysUnderPromotion) {
+  ModelHarness model(sequenceXml({}, {}), ModelHarness::kAvidOptions, true);
+  PromotingClip clip;
+  clip.log = FcpExportContext::instance().log;
+  clip.addEffect(new FcpEffect(16, "first scale", &clip));
+  clip.addEffect(new FcpEffect(20, "opacity", &clip));
+  clip.addEffect(new FcpEffect(16, "second scale", &clip));
+  clip.promoteEffects();
+  EXPECT_EQ(kinds(&clip), (std::vector<int>{47, 16}));
+  EXPECT_STREQ(clip.effects().getAt(1)->name(), "second scale");
+  EXPECT_EQ(model.logCount("++ first scale -> Picture-In-Picture Promoted (0009)\n"), 1);
+  EXPECT_EQ(model.logCount("++ opacity -> Picture-In-Picture Promoted (0008)\n"), 1);
+}
+
+TEST(ClipEffects, MarkersWithinTheClip) {
+  struct Case {
+    double at;  // the marker's "in", in source frames
+    bool kept;
+  } cases[] = {{12, true}, {10, false}, {110, false}, {109, true}, {5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    ClipSpec spec;
+    spec.start = 100, spec.end = 200, spec.in = 10, spec.out = 110, spec.file = fileXml(FileSpec());
+    spec.extra = "<marker><name>m</name><in>" + std::to_string(c.at) + "</in></marker>";
+    ModelHarness model(sequenceXml({clipXml(spec)}, {}), ModelHarness::kAafOptions, true);
+    TList<FcpxMarker>* markers = FcpExportContext::instance().markers;
+    ASSERT_NE(markers, nullptr);
+    EXPECT_EQ(markers->count(), c.kept ? 1 : 0);
+    if (c.kept) {
+      EXPECT_EQ(markers->getAt(0)->position, 100 + c.at - 10);
+    } else {
+      EXPECT_EQ(model.logCount("++ mkr dropped cuz out of range 'm'\n"), 1);
+    }
+  }
+}
+
+// A clip's edge beside a transition is known only after phase 2: its
+// markers are checked against the edge then, not against the -1 it had.
+TEST(ClipEffects, MarkersOfAClipBesideATransition) {
+  struct Case {
+    double at;
+    bool kept;
+  } cases[] = {{50, true}, {95, true}, {130, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    ClipSpec spec;
+    spec.start = 0, spec.end = -1, spec.in = 0, spec.out = 120, spec.file = fileXml(FileSpec());
+    spec.extra = "<marker><name>m</name><in>" + std::to_string(c.at) + "</in></marker>";
+    ClipSpec next = spec;
+    next.name = "B", next.start = -1, next.end = 300, next.in = 500, next.out = 700, next.extra = "";
+    std::string transition =
+        "<transitionitem>" + rate() +
+        "<start>90</start><end>110</end><alignment>center</alignment><effect><name>Cross Dissolve</name>"
+        "<effectid>Cross Dissolve</effectid><effectcategory>Dissolve</effectcategory><mediatype>video</mediatype>"
+        "</effect></transitionitem>";
+    ModelHarness model(sequenceXml({clipXml(spec) + transition + clipXml(next)}, {}), ModelHarness::kAafOptions, true);
+    model.walk(RecordingExport::Format::Aaf);
+    TList<FcpxMarker>* markers = FcpExportContext::instance().markers;
+    EXPECT_EQ(markers->count(), c.kept ? 1 : 0);
+    EXPECT_EQ(model.writer()->text().find("AddCommentMarker") != std::string::npos, c.kept);
+    if (c.kept) {
+      EXPECT_EQ(markers->getAt(0)->position, c.at);
+    }
+  }
+}
+
+TEST(ClipEffects, DisabledAudioIsMutedOnce) {
+  struct Case {
+    const char* what;
+    bool clipEnabled;
+    bool trackEnabled;
+    std::string filters;
+    uint32_t options;
+    bool muted;
+  } cases[] = {
+      {"disabled clip with levels", false, true, audioLevels(), kAudioMedia, true},
+      {"disabled clip without levels", false, true, "", kAudioMedia, true},
+      {"clip of a disabled track", true, false, "", kAudioMedia, true},
+      {"enabled clip", true, true, audioLevels(), kAudioMedia, false},
+      {"disabled clip, audio referenced", false, true, audioLevels(), ModelHarness::kAafOptions, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClipSpec spec;
+    spec.file = fileXml(FileSpec()), spec.audioTrack = 1;
+    spec.extra = std::string("<enabled>") + (c.clipEnabled ? "TRUE" : "FALSE") + "</enabled>" + c.filters;
+    std::string track = clipXml(spec) + (c.trackEnabled ? "" : "<enabled>FALSE</enabled>");
+    ModelHarness model(sequenceXml({}, {track}), c.options, true);
+    FcpBaseFileClip* clip = firstClip(model, 2);
+    ASSERT_NE(clip, nullptr);
+    int volumes = 0;
+    for (int kind : kinds(clip)) volumes += kind == 29;
+    EXPECT_EQ(volumes, (c.muted || !c.filters.empty()) ? 1 : 0);
+    EXPECT_EQ(model.eventCount(333), c.muted ? 1 : 0);
+  }
+}
+
+TEST(ClipEffects, SpeedAndFreezeGoLastInAaf) {
+  ModelHarness model(sequenceXml({}, {}), ModelHarness::kAafOptions, true);
+  struct Case {
+    std::vector<int> before, after;
+  } cases[] = {
+      {{41, 23}, {23, 41}},
+      {{44, 23, 41, 16}, {23, 16, 44, 41}},
+      {{42, 44, 41}, {42, 44, 41}},
+      {{23, 16}, {23, 16}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    PromotingClip clip;
+    for (int kind : c.before) clip.addEffect(new FcpEffect(kind, "", &clip));
+    orderEffectsForAaf(clip.effects());
+    EXPECT_EQ(kinds(&clip), c.after);
+  }
+  // The predicate holds both ways for two speed kinds: it orders nothing.
+  FcpEffect speed(41, "", nullptr), freeze(44, "", nullptr), crop(23, "", nullptr);
+  EXPECT_TRUE(effectOrderPredicate(&speed, &crop));
+  EXPECT_FALSE(effectOrderPredicate(&crop, &speed));
+  EXPECT_TRUE(effectOrderPredicate(&speed, &freeze));
+  EXPECT_TRUE(effectOrderPredicate(&freeze, &speed));
+}
+
+TEST(ClipEffects, SpeedEffectIsWrittenNextToTheSegment) {
+  // In AAF the chain is written from the last effect to the first: the
+  // speed effect, moved to the end, is the innermost operation.
+  ClipSpec spec;
+  spec.file = fileXml(FileSpec());
+  spec.extra = timeRemap(50) + basic(parameter("scale", "50"));
+  ModelHarness model(sequenceXml({clipXml(spec)}, {}), ModelHarness::kAafOptions, true);
+  FcpBaseFileClip* clip = firstClip(model);
+  EXPECT_EQ(kinds(clip), (std::vector<int>{41, 16}));
+  model.walk(RecordingExport::Format::Aaf);
+  EXPECT_EQ(kinds(clip), (std::vector<int>{16, 41}));
+  EXPECT_TRUE(model.writer()->outstanding().empty()) << model.writer()->balance();
+}
+
+}  // namespace
