@@ -183,9 +183,8 @@ TEST(ClipEffects, MarkersWithinTheClip) {
     spec.extra = "<marker><name>m</name><in>" + std::to_string(c.at) + "</in></marker>";
     ModelHarness model(sequenceXml({clipXml(spec)}, {}), ModelHarness::kAafOptions, true);
     TList<FcpxMarker>* markers = FcpExportContext::instance().markers;
-    ASSERT_NE(markers, nullptr);
-    EXPECT_EQ(markers->count(), c.kept ? 1 : 0);
-    if (c.kept) {
+    EXPECT_EQ(markers ? markers->count() : 0, c.kept ? 1 : 0);
+    if (c.kept && markers) {
       EXPECT_EQ(markers->getAt(0)->position, 100 + c.at - 10);
     } else {
       EXPECT_EQ(model.logCount("++ mkr dropped cuz out of range 'm'\n"), 1);
@@ -215,6 +214,7 @@ TEST(ClipEffects, MarkersOfAClipBesideATransition) {
     ModelHarness model(sequenceXml({clipXml(spec) + transition + clipXml(next)}, {}), ModelHarness::kAafOptions, true);
     model.walk(RecordingExport::Format::Aaf);
     TList<FcpxMarker>* markers = FcpExportContext::instance().markers;
+    ASSERT_NE(markers, nullptr);
     EXPECT_EQ(markers->count(), c.kept ? 1 : 0);
     EXPECT_EQ(model.writer()->text().find("AddCommentMarker") != std::string::npos, c.kept);
     if (c.kept) {
