@@ -88,8 +88,8 @@ std::string formatOne(const char* spec, int stars, const int* star, T value) {
 }
 
 // One ordinary conversion inside a format that also holds an extra one: the
-// specification is copied into spec, its argument consumed by its type and
-// formatted alone. Returns the format position after the specification.
+// conversion text is copied into spec, its argument consumed by its type and
+// formatted alone. Returns the format position after the conversion.
 const char* formatOrdinary(BoundedOut& out, const char* p, va_list& args) {
   const char* start = p;  // at '%'
   ++p;
