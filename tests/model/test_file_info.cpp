@@ -11,6 +11,7 @@
 #include "model/ExportOptionWord.h"
 #include "model/FcpFileClip.h"
 #include "model/FcpFileInfo.h"
+#include "model/FcpMediaRoots.h"
 #include "model/FcpPreferences.h"
 #include "platform/CredentialStoreMemory.h"
 #include "platform/PreferencesStore.h"
@@ -91,6 +92,72 @@ TEST(FileInfo, OfflineNamesLoseTheirQuotes) {
     EXPECT_STREQ(record->getPath(), c.path);
     EXPECT_EQ((record->flags & FcpFileInfo::kOffline) != 0, !c.online);
   }
+}
+
+TEST(FileInfo, ValuesMissingFromTheFileElement) {
+  struct Case {
+    const char* what;
+    FileSpec file;
+    float sampleRate;
+    int sampleSize;
+    double duration;
+    const char* path;
+    const char* logLine;
+  };
+  FileSpec noMedia;
+  noMedia.video = false, noMedia.audioChannels = 0;
+  FileSpec noRate;
+  noRate.video = false, noRate.audioChannels = 0;
+  noRate.extraMedia = "<audio><channelcount>2</channelcount></audio>";
+  FileSpec noDuration;
+  noDuration.duration = 0;
+  FileSpec bundled;
+  bundled.name = "Slug";
+  bundled.pathurl = "file://localhost/Applications/Final%20Cut%20Pro.app/Contents/MacOS/Slug";
+  FileSpec negative;
+  negative.tcFrame = -25;
+  Case cases[] = {
+      {"no media", noMedia, 48000, 16, 1000, "/Volumes/Media/take.mov",
+       "** audio 48000Hz [16] defaulted '/Volumes/Media/take.mov'\n"},
+      {"audio without a rate", noRate, 48000, 0, 1000, "/Volumes/Media/take.mov", "** audio 48000Hz defaulted\n"},
+      {"no duration", noDuration, 48000, 16, 500, "/Volumes/Media/take.mov", "   new duration 500[25]\n"},
+      {"inside an application", bundled, 48000, 16, 1000, "Slug", nullptr},
+      {"negative timecode", negative, 48000, 16, 1000, "/Volumes/Media/take.mov", "** bad timecode detected "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClipSpec clip;
+    clip.duration = 500, clip.file = fileXml(c.file);
+    ModelHarness model(sequenceXml({clipXml(clip)}, {}), ModelHarness::kAafOptions, true);
+    FcpFileInfo* record = mediaClipAt(model.sequence(), 1, 0, 0)->getFileInfo(false);
+    EXPECT_EQ(record->getSampleRate(), c.sampleRate);
+    EXPECT_EQ(record->getSampleSize(), c.sampleSize);
+    EXPECT_EQ(record->getDuration(-1), c.duration);
+    EXPECT_STREQ(record->getPath(), c.path);
+    EXPECT_GE(record->getTimecode()->startFrame, 0);
+    if (c.logLine) {
+      EXPECT_EQ(model.logCount(c.logLine), 1) << model.log();
+    }
+  }
+}
+
+// A path of the host's XML that does not exist here is looked for under
+// the media roots.
+TEST(FileInfo, MediaPathsUnderAMediaRoot) {
+  TempHome home;
+  ASSERT_EQ(system(("mkdir -p '" + home.file("Project") + "'").c_str()), 0);
+  TempHome::writeFile(home.file("Project/take.mov"), "x");
+  addMediaRoot(home.path().c_str());
+  FileSpec f;
+  f.pathurl = "file://localhost/Volumes/Media/Project/take.mov";
+  ClipSpec clip;
+  clip.file = fileXml(f);
+  {
+    ModelHarness model(sequenceXml({clipXml(clip)}, {}), ModelHarness::kAafOptions, true);
+    FcpFileInfo* record = mediaClipAt(model.sequence(), 1, 0, 0)->getFileInfo(false);
+    EXPECT_EQ(std::string(record->getPath()), home.file("Project/take.mov"));
+  }
+  clearMediaRoots();
 }
 
 TEST(FileInfo, AuxiliaryReels) {

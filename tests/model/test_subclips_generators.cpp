@@ -161,6 +161,24 @@ TEST(SubClip, SpeedOnANestedSequenceForAvidTargets) {
   }
 }
 
+// A nested sequence used only in part is written as dummy media for Avid
+// targets; with processed audio media the sub-clip's effects go too.
+TEST(SubClip, EffectsOfAnEditedNestedSequenceAreFlushedForAudioMedia) {
+  std::string levels = "<filter><effect><name>Audio Levels</name><effectid>audiolevels</effectid></effect></filter>";
+  struct Case {
+    uint32_t options;
+    int effects;
+  } cases[] = {{ModelHarness::kOmfOptions | OptAudioMedia | OptAudioCreate, 0}, {ModelHarness::kOmfOptions, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effects);
+    ModelHarness model(sequenceXml({nestedItem("Nest", 0, 150, 0, 150, plainClip(), levels)}, {}), c.options, true);
+    FcpSubClip* sub = dynamic_cast<FcpSubClip*>(clipAt(model.sequence(), 1, 0, 0));
+    ASSERT_TRUE(sub->nestedSequence()->flags & FcpSequence::kDummyMedia);
+    EXPECT_EQ(sub->effects().count(), c.effects);
+    EXPECT_EQ(model.logCount("++ flushing all effects\n"), c.effects ? 0 : 1);
+  }
+}
+
 TEST(SubClip, HostEffectAafRefersToTheNestedComposition) {
   ModelHarness model(sequenceXml({nestedItem("Nest", 0, 75, 10, 85, plainClip())}, {}), ModelHarness::kAafOptions,
                      true);
