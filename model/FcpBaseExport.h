@@ -203,6 +203,12 @@ class FcpBaseExport : public FcpRoot {
   uint32_t options = 0;
   int32_t sequenceTimebase = 0;
   uint32_t sourceClipCount = 0;
+  // Media-file records seen in phase 0 that have video, and that have audio.
+  int32_t recordsWithVideo = 0;
+  int32_t recordsWithAudio = 0;
+  // Media files done in the media phase, counted against estimatedTracks
+  // (the progress status "name: n of total").
+  int32_t mediaNumber = 0;
 
   // Told of each phase before ExportSequence runs it (tests and traces).
   std::function<void(int phase)> phaseObserver;

@@ -690,75 +690,7 @@ int FcpBaseFileClip::dump(FILE* file, int depth, int level) {
   return written;
 }
 
-int FcpBaseFileClip::exportPhase(FcpBaseExport* w, int phase, void* argument, double value) {
-  if (!w) return 0;
-  switch (phase) {
-    case 3:
-    case 8:
-    case 9:
-    case 10:
-      if (fileInfo_) fileInfo_->exportPhase(w, phase, this, value);
-      FcpBaseClip::exportPhase(w, phase, argument, value);
-      return 0;
-    case 5:
-      if (fileInfo_) {
-        fileInfo_->setName(leafName(fileInfo_->getPath()));
-        fileInfo_->exportPhase(w, 5, this, value);
-        masterMob = fileInfo_->getMasterMob(this);
-        if (masterMob) w->RetainObject(masterMob);
-        if (altFileInfo_) altFileInfo_->exportPhase(w, 5, this, value);
-        if (logNote_[0] && masterMob) w->AddAttribute(masterMob, "Comments", logNote_);
-      }
-      FcpBaseClip::exportPhase(w, phase, argument, value);
-      return 0;
-    case 6:
-    case 7:
-      FcpBaseClip::exportPhase(w, phase, argument, value);
-      return 0;
-    case 11: {
-      ClipSegmentRecord* record = static_cast<ClipSegmentRecord*>(argument);
-      CompositionRecord* composition = record ? record->composition : nullptr;
-      uintptr_t sequence = composition ? composition->sequence : 0;
-      if (record) {
-        if (effects_.count() == 0) {
-          reportUnexpectedError(w->AppendComponent(sequence, record->segment), nullptr);
-        } else {
-          if (w->IsAaf()) orderEffectsForAaf(effects_);
-          EffectChainRecord chain;
-          chain.effects = &effects_;
-          chain.index = effects_.count() - 1;
-          chain.dataKind = composition ? composition->dataKind : 0;
-          chain.segment = record->segment;
-          chain.second = record->second;
-          chain.sequence = sequence;
-          effects_.getAt(chain.index)->exportPhase(w, 11, &chain, value);
-          uintptr_t outer = w->IsAaf() ? chain.result2 : (chain.result1 ? chain.result1 : record->segment);
-          if (!outer) outer = record->segment;
-          reportUnexpectedError(w->AppendComponent(sequence, outer), nullptr);
-          if (chain.result1 && chain.result1 != chain.result2) releaseHandle(w, &chain.result1);
-          releaseHandle(w, &chain.result2);
-        }
-        releaseHandle(w, &record->segment);
-        releaseHandle(w, &record->second);
-      }
-      FcpBaseClip::exportPhase(w, phase, argument, value);
-      return 0;
-    }
-    case 12:
-      if (compositionMob && w->GetRefCount(compositionMob) > 0) releaseHandle(w, &compositionMob);
-      if (masterMob && w->GetRefCount(masterMob) >= 1) releaseHandle(w, &masterMob);
-      [[fallthrough]];
-    default:
-      FcpBaseClip::exportPhase(w, phase, argument, value);
-      // After the gap filling every edge is known.
-      if (phase == 1) checkPendingMarkers();
-      if (fileInfo_) fileInfo_->exportPhase(w, phase, this, phase == 0 ? sourceChannel : value);
-      for (TListIterator<FcpEffect> it(effects_); FcpEffect* effect = it.getCurrent(); it.getNext()) {
-        effect->exportPhase(w, phase, argument, value);
-      }
-      return 0;
-  }
-}
+// exportPhase: FcpBaseFileClipExport.cpp.
 
 int FcpBaseFileClip::timebase() { return _duration.timebase; }
 

@@ -9,6 +9,7 @@
 #include "share/TList.h"
 
 class FcpEffect;
+struct ClipSegmentRecord;
 class FcpFileInfo;
 class FcpMasterComments;
 
@@ -136,6 +137,16 @@ class FcpBaseFileClip : public FcpBaseClip {
   void checkPendingMarkers();
   // Event 311 for an effect that is dropped, unless it holds only defaults.
   void reportDroppedEffect(FcpEffect* effect, bool onlyTranslated);
+  // The export phases of a media clip (FcpBaseFileClipExport.cpp): the
+  // master mob and a sub-clip range's composition mob (phase 5), their
+  // video and audio slots (6, 7), the segment with its effects (11).
+  void exportMobs(FcpBaseExport* writer, double value);
+  void exportVideoMobTracks(FcpBaseExport* writer);
+  void exportAudioMobTracks(FcpBaseExport* writer);
+  void exportComposition(FcpBaseExport* writer, ClipSegmentRecord* record, double value);
+  void addMasterSlot(FcpBaseExport* writer, FcpFileInfo* record, uint32_t kind, Rational rate, uint32_t slotId,
+                     uint32_t number, int64_t length);
+  void addRangeSlot(FcpBaseExport* writer, uint32_t kind, uint32_t slotId, uint32_t physical);
 
   TList<FcpEffect> effects_;
   char logNote_[256] = {};

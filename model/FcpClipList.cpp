@@ -258,7 +258,9 @@ int FcpClipList::exportPhase(FcpBaseExport* w, int phase, void* argument, double
   }
   if (phase == 11) return writeClips(w, argument);
   for (TListIterator<FcpBaseClip> it(clips_); FcpBaseClip* clip = it.getCurrent(); it.getNext()) {
-    if (userAborted()) break;
+    // A cancel stops the work, never the release: phase 12 reaches every
+    // clip, so that no writer object outlives the walk.
+    if (phase != 12 && userAborted()) break;
     int status = clip->exportPhase(w, phase, argument, offset);
     if (status != 0 && result == 0) result = status;
   }

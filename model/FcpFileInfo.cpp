@@ -123,6 +123,8 @@ void resetFileInfoCounters() {
   g_auxReel = 1;
 }
 
+int32_t nextFileInfoSerial() { return g_serial++; }
+
 FcpFileInfo::FcpFileInfo(TarnNode* clipItem, int layer, FcpPlugin* clip) : FcpPlugin("", clip, "FILEINFO") {
   serial = g_serial++;
   videoLayer = layer;
@@ -374,9 +376,7 @@ int FcpFileInfo::dump(FILE* file, int depth, int level) {
   return written;
 }
 
-int FcpFileInfo::exportPhase(FcpBaseExport* w, int phase, void* argument, double offset) {
-  return FcpPlugin::exportPhase(w, phase, argument, offset);
-}
+// exportPhase and the record phases: FcpFileInfoExport.cpp and FcpFileInfoMedia.cpp.
 
 int FcpFileInfo::timebase() { return durationTimebase; }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "model/FcpPlugin.h"
 #include "model/FcpTimecode.h"
@@ -9,6 +10,7 @@
 #include "share/Rational.h"
 #include "share/TList.h"
 
+class DFile;
 class FcpBaseFileClip;
 
 // The record of one media file (or of one stretch of it, a "footage"
@@ -156,6 +158,39 @@ class FcpFileInfo : public FcpPlugin {
   List& footage() { return footage_; }
   FcpFileInfo* footageSource() const { return footageSource_; }
 
+  // The record phases (FcpFileInfoExport.cpp), the media phase
+  // (FcpFileInfoMedia.cpp).
+  //
+  // A footage variant: the source record's file cut to the clip's window
+  // with handles of H frames. It starts with one clip, not yet listed.
+  FcpFileInfo(FcpBaseFileClip* clip, int32_t handleFrames, FcpFileInfo* source, FcpPlugin* parent);
+  // Phase 3 for a clip that wants handles: the variant that serves it.
+  void prepareFootage(FcpBaseFileClip* clip);
+  // A variant's range: [in - H, out + H] within its source record; false
+  // when it comes out empty or negative.
+  bool setFootageRange(double in, double out, int32_t handleFrames);
+  void estimateSize(FcpBaseExport* writer);
+  int32_t exportMobs(FcpBaseExport* writer, FcpBaseFileClip* clip);
+  int32_t exportVideoTrack(FcpBaseExport* writer, FcpBaseFileClip* clip, double length, int64_t sourceTrackLength);
+  int32_t exportAudioTracks(FcpBaseExport* writer, FcpBaseFileClip* clip, double length, int64_t sourceTrackLength);
+  int32_t exportTimecodeTrack(FcpBaseExport* writer, FcpBaseFileClip* clip, double length,
+                              int64_t sourceTrackLength);
+  // One track of the source mob (kind 1 video, 2 audio, 4 timecode).
+  int32_t exportTrack(FcpBaseExport* writer, FcpBaseFileClip* clip, int32_t kind, uintptr_t sourceMob,
+                      int32_t trackNumber, int64_t sourceTrackLength);
+  int32_t exportFileMob(FcpBaseExport* writer, FcpBaseFileClip* clip, int32_t kind, int32_t channel,
+                        uintptr_t sourceMob, double length, int32_t trackNumber, uintptr_t* fileMob);
+  int32_t syncEditShareMedia(FcpBaseExport* writer, FcpBaseFileClip* clip, int32_t mobTrack, int32_t channel);
+  // Phase 9: 0, or for created video the media job's status.
+  int32_t exportMedia(FcpBaseExport* writer, FcpBaseFileClip* clip);
+  static int32_t runVideoJob(FcpFileInfo* record, FcpBaseExport* writer, FcpBaseFileClip* clip, int32_t track);
+  static int32_t runAudioJob(FcpFileInfo* record, FcpBaseExport* writer, FcpBaseFileClip* clip, int32_t track,
+                             int32_t channel);
+  // The length of a source mob's tracks: 120 hours in frames of the
+  // record's timecode (10,800,000 at 25, 12,947,040 drop frame, else
+  // 12,960,000).
+  int64_t sourceTrackLength();
+
   int32_t serial = 0;
   int32_t refCount = 1;
   int32_t videoChannels = 0;
@@ -191,6 +226,26 @@ class FcpFileInfo : public FcpPlugin {
   double footageSpeed = 1.0;
 
  private:
+  int exportVariants(FcpBaseExport* writer, int phase, FcpBaseFileClip* clip, double extra);
+  int32_t jamEditRate(FcpBaseExport* writer, FcpBaseFileClip* clip);
+  void prepareForClip(FcpBaseExport* writer, FcpBaseFileClip* clip);
+  double footageStart();
+  double footageEnd();
+  void joinClip(FcpBaseFileClip* clip);
+  void readjustClips(FcpBaseFileClip* except, double shift);
+  void mergeFootage();
+  uint32_t optionWord();
+  FcpFileInfo* sourceMobOwner(bool ignoreReel);
+  int32_t checkSoundFile(DFile* file);
+  void queryTapeMobId();
+  std::string rewrittenMobName(const char* path);
+  bool findServerMedia(const char* label, DFile* found);
+  void releaseWriterObjects(FcpBaseExport* writer);
+  int32_t exportMediaPhase(FcpBaseExport* writer, FcpBaseFileClip* clip);
+  int32_t exportVideoMedia(FcpBaseExport* writer, FcpBaseFileClip* clip);
+  int32_t exportAudioMedia(FcpBaseExport* writer, FcpBaseFileClip* clip);
+  void createAudioFile(FcpBaseExport* writer, FcpBaseFileClip* clip, int32_t track, int32_t channel);
+
   void readFile(TarnNode* clipItem, FcpPlugin* clip);
   void readAudio(TarnNode* file);
   void unquotePath();
@@ -230,3 +285,5 @@ void releaseFileInfo(FcpFileInfo* record);
 int32_t mobTrackForChannel(FcpFileInfo* record, int32_t channel);
 // Resets the record counters at the start of an export.
 void resetFileInfoCounters();
+// The next record serial (footage variants take one of their own).
+int32_t nextFileInfoSerial();

@@ -419,10 +419,12 @@ TEST(MediaClip, ClipsOfOneNameAndFootageShareTheCompositionMob) {
   second->FcpFileClip::exportPhase(&writer, 5, nullptr, 0);
   third->FcpFileClip::exportPhase(&writer, 5, nullptr, 0);
   EXPECT_EQ(second->compositionMob, first->compositionMob);
-  EXPECT_EQ(third->compositionMob, 0u);
+  // The third clip's range is its own: it makes a composition mob of its own.
+  EXPECT_NE(third->compositionMob, first->compositionMob);
   EXPECT_NE(writer.text().find("RetainObject object=mob#1 -> 2"), std::string::npos) << writer.text();
   writer.ReleaseObject(&second->compositionMob);
   writer.ReleaseObject(&first->compositionMob);
+  if (third->compositionMob) writer.ReleaseObject(&third->compositionMob);
   for (FcpFileClip* clip : {first, second, third}) {
     if (clip->masterMob) writer.ReleaseObject(&clip->masterMob);
   }

@@ -113,6 +113,15 @@ std::vector<std::string> linesWith(const std::string& text, const std::string& n
   return found;
 }
 
+// The calls of the composition phase (11) of a walk's log: the mob phases
+// before it write the media's own mobs and tracks.
+std::string compositionCalls(const std::string& calls) {
+  size_t from = calls.find("-- phase 11\n");
+  if (from == std::string::npos) return std::string();
+  size_t to = calls.find("-- phase 12", from);
+  return calls.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
 // --- classification -------------------------------------------------------
 
 TEST(ClipList, ClassifiesItems) {
@@ -238,7 +247,8 @@ TEST(ClipList, FillsGaps) {
     EXPECT_TRUE(model.writer()->outstanding().empty()) << c.what;
     // The written track covers the sequence: segments minus the transitions' overlap.
     int64_t total = 0;
-    for (const std::string& line : model.writer()->lines()) {
+    std::istringstream composition(compositionCalls(model.writer()->text()));
+    for (std::string line; std::getline(composition, line);) {
       size_t at = line.find("length=");
       if (at == std::string::npos || line.find("AddTimecodeSlot") == 0 || line.find("CreateNestedScope") == 0) {
         continue;
@@ -337,7 +347,7 @@ TEST(Track, ThreeVideoListsShareOneScopeThreeAudioListsGetSlots) {
   std::string clip = clipItem("a", 0, 600, 0, 600, fa);
   std::string ref = clipItem("a", 0, 600, 0, 600, "<file id='a'/>");
   ModelHarness model(sequenceXml({clip, ref, ref}, {ref, ref, ref}), ModelHarness::kAafOptions, true);
-  std::string calls = model.walk(RecordingExport::Format::Aaf);
+  std::string calls = compositionCalls(model.walk(RecordingExport::Format::Aaf));
   EXPECT_EQ(linesWith(calls, "CreateNestedScope def='Picture' length=600 kind=1").size(), 1u);
   EXPECT_EQ(linesWith(calls, "AppendNestedScopeSegment").size(), 3u);
   std::vector<std::string> slots = linesWith(calls, "AppendTimelineSlot");
@@ -386,7 +396,8 @@ TEST(Media, OptionsChooseDescriptionsAndDataKinds) {
   EXPECT_NE(audioOnly.sequence()->media()->audio(), nullptr);
   EXPECT_EQ(audioOnly.sequence()->firstFileClip(1), nullptr);
   EXPECT_NE(audioOnly.sequence()->firstFileClip(2), nullptr);
-  std::string calls = audioOnly.walk(RecordingExport::Format::Aaf);
+  // The file's source mob still describes its picture; the composition has none.
+  std::string calls = compositionCalls(audioOnly.walk(RecordingExport::Format::Aaf));
   EXPECT_EQ(linesWith(calls, "kind=1").size(), 0u);
   EXPECT_EQ(audioOnly.logCount("video tracks ignored"), 0) << "no description, no line";
 

@@ -146,6 +146,7 @@ std::string ModelHarness::dump() const {
 std::string ModelHarness::walk(RecordingExport::Format format) {
   FcpExportContext& context = FcpExportContext::instance();
   writer_.reset(new RecordingExport(format, &context, sequence_.get(), context.options));
+  if (beforeWalk) beforeWalk(writer_.get());
   writer_->ExportSequence(&context, nullptr, sequence_.get());
   return writer_->text() + writer_->balance() + "\n";
 }

@@ -10,6 +10,7 @@
 // they share the one export context.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,9 @@ class ModelHarness {
   // Runs the phase walk over a recording writer and returns its log, the
   // phases marked, with the handle balance as the last line.
   std::string walk(RecordingExport::Format format);
+  // Told of the writer of each walk before the walk runs (a test's fakes
+  // log into it).
+  std::function<void(RecordingExport*)> beforeWalk;
   // The writer of the last walk.
   RecordingExport* writer() const { return writer_.get(); }
   std::string log() const { return log_.text(); }

@@ -112,6 +112,12 @@ uintptr_t RecordingExport::make(const char* kind, uintptr_t* out) {
   return h;
 }
 
+std::string RecordingExport::handleName(uintptr_t h) const {
+  if (h == 0) return "0";
+  auto it = handles_.find(h);
+  return it == handles_.end() ? "?" : it->second.name;
+}
+
 std::string RecordingExport::name(uintptr_t h) {
   if (h == 0) return "0";
   auto it = handles_.find(h);

@@ -56,6 +56,9 @@ class RecordingExport : public FcpBaseExport {
   // "handles: <made> made, <outstanding> outstanding, <violations> violations".
   std::string balance() const;
   int handlesMade() const { return static_cast<int>(handles_.size()); }
+  // The name a handle shows in the log ("mob#3"; "0" for none, "?" for one
+  // this writer never made).
+  std::string handleName(uintptr_t handle) const;
 
   // The driver's composition writer: writes an output file (this log and
   // the balance), runs the walk and the end-of-export checks as a
