@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -161,6 +159,5 @@ TEST_F(Footage, EachVariantMakesItsMobsForAClipOfItsOwn) {
   EXPECT_EQ(linesWith(calls, "CreateTapeMob kind=1 name='R1'").size(), 2u);
   // One MXF file per variant.
   EXPECT_EQ(linesWith(calls, "new MXF ").size(), 2u);
-  if (std::getenv("PEEK")) std::printf("%s\n----\n%s\n", calls.c_str(), model.log().c_str());
   EXPECT_TRUE(model.writer()->outstanding().empty()) << model.writer()->balance();
 }
