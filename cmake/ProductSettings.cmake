@@ -6,6 +6,7 @@ set(VANTREL_WEB_ADDRESS "https://vantrel.tarnwick.example" CACHE STRING "Product
 set(VANTREL_HOME_PAGE "https://vantrel.tarnwick.example/" CACHE STRING "Product home page")
 set(VANTREL_SUPPORT_ADDRESS "https://vantrel.tarnwick.example/support" CACHE STRING "Support web address of the end-of-export alert")
 set(VANTREL_COMPANY_LINE "Tarnwick" CACHE STRING "Company line")
+set(VANTREL_AAF_PRODUCT_ID "605a077e-291a-49e7-b517-d9af42eaabfa" CACHE STRING "Product identifier of AAF files")
 
 # Build date: SOURCE_DATE_EPOCH when set, else the time of the last commit,
 # else the epoch; never the clock, so rebuilding one commit gives one date.

@@ -2,10 +2,16 @@
 
 #include <map>
 
+#include "writers/FcpAafExport.h"
+
 namespace {
 
+// The writers of this build: the AAF writer for format 0.
 std::map<int, FcpWriterRun>& writers() {
-  static std::map<int, FcpWriterRun> w;
+  static std::map<int, FcpWriterRun> w = {
+      {0, [](FcpExportContext* context, DFile* output, FcpSequence* sequence, uint32_t options) {
+         FcpAafExport writer(context, output, sequence, options);
+       }}};
   return w;
 }
 

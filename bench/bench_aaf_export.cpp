@@ -1,0 +1,115 @@
+// Whole AAF exports as the command line runs them: the largest real
+// sequence (651 clips) and a generated sequence of 10,000 clips (one video
+// and two audio tracks, every clip of a file of its own), media referenced.
+// Reports the output's size and the process's peak resident memory so far
+// ("peak_rss_kib"; run one benchmark per process, --benchmark_filter, for
+// the figure of that export alone). VANTREL_SAMPLES in the environment
+// names another samples folder.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/VantrelCli.h"
+
+namespace {
+
+std::string samples() {
+  const char* env = std::getenv("VANTREL_SAMPLES");
+  return std::string(env && *env ? env : VANTREL_SAMPLES) + "/xmeml/";
+}
+
+// A folder of its own for the run, as the exporter's home.
+std::string workFolder() {
+  static std::string folder;
+  if (folder.empty()) {
+    char tmpl[] = "/tmp/vantrel-bench-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    folder = made ? made : "/tmp";
+    setenv("VANTREL_HOME", folder.c_str(), 1);
+  }
+  return folder;
+}
+
+// An xmeml sequence of `clips` clips of 50 frames on one video and two audio
+// tracks, each clip the whole of a file of its own.
+std::string generated(int clips) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xmeml>\n<xmeml version=\"5\">\n"
+      "<sequence id=\"generated\"><name>generated</name><duration>" +
+      std::to_string(clips * 50) +
+      "</duration><rate><ntsc>FALSE</ntsc><timebase>25</timebase></rate>"
+      "<timecode><rate><ntsc>FALSE</ntsc><timebase>25</timebase></rate><string>10:00:00:00</string>"
+      "<frame>900000</frame><displayformat>NDF</displayformat></timecode><media>";
+  auto track = [&](bool video, int channel) {
+    std::string t = "<track>";
+    for (int i = 0; i < clips; ++i) {
+      std::string n = std::to_string(i);
+      std::string start = std::to_string(i * 50), end = std::to_string(i * 50 + 50);
+      t += "<clipitem id=\"" + std::string(video ? "v" : "a") + std::to_string(channel) + "-" + n + "\"><name>clip " +
+           n + "</name><duration>50</duration><rate><ntsc>FALSE</ntsc><timebase>25</timebase></rate>"
+           "<in>0</in><out>50</out><start>" + start + "</start><end>" + end + "</end><enabled>TRUE</enabled>";
+      if (video) {
+        t += "<file id=\"f" + n + "\"><name>clip" + n + ".mov</name><pathurl>file://localhost/Volumes/Media/clip" + n +
+             ".mov</pathurl><rate><ntsc>FALSE</ntsc><timebase>25</timebase></rate><duration>50</duration>"
+             "<timecode><rate><ntsc>FALSE</ntsc><timebase>25</timebase></rate><string>01:00:00:00</string>"
+             "<frame>90000</frame><displayformat>NDF</displayformat><reel><name>R" + std::to_string(i % 40) +
+             "</name></reel></timecode><media><video><duration>50</duration><samplecharacteristics><width>1920"
+             "</width><height>1080</height></samplecharacteristics></video><audio><samplecharacteristics>"
+             "<samplerate>48000</samplerate><depth>16</depth></samplecharacteristics><channelcount>2"
+             "</channelcount></audio></media></file>";
+      } else {
+        t += "<file id=\"f" + n + "\"/>";
+      }
+      if (!video) t += "<sourcetrack><mediatype>audio</mediatype><trackindex>" + std::to_string(channel) +
+                       "</trackindex></sourcetrack>";
+      t += "</clipitem>";
+    }
+    return t + "</track>";
+  };
+  out += "<video>" + track(true, 1) + "</video><audio>" + track(false, 1) + track(false, 2) + "</audio>";
+  return out + "</media></sequence>\n</xmeml>\n";
+}
+
+long peakRssKiB() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+void exportFile(benchmark::State& state, const std::string& input) {
+  struct stat st;
+  if (stat(input.c_str(), &st) != 0) {
+    state.SkipWithError("no input");
+    return;
+  }
+  std::string output = workFolder() + "/out.aaf";
+  for (auto _ : state) {
+    int status = vantrelMain({"export", input, "-o", output, "--quiet", "--overwrite"});
+    if (status != 0 && status != 1) state.SkipWithError("export failed");
+  }
+  if (stat(output.c_str(), &st) == 0) state.counters["aaf_bytes"] = double(st.st_size);
+  state.counters["peak_rss_kib"] = double(peakRssKiB());
+}
+
+void BM_ExportLargestSample(benchmark::State& state) {
+  exportFile(state, samples() + "fcp7-v5_helt-program_25.xml");
+}
+BENCHMARK(BM_ExportLargestSample)->Unit(benchmark::kMillisecond);
+
+void BM_ExportGeneratedTenThousandClips(benchmark::State& state) {
+  std::string input = workFolder() + "/generated-10000.xml";
+  {
+    std::ofstream out(input);
+    out << generated(10000);
+  }
+  exportFile(state, input);
+}
+BENCHMARK(BM_ExportGeneratedTenThousandClips)->Unit(benchmark::kMillisecond);
+
+}  // namespace

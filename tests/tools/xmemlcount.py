@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+"""xmemlcount.py: the tracks and clips of an xmeml file's first sequence, counted in the XML.
+
+Usage:
+  xmemlcount.py FILE
+
+Reads the file with Python's own XML parser (no code of the exporter). The sequence is the first
+"sequence" element of the document in document order (the one the exporter takes by default).
+Prints:
+  duration N            the sequence's "duration"
+  video T               its "media/video/track" elements
+  audio T               its "media/audio/track" elements
+  clips C1 C2 ...       per track (video first, then audio, in document order) the "clipitem"
+                        children that are enabled ("enabled" absent or not FALSE)
+  transitions N         the "transitionitem" children of the video tracks
+  path P                one line for each distinct "pathurl" of the sequence's files: the
+                        percent-decoded path of the file URL in Unicode composed form (NFC)
+Exit status 0, 1 when the file has no sequence, 2 on bad usage.
+"""
+
+import sys
+import unicodedata
+import urllib.parse
+import xml.etree.ElementTree as ET
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        return 2
+    root = ET.parse(argv[1]).getroot()
+    seq = root if root.tag == "sequence" else next(root.iter("sequence"), None)
+    if seq is None:
+        print("error: no sequence")
+        return 1
+    media = seq.find("media")
+    tracks = {"video": [], "audio": []}
+    for kind in tracks:
+        part = media.find(kind) if media is not None else None
+        tracks[kind] = part.findall("track") if part is not None else []
+
+    def enabled(item):
+        return (item.findtext("enabled") or "TRUE").strip().upper() != "FALSE"
+
+    print("duration %s" % (seq.findtext("duration") or "0").strip())
+    print("video %d" % len(tracks["video"]))
+    print("audio %d" % len(tracks["audio"]))
+    counts = [sum(1 for c in t.findall("clipitem") if enabled(c)) for t in tracks["video"] + tracks["audio"]]
+    print("clips " + " ".join(str(n) for n in counts))
+    print("transitions %d" % sum(len(t.findall("transitionitem")) for t in tracks["video"]))
+    paths = set()
+    for url in seq.iter("pathurl"):
+        parts = urllib.parse.urlsplit((url.text or "").strip())
+        if parts.scheme == "file":
+            paths.add(unicodedata.normalize("NFC", urllib.parse.unquote(parts.path)))
+    for p in sorted(paths):
+        print("path " + p)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,180 @@
+// Every shared sample exported by the AAF writer with referenced media, read
+// back completely by the independent reader, and the composition compared
+// with counts taken from the XML itself.
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "share/DFile.h"
+#include "tests/support/ModelHarness.h"
+#include "tests/writers/AafWriterTestSupport.h"
+
+namespace {
+
+std::vector<std::string> sampleFiles() {
+  std::vector<std::string> files;
+  std::string folder = ModelHarness::samplesFolder();
+  if (folder.empty()) return files;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) files.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// "key value..." lines of a tool's output.
+std::vector<std::string> field(const std::string& text, const std::string& key) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + " ", 0) != 0) continue;
+    std::istringstream words(line.substr(key.size() + 1));
+    std::vector<std::string> out;
+    std::string w;
+    while (words >> w) out.push_back(w);
+    return out;
+  }
+  return {};
+}
+
+struct Slot {
+  std::string kind;
+  long length = 0;
+  int tracks = 0;
+};
+
+std::vector<Slot> slotsOf(const std::string& text) {
+  std::vector<Slot> slots;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("slot ", 0) != 0) continue;
+    std::istringstream words(line);
+    std::string word, id, clips, tracks;
+    Slot s;
+    words >> word >> id >> s.kind >> s.length >> clips >> tracks;
+    s.tracks = std::stoi(tracks.substr(tracks.find('=') + 1));
+    slots.push_back(s);
+  }
+  return slots;
+}
+
+// Chains the edit model leaves open for now: the master mobs of generated
+// media (mattes, text), of offline files and of a sub-clip replaced by a
+// dummy clip get no slot, because no file mob is made for them.
+bool knownGap(const std::string& sample, const std::string& line) {
+  struct Gap {
+    const char* sample;
+    const char* mob;
+  };
+  const Gap gaps[] = {{"fcp7-v1_elsker_25.xml", "Text"},
+                      {"fcp7-v1_knut-34vtracks_25.xml", "Text"},
+                      {"fcp7-v5_helt-program_25.xml", "Scrolling Text"},
+                      {"hiero-v5_timeremap_24.xml", "/"},
+                      {"premiere-v4_example_30.xml", "sc01_sh010_anim"},
+                      {"premiere-v4_generators_23976.xml", "Blue Matte"}};
+  for (const Gap& g : gaps) {
+    if (sample == g.sample && line.rfind(std::string("error: master mob '") + g.mob + "' has no slot ", 0) == 0)
+      return true;
+  }
+  return false;
+}
+
+class AafSamples : public aaftest::WriterTest, public ::testing::WithParamInterface<std::string> {};
+
+}  // namespace
+
+TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
+  const std::string input = ModelHarness::samplesFolder() + "/" + GetParam();
+  // The host-effect mode in 4 KiB sectors, the Avid-compatible mode (the
+  // default) in 512-byte sectors.
+  struct Run {
+    uint32_t options;
+    bool fourK;
+  };
+  for (const Run& run : {Run{ModelHarness::kAafOptions, true}, Run{ModelHarness::kAvidOptions, false}}) {
+    bool fourK = run.fourK;
+    setSettingAaf4kBlockSize(fourK);
+    std::string output = file(GetParam() + (fourK ? ".4k.aaf" : ".512.aaf"));
+    {
+      ModelHarness model(input, run.options);
+      ASSERT_NE(model.sequence(), nullptr);
+      DFile out(output.c_str(), PathKindPosix);
+      FcpAafExport writer(&FcpExportContext::instance(), &out, model.sequence(), run.options);
+      EXPECT_EQ(FcpExportContext::instance().record.firstError, 0) << GetParam();
+    }
+    // One reading of the file: sector size, slots, chains, locators.
+    int status = -1;
+    std::string report = aaftest::run(aaftest::tool("aafcheck.py") + " all " + aaftest::quote(output), &status);
+    EXPECT_NE(report.find(fourK ? "sector 4096\n" : "sector 512\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("error: aafdump"), std::string::npos) << GetParam() << "\n" << report;
+    // Every source clip that names a mob leads to media; the exceptions are
+    // the known gaps listed above.
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("error: ", 0) == 0) {
+        EXPECT_TRUE(knownGap(GetParam(), line)) << GetParam() << ": " << line;
+      }
+    }
+
+    // Every locator names a file of the XML (or, for media without a file
+    // URL, the name the XML gives it).
+    std::string xml = aaftest::run(aaftest::tool("xmemlcount.py") + " " + aaftest::quote(input), &status);
+    ASSERT_EQ(status, 0) << xml;
+    for (const std::string& l : aaftest::linesWith(report, "locator ")) {
+      std::string path = l.substr(8);
+      bool known = xml.find("path " + path + "\n") != std::string::npos;
+      bool bareName = !path.empty() && path[0] == '/' && path.find('/', 1) == std::string::npos;
+      EXPECT_TRUE(known || bareName) << GetParam() << ": locator " << path;
+    }
+
+    // The composition against the XML: a timecode slot, the video tracks as
+    // the layers of one picture slot as long as the sequence, one sound slot
+    // per audio track.
+    const std::string& slotsText = report;
+    std::vector<Slot> slots = slotsOf(slotsText);
+    long duration = std::stol(field(xml, "duration").at(0));
+    int videoTracks = std::stoi(field(xml, "video").at(0));
+    int audioTracks = std::stoi(field(xml, "audio").at(0));
+    // A transition is written with its effect; until effects are translated
+    // a picture sequence with transitions keeps the length of its clips.
+    bool transitions = std::stoi(field(xml, "transitions").at(0)) > 0;
+    int timecode = 0, picture = 0, sound = 0;
+    for (const Slot& s : slots) {
+      if (s.kind == "Timecode") {
+        ++timecode;
+        EXPECT_EQ(s.length, duration) << GetParam();
+      } else if (s.kind == "Picture") {
+        ++picture;
+        EXPECT_EQ(s.tracks, videoTracks) << GetParam() << "\n" << slotsText;
+        if (!transitions || s.tracks > 1) {
+          EXPECT_EQ(s.length, duration) << GetParam() << "\n" << slotsText;
+        }
+      } else if (s.kind == "Sound") {
+        ++sound;
+      }
+    }
+    EXPECT_EQ(timecode, 1) << GetParam() << "\n" << slotsText;
+    EXPECT_EQ(picture, videoTracks > 0 ? 1 : 0) << GetParam() << "\n" << slotsText;
+    EXPECT_EQ(sound, audioTracks) << GetParam() << "\n" << slotsText;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AafSamples, ::testing::ValuesIn(sampleFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param.substr(0, info.param.size() - 4);
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AafSamples);
