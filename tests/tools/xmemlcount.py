@@ -12,6 +12,13 @@ Prints:
   audio T               its "media/audio/track" elements
   clips C1 C2 ...       per track (video first, then audio, in document order) the "clipitem"
                         children that are enabled ("enabled" absent or not FALSE)
+  sources S1 S2 ...     per track (same order) the source clips an exporter writes for it: a
+                        "generatoritem" is one; a "clipitem" with a "file" is one, unless the
+                        file's "mediaSource" is "Slug" (generated black, bars, leaders: no
+                        source); a "clipitem" holding a nested "sequence" is, in a video track,
+                        the sources of the nested sequence's video tracks (counted alike), and
+                        in an audio track one; anything else none. A "file" with an "id" and no
+                        children stands for the first full "file" of that id in the document.
   transitions N         the "transitionitem" children of the video tracks
   path P                one line for each distinct "pathurl" of the sequence's files: the
                         percent-decoded path of the file URL in Unicode composed form (NFC)
@@ -47,6 +54,33 @@ def main(argv):
     print("audio %d" % len(tracks["audio"]))
     counts = [sum(1 for c in t.findall("clipitem") if enabled(c)) for t in tracks["video"] + tracks["audio"]]
     print("clips " + " ".join(str(n) for n in counts))
+    files = {}
+    for f in root.iter("file"):
+        if f.get("id") and len(f):
+            files.setdefault(f.get("id"), f)
+
+    def sources(item, kind):
+        if item.tag == "generatoritem":
+            return 1
+        if item.tag != "clipitem":
+            return 0
+        nested = item.find("sequence")
+        if nested is not None:
+            if kind == "audio":
+                return 1
+            nested_media = nested.find("media")
+            part = nested_media.find(kind) if nested_media is not None else None
+            return sum(sources(x, kind) for t in (part.findall("track") if part is not None else []) for x in t)
+        f = item.find("file")
+        if f is None:
+            return 0
+        full = f if len(f) else files.get(f.get("id"))
+        if full is not None and (full.findtext("mediaSource") or "").strip() == "Slug":
+            return 0
+        return 1
+
+    per_track = [sum(sources(x, kind) for x in t) for kind in ("video", "audio") for t in tracks[kind]]
+    print("sources " + " ".join(str(n) for n in per_track))
     print("transitions %d" % sum(len(t.findall("transitionitem")) for t in tracks["video"]))
     paths = set()
     for url in seq.iter("pathurl"):

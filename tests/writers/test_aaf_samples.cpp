@@ -140,7 +140,7 @@ TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
 
     // The composition against the XML: a timecode slot, the video tracks as
     // the layers of one picture slot as long as the sequence, one sound slot
-    // per audio track.
+    // per audio track, and the source clips of each track.
     const std::string& slotsText = report;
     std::vector<Slot> slots = slotsOf(slotsText);
     long duration = std::stol(field(xml, "duration").at(0));
@@ -165,6 +165,15 @@ TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
       }
     }
     EXPECT_EQ(timecode, 1) << GetParam() << "\n" << slotsText;
+    // The source clips of every track, video layers first, then the sound
+    // slots (the timecode slot holds none), as the default, Avid-compatible
+    // mode writes them (the host-effect mode writes text generators and
+    // nested sequences in other forms).
+    if (run.options == ModelHarness::kAvidOptions) {
+      std::vector<std::string> written = field(report, "tracks");
+      if (!written.empty() && written.front() == "0") written.erase(written.begin());
+      EXPECT_EQ(written, field(xml, "sources")) << GetParam() << "\n" << slotsText;
+    }
     EXPECT_EQ(picture, videoTracks > 0 ? 1 : 0) << GetParam() << "\n" << slotsText;
     EXPECT_EQ(sound, audioTracks) << GetParam() << "\n" << slotsText;
   }
