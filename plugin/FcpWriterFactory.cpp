@@ -7,11 +7,17 @@
 namespace {
 
 // The writers of this build: the AAF writer for format 0.
-std::map<int, FcpWriterRun>& writers() {
-  static std::map<int, FcpWriterRun> w = {
+const std::map<int, FcpWriterRun>& builtIn() {
+  static const std::map<int, FcpWriterRun> w = {
       {0, [](FcpExportContext* context, DFile* output, FcpSequence* sequence, uint32_t options) {
          FcpAafExport writer(context, output, sequence, options);
        }}};
+  return w;
+}
+
+// Writers set in their place.
+std::map<int, FcpWriterRun>& replaced() {
+  static std::map<int, FcpWriterRun> w;
   return w;
 }
 
@@ -19,13 +25,15 @@ std::map<int, FcpWriterRun>& writers() {
 
 void setExportWriter(int fileFormat, FcpWriterRun run) {
   if (run) {
-    writers()[fileFormat] = std::move(run);
+    replaced()[fileFormat] = std::move(run);
   } else {
-    writers().erase(fileFormat);
+    replaced().erase(fileFormat);
   }
 }
 
 FcpWriterRun exportWriter(int fileFormat) {
-  auto it = writers().find(fileFormat);
-  return it == writers().end() ? FcpWriterRun() : it->second;
+  auto it = replaced().find(fileFormat);
+  if (it != replaced().end()) return it->second;
+  auto own = builtIn().find(fileFormat);
+  return own == builtIn().end() ? FcpWriterRun() : own->second;
 }

@@ -14,7 +14,8 @@ class FcpSequence;
 using FcpWriterRun = std::function<void(FcpExportContext* context, DFile* output, FcpSequence* sequence,
                                         uint32_t options)>;
 
-// Sets (or, with an empty function, removes) the writer of a format.
+// Sets the writer of a format in place of the build's own (the AAF writer
+// for format 0); an empty function puts the build's own back.
 void setExportWriter(int fileFormat, FcpWriterRun run);
 // The writer of a format; empty when this build has none.
 FcpWriterRun exportWriter(int fileFormat);

@@ -1,0 +1,61 @@
+// The command line with the build's own AAF writer: `vantrel export FILE.xml
+// -o OUT.aaf` writes an AAF file that the independent reader reads whole.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "cli/VantrelCli.h"
+#include "platform/progress/ProgressInterrupt.h"
+#include "sdk/aaf/AAFTestHooks.h"
+#include "share/Settings.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+const std::string kExample = std::string(VANTREL_FIXTURES) + "/../../examples/two-clips.xml";
+
+std::string run(const std::string& command, int* status) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int rc = ::pclose(p);
+  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+}  // namespace
+
+TEST(CliExportAaf, WritesAnAafFileTheReaderReadsWhole) {
+  TempHome home;
+  // Reproducible mob ids and timestamps, so that the whole composition can
+  // be compared.
+  const aafTimeStamp_t clock = {{2024, 5, 17}, {12, 30, 0, 0}};
+  AAFTestSetClock(&clock);
+  AAFTestSetIdSeed(0x5eed);
+  std::string output = home.file("two-clips.aaf");
+  VantrelCliOptions options;
+  options.installSignalHandler = false;
+  fflush(stderr);
+  int status = vantrelMain({"export", kExample, "-o", output, "--quiet"}, options);
+  clearInterrupt();
+  AAFTestSetClock(nullptr);
+  AAFTestSetIdSeed(0);
+  resetSettingsToDefaults();
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(TempHome::exists(output));
+  int read = -1;
+  std::string text = run("/usr/bin/python3 '" + std::string(VANTREL_TOOLS) + "/aafdump.py' --skip-meta '" + output + "'",
+                         &read);
+  EXPECT_EQ(read, 0) << text;
+  size_t from = text.find("    Content: ContentStorage");
+  size_t to = text.find("    Dictionary: Dictionary");
+  ASSERT_NE(from, std::string::npos) << text;
+  EXPECT_TRUE(matchesGolden(text.substr(from, to - from), "cli/two-clips.aaf.txt"));
+}
