@@ -2,23 +2,28 @@
 
 #include <vector>
 
-#include "sdk/aaf/AAFTypes.h"
+#include "aaf/src/AafUtils.h"
 #include "share/TextConvert.h"
 
-// A UTF-8 text as the AAF library takes it: 4-byte characters ending in a
-// zero. A malformed text gives the empty text.
+// A UTF-8 text as the AAF library takes it (utf8ToWide): 4-byte characters
+// ending in a zero, as long as the text needs. A malformed text keeps the
+// part before the fault.
 class AafWideText {
  public:
   explicit AafWideText(const char* text) {
     if (!text) text = "";
     int count = utf8ToUtf32(nullptr, text, 0);
     buffer_.assign(size_t(count > 0 ? count : 0) + 1, 0);
-    if (count > 0 && utf8ToUtf32(buffer_.data(), text, count + 1) < 0) buffer_.assign(1, 0);
+    utf8ToWide(buffer_.data(), int(buffer_.size()), text);
   }
   const aafCharacter* get() const { return buffer_.data(); }
   operator const aafCharacter*() const { return buffer_.data(); }
-  // Characters without the terminator.
-  size_t length() const { return buffer_.size() - 1; }
+  // Characters before the terminator.
+  size_t length() const {
+    size_t n = 0;
+    while (buffer_[n]) ++n;
+    return n;
+  }
 
  private:
   std::vector<aafCharacter> buffer_;

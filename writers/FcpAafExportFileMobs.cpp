@@ -7,6 +7,7 @@
 
 #include "aaf/src/AafUtils.h"
 #include "model/ExportOptionWord.h"
+#include "platform/PathStyles.h"
 #include "model/FcpCompressionInfo.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpFileInfo.h"
@@ -169,7 +170,9 @@ void FcpAafExport::LocatorForm(DFile* mediaFile, CStr* url) {
   if (!getSettingAvidLocatorFormatEnable()) return;
   url->replace("/Volumes", "");
   url->replace("/localhost", "/");
-  CStr volume(mediaFile->volumeName());
+  // The volume's name as the URL spells it (a name with blanks or other
+  // reserved characters is percent-encoded there, and inserted so).
+  CStr volume(percentEncodePath(mediaFile->volumeName()).c_str());
   if (!url->contains(volume.getString())) {
     int at = url->find("///");
     if (at >= 0) {

@@ -326,6 +326,9 @@ TEST_F(AafFileMobs, LocatorForms) {
   DFile localFile(local.c_str(), PathKindPosix);
   std::string localHfs = localFile.hfsPath();
   std::string volume = localHfs.substr(0, localHfs.find(':'));
+  // The name as a URL spells it ("Macintosh HD" is "Macintosh%20HD").
+  std::string urlVolume;
+  for (char c : volume) urlVolume += c == ' ' ? std::string("%20") : std::string(1, c);
   struct Case {
     bool avid;
     std::string hfs;
@@ -339,7 +342,7 @@ TEST_F(AafFileMobs, LocatorForms) {
       {false, local, "file://" + local},
       {true, "Media:clips:a b.mov", "file:///Media/clips/a%20b.mov"},
       {false, localHfs, "file://" + local},
-      {true, localHfs, "file:///" + volume + local},
+      {true, localHfs, "file:///" + urlVolume + local},
   };
   for (const Case& c : cases) {
     setSettingAvidLocatorFormatEnable(c.avid);
@@ -347,6 +350,11 @@ TEST_F(AafFileMobs, LocatorForms) {
     EXPECT_EQ(FcpAafExport::FileUrlFromPath(c.hfs.c_str(), buffer, sizeof buffer), 0);
     EXPECT_EQ(std::string(buffer), c.url) << c.hfs << " avid " << c.avid;
   }
+  // A file URL that holds the encoded name already gets nothing inserted.
+  setSettingAvidLocatorFormatEnable(true);
+  char again[256];
+  FcpAafExport::FileUrlFromPath((volume + ":" + localHfs.substr(localHfs.find(':') + 1)).c_str(), again, sizeof again);
+  EXPECT_EQ(aaftest::count(again, urlVolume), 1) << again;
   // The text is cut to the buffer.
   setSettingAvidLocatorFormatEnable(false);
   char small[12];
