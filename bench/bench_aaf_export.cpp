@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,16 +25,24 @@ std::string samples() {
   return std::string(env && *env ? env : VANTREL_SAMPLES) + "/xmeml/";
 }
 
-// A folder of its own for the run, as the exporter's home.
-std::string workFolder() {
-  static std::string folder;
-  if (folder.empty()) {
+// A folder of its own for the run, as the exporter's home; removed with
+// everything in it when the program ends.
+struct WorkFolder {
+  std::string path;
+  WorkFolder() {
     char tmpl[] = "/tmp/vantrel-bench-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    folder = made ? made : "/tmp";
-    setenv("VANTREL_HOME", folder.c_str(), 1);
+    if (const char* made = mkdtemp(tmpl)) path = made;
+    setenv("VANTREL_HOME", path.c_str(), 1);
   }
-  return folder;
+  ~WorkFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+std::string workFolder() {
+  static WorkFolder folder;
+  return folder.path;
 }
 
 // An xmeml sequence of `clips` clips of 50 frames on one video and two audio
@@ -84,7 +93,7 @@ long peakRssKiB() {
 
 void exportFile(benchmark::State& state, const std::string& input) {
   struct stat st;
-  if (stat(input.c_str(), &st) != 0) {
+  if (workFolder().empty() || stat(input.c_str(), &st) != 0) {
     state.SkipWithError("no input");
     return;
   }
