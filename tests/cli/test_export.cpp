@@ -26,12 +26,7 @@ struct CliRun {
 class CliExport : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string support = home_.path() + "/data/Tarnwick/Supporting Files";
-    ASSERT_EQ(system(("mkdir -p '" + support + "'").c_str()), 0);
-    // A plain diagnostic log, so that the test can read it.
-    TempHome::writeFile(support + "/TWSettings.xml",
-                        "<settings><finalcutvantrel><plainlogenable>true</plainlogenable></finalcutvantrel>"
-                        "</settings>\n");
+    home_.writePlainLogSettings();  // a plain diagnostic log, which the test reads
     setExportWriter(0, RecordingExport::runner(RecordingExport::Format::Aaf));
     setExportWriter(1, RecordingExport::runner(RecordingExport::Format::Omf));
   }

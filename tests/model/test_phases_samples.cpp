@@ -22,21 +22,6 @@ using namespace phasestest;
 
 namespace {
 
-std::vector<std::string> sampleFiles() {
-  std::vector<std::string> files;
-  std::string folder = ModelHarness::samplesFolder();
-  if (folder.empty()) return files;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) files.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 struct MediaMode {
   const char* name;
   uint32_t options;
@@ -94,7 +79,7 @@ TEST_P(PhasesSamples, EveryPhaseForAafAndOmf) {
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PhasesSamples);
-INSTANTIATE_TEST_SUITE_P(Xmeml, PhasesSamples, ::testing::ValuesIn(sampleFiles()),
+INSTANTIATE_TEST_SUITE_P(Xmeml, PhasesSamples, ::testing::ValuesIn(ModelHarness::sampleFiles()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string name = info.param.substr(0, info.param.size() - 4);
                            for (char& c : name) {

@@ -15,21 +15,6 @@
 
 namespace {
 
-std::vector<std::string> sampleFiles() {
-  std::vector<std::string> files;
-  std::string folder = ModelHarness::samplesFolder();
-  if (folder.empty()) return files;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) files.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 bool holdsNaN(const std::string& text) {
   for (const char* word : {"nan", "NaN", "-nan", "inf"}) {
     for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
@@ -82,7 +67,7 @@ TEST_P(Samples, BuildAndWalkEveryMode) {
 
 // Where the samples are not beside the work tree, the suite has no cases.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Samples);
-INSTANTIATE_TEST_SUITE_P(Xmeml, Samples, ::testing::ValuesIn(sampleFiles()),
+INSTANTIATE_TEST_SUITE_P(Xmeml, Samples, ::testing::ValuesIn(ModelHarness::sampleFiles()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string name = info.param.substr(0, info.param.size() - 4);
                            for (char& c : name) {

@@ -24,11 +24,7 @@ const std::string kExample = std::string(VANTREL_FIXTURES) + "/../../examples/tw
 class PluginRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string support = home_.path() + "/data/Tarnwick/Supporting Files";
-    ASSERT_EQ(system(("mkdir -p '" + support + "'").c_str()), 0);
-    TempHome::writeFile(support + "/TWSettings.xml",
-                        "<settings><finalcutvantrel><plainlogenable>true</plainlogenable></finalcutvantrel>"
-                        "</settings>\n");
+    home_.writePlainLogSettings();  // a plain diagnostic log, which the test reads
     setExportWriter(0, RecordingExport::runner(RecordingExport::Format::Aaf));
     setExportWriter(1, RecordingExport::runner(RecordingExport::Format::Omf));
     ASSERT_TRUE(host_.load(kExample));

@@ -1,7 +1,9 @@
 #include "tests/support/ModelHarness.h"
 
 #include <sys/stat.h>
+#include <dirent.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -76,6 +78,21 @@ std::string ModelHarness::samplesFolder() {
   std::string folder = (env && *env ? std::string(env) : std::string(VANTREL_SAMPLES)) + "/xmeml";
   struct stat info;
   return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? folder : std::string();
+}
+
+std::vector<std::string> ModelHarness::sampleFiles() {
+  std::vector<std::string> files;
+  std::string folder = samplesFolder();
+  if (folder.empty()) return files;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) files.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 ModelHarness::ModelHarness(const std::string& pathOrText, uint32_t options, bool fromText) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/ExportOptionWord.h"
 #include "tests/support/RecordingExport.h"
@@ -37,6 +38,8 @@ class ModelHarness {
   // environment when set (a work tree that does not lie beside them), else
   // the build's VANTREL_SAMPLES, with "/xmeml". Empty when it does not exist.
   static std::string samplesFolder();
+  // The ".xml" files of that folder, sorted by name; none when it is missing.
+  static std::vector<std::string> sampleFiles();
 
   // From a file, or (fromText) from the XML text itself.
   ModelHarness(const std::string& pathOrText, uint32_t options, bool fromText = false);

@@ -13,6 +13,7 @@
 #include <ftw.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TempHome {
@@ -58,6 +59,21 @@ class TempHome {
     return s.str();
   }
   static bool exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
+
+  // Writes the advanced settings file of this home with the given settings
+  // (element text inside the "finalcutvantrel" section).
+  void writeSettings(const std::string& settings) const {
+    std::string folder = path_;
+    for (const char* part : {"/data", "/Tarnwick", "/Supporting Files"}) {
+      folder += part;
+      mkdir(folder.c_str(), 0755);
+    }
+    writeFile(folder + "/TWSettings.xml",
+              "<settings><finalcutvantrel>" + settings + "</finalcutvantrel></settings>\n");
+  }
+
+  // The settings of an export whose diagnostic log a test reads: a plain log.
+  void writePlainLogSettings() const { writeSettings("<plainlogenable>true</plainlogenable>"); }
 
  private:
   static int removeOne(const char* p, const struct stat*, int, struct FTW*) {
