@@ -237,6 +237,11 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
       plog(log, "** clip '%s' forcing sampleRate %d for '%s'\n", name(), 48000, fileInfo_->name());
     }
   }
+  // A picture clip plays the first picture channel of its file. A file whose
+  // XML lists no picture entry still gets that one channel: without it the
+  // record makes no picture file mob, and the clip's master-mob slot would
+  // show nothing.
+  if (!isAudio && hasMediaType(1) && fileInfo_ && fileInfo_->videoChannels == 0) fileInfo_->videoChannels = 1;
 
   // 8.
   char note[256] = "";

@@ -25,7 +25,9 @@ FcpFileClip* makeDummyClip(int mediaType, FcpSequence* sequence, const char* nam
   if (mediaType == 1) {
     clip->setChannelCount(1, 1);
   } else if (mediaType == 2) {
-    clip->markChannelUsed(2, channel);
+    // Channel 0 (an item that names no source track) plays the first
+    // channel, as its clip's source reference does.
+    clip->markChannelUsed(2, channel > 0 ? channel : 1);
   }
   clip->flags |= FcpBaseFileClip::kDummy;
   return clip;

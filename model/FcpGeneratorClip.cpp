@@ -65,6 +65,13 @@ FcpGeneratorClip::FcpGeneratorClip(TarnNode* xmlNode, FcpPlugin* parent, bool do
     twoMinutes(fileInfo_->getTimecode()->rate, &frames, &tb);
     fileInfo_->setDuration(frames, tb);
     fileInfo_->flags |= FcpFileInfo::kGenerated;
+    // The generated media has the channel the clip plays, so that the
+    // record makes a file mob for it and the master mob's slot resolves.
+    if (isVideo) {
+      if (fileInfo_->videoChannels == 0) fileInfo_->videoChannels = 1;
+    } else if (hasMediaType(2)) {
+      fileInfo_->markChannelUsed(sourceChannel > 0 ? sourceChannel : 1, false);
+    }
   }
   discardSpeedEffect(this, isVideo, nullptr);
   muteDisabledAudio(xmlNode, this, !isVideo);

@@ -194,7 +194,12 @@ int32_t FcpAafExport::FileUrlFromPath(const char* hfsPath, char* buffer, int32_t
 
 int32_t FcpAafExport::FileUrlFromRecord(FcpFileInfo* record, char* buffer, int32_t size) {
   if (!record || !buffer) return AAFRESULT_INVALID_ARG;
-  if (getSettingEditShareEnable()) {
+  // Media on the media server is found by its mob ids. Media the host's XML
+  // gives no file URL for (offline files known by their name only, generated
+  // media, dummy media) has no place to name: its path is only a name, and a
+  // URL made from it would point at a file of that name at the root of the
+  // file system. Such file mobs go without a locator.
+  if (getSettingEditShareEnable() || (record->flags & (FcpFileInfo::kOffline | FcpFileInfo::kGenerated))) {
     if (size > 0) buffer[0] = '\0';
     return 0;
   }

@@ -71,6 +71,10 @@ TEST_P(PhasesSamples, EveryPhaseForAafAndOmf) {
     if (mode.options & (OptAudioMedia | OptVideoMedia)) {
       EXPECT_NE(calls.find("-- phase 9"), std::string::npos);
     }
+    // Every master-mob slot shows a file mob: generated, dummy and offline
+    // media have records that make one.
+    size_t at = calls.find(" filemob=0 ");
+    EXPECT_EQ(at, std::string::npos) << calls.substr(calls.rfind('\n', at) + 1, 200);
     jobs += runner.jobs;
     FcpExportContext::instance().record.clear();
   }

@@ -23,11 +23,13 @@ chains: every SourceClip below the slots of every composition mob whose SourceID
 mob id is followed: it must name a mob of the file; a clip of a composition mob is counted as a
 nested composition and not followed further; a master mob's slot (SourceMobSlotID) must hold a
 SourceClip (directly or as the first component of a sequence) naming a source mob that has an
-essence descriptor, and a file source mob's descriptor (a FileDescriptor, or an ImportDescriptor)
-must carry at least one locator with a URLString, unless --no-locator is given. Prints
+essence descriptor. A file source mob's descriptor (a FileDescriptor, or an ImportDescriptor)
+should carry a locator with a URLString; one without (media that lies in no file, or whose place
+is not known) is listed by the name of the master mob that shows it. Prints
   clips=N master=M nested=C unresolved=U
-and one "error: ..." line per broken chain. Exit status 0 when every chain holds, 1 otherwise
-(also when aafdump reports problems), 2 on bad usage.
+one "unlocated NAME" line per such master mob (sorted, each once; none with --no-locator), and
+one "error: ..." line per broken chain. Exit status 0 when every chain holds, 1 otherwise (also
+when aafdump reports problems), 2 on bad usage.
 
 locators: the URLString of every NetworkLocator of the file, one line each (sorted, each once),
 as the path it names: a "file://" URL with an empty or "localhost" host gives its percent-decoded
@@ -134,6 +136,7 @@ def chains(doc, need_locator):
     mobs = mobs_of(doc)
     by_id = {props(m).get("MobID"): m for m in mobs}
     errors = []
+    unlocated = set()
     counts = {"clips": 0, "master": 0, "nested": 0, "unresolved": 0}
 
     def follow(clip):
@@ -174,7 +177,7 @@ def chains(doc, need_locator):
         is_file = descriptor["class"] in FILE_DESCRIPTORS or descriptor["class"] == "ImportDescriptor"
         locators = props(descriptor).get("Locator") or []
         if need_locator and is_file and not any(props(l).get("URLString") for l in locators):
-            errors.append("file source mob %r has no locator" % props(source).get("Name"))
+            unlocated.add(props(mob).get("Name") or "")
 
     for mob in mobs:
         if mob["class"] == "CompositionMob":
@@ -182,6 +185,8 @@ def chains(doc, need_locator):
                 for clip in source_clips(props(slot).get("Segment")):
                     follow(clip)
     print("clips=%(clips)d master=%(master)d nested=%(nested)d unresolved=%(unresolved)d" % counts)
+    for name in sorted(unlocated):
+        print("unlocated " + name)
     for e in errors:
         print("error: " + e)
     return 1 if errors else 0

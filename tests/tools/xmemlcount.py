@@ -22,6 +22,11 @@ Prints:
   transitions N         the "transitionitem" children of the video tracks
   path P                one line for each distinct "pathurl" of the sequence's files: the
                         percent-decoded path of the file URL in Unicode composed form (NFC)
+  unlocated NAME        one line for each distinct name of an item of the sequence (nested
+                        sequences included) whose media lies in no file the XML locates: a
+                        "generatoritem", a "clipitem" whose file has no "pathurl", and a
+                        "clipitem" holding a nested "sequence" (by the item's and the nested
+                        sequence's names)
 Exit status 0, 1 when the file has no sequence, 2 on bad usage.
 """
 
@@ -89,6 +94,24 @@ def main(argv):
             paths.add(unicodedata.normalize("NFC", urllib.parse.unquote(parts.path)))
     for p in sorted(paths):
         print("path " + p)
+    unlocated = set()
+    for item in seq.iter():
+        if item.tag not in ("clipitem", "generatoritem"):
+            continue
+        name = (item.findtext("name") or "").strip()
+        nested = item.find("sequence")
+        f = item.find("file")
+        full = f if f is None or len(f) else files.get(f.get("id"))
+        if item.tag == "generatoritem":
+            unlocated.add(name)
+        elif nested is not None:
+            unlocated.add(name)
+            unlocated.add((nested.findtext("name") or "").strip())
+        elif full is not None and full.find("pathurl") is None:
+            unlocated.add(name)
+    for n in sorted(unlocated):
+        if n:
+            print("unlocated " + n)
     return 0
 
 

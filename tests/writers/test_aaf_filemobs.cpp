@@ -40,6 +40,8 @@ struct AudioRecord {
   FcpFileInfo info{"clip", nullptr};
   AudioRecord(const char* path, int channels, int bits, float rate, double samples, double frames) {
     info.setPath(path);
+    // A file the host's XML gives a URL for.
+    info.flags &= ~FcpFileInfo::kOffline;
     info.audioChannels = channels;
     info.setSampleSize(bits);
     info.setSampleRate(rate);
@@ -303,6 +305,7 @@ TEST_F(AafFileMobs, VideoFileMobFromARecord) {
   prefs().rebuildCompressionList(0);
   FcpFileInfo record("clip", nullptr);
   record.setPath("Media:clip.mov");
+  record.flags &= ~FcpFileInfo::kOffline;
   record.setRatePair({25, 1});
   record.setDuration(250, 25);
   uintptr_t mob = 0;
@@ -361,6 +364,45 @@ TEST_F(AafFileMobs, LocatorForms) {
   FcpAafExport::FileUrlFromPath("Media:clips:a b.mov", small, sizeof small);
   EXPECT_EQ(std::string(small), "file:///Vol");
   EXPECT_EQ(FcpAafExport::FileUrlFromRecord(nullptr, small, sizeof small), int32_t(0x80000003));
+}
+
+TEST_F(AafFileMobs, LocatorsOnlyForMediaTheXmlLocates) {
+  // A record's path is a place only when the host's XML gave a file URL;
+  // offline files (known by name), generated and dummy media have none.
+  struct Case {
+    const char* name;
+    uint32_t clear, set;
+    bool editShare;
+    const char* url;
+  } cases[] = {
+      {"file", FcpFileInfo::kOffline, 0, false, "file:///Volumes/Media/clip.mov"},
+      {"offline", 0, 0, false, ""},
+      {"generated", FcpFileInfo::kOffline, FcpFileInfo::kGenerated, false, ""},
+      {"media-server", FcpFileInfo::kOffline, 0, true, ""},
+  };
+  for (const Case& c : cases) {
+    FcpFileInfo record("clip", nullptr);
+    record.setPath("Media:clip.mov");
+    record.flags = (record.flags & ~c.clear) | c.set;
+    setSettingEditShareEnable(c.editShare);
+    char buffer[256] = "unchanged";
+    EXPECT_EQ(FcpAafExport::FileUrlFromRecord(&record, buffer, sizeof buffer), 0) << c.name;
+    EXPECT_EQ(std::string(buffer), c.url) << c.name;
+  }
+  setSettingEditShareEnable(false);
+
+  // The file mob of an offline record still has its descriptor, without a
+  // locator.
+  TestWriter w(file("offline.aaf"), kOptions);
+  AudioRecord offline("Graphic", 1, 16, 48000.0f, 4800, 25);
+  offline.info.flags |= FcpFileInfo::kOffline;
+  uintptr_t mob = 0;
+  ASSERT_EQ(w.CreateFileMob(2, "AIFC", {25, 1}, &offline.info, nullptr, &mob), 0);
+  EXPECT_EQ(log.count("   FileMob AIFC 'Audio File' locator:''"), 1);
+  w.ReleaseObject(&mob);
+  std::string text = aaftest::contentOf(w.saveAndDump());
+  EXPECT_EQ(aaftest::count(text, "EssenceDescription: AIFCDescriptor"), 1) << text;
+  EXPECT_EQ(aaftest::count(text, "NetworkLocator"), 0) << text;
 }
 
 TEST_F(AafFileMobs, SetMediaLocatorPointsTheFirstLocatorElsewhere) {

@@ -68,27 +68,6 @@ std::vector<Slot> slotsOf(const std::string& text) {
   return slots;
 }
 
-// Chains the edit model leaves open for now: the master mobs of generated
-// media (mattes, text), of offline files and of a sub-clip replaced by a
-// dummy clip get no slot, because no file mob is made for them.
-bool knownGap(const std::string& sample, const std::string& line) {
-  struct Gap {
-    const char* sample;
-    const char* mob;
-  };
-  const Gap gaps[] = {{"fcp7-v1_elsker_25.xml", "Text"},
-                      {"fcp7-v1_knut-34vtracks_25.xml", "Text"},
-                      {"fcp7-v5_helt-program_25.xml", "Scrolling Text"},
-                      {"hiero-v5_timeremap_24.xml", "/"},
-                      {"premiere-v4_example_30.xml", "sc01_sh010_anim"},
-                      {"premiere-v4_generators_23976.xml", "Blue Matte"}};
-  for (const Gap& g : gaps) {
-    if (sample == g.sample && line.rfind(std::string("error: master mob '") + g.mob + "' has no slot ", 0) == 0)
-      return true;
-  }
-  return false;
-}
-
 class AafSamples : public aaftest::WriterTest, public ::testing::WithParamInterface<std::string> {};
 
 }  // namespace
@@ -117,25 +96,24 @@ TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
     std::string report = aaftest::run(aaftest::tool("aafcheck.py") + " all " + aaftest::quote(output), &status);
     EXPECT_NE(report.find(fourK ? "sector 4096\n" : "sector 512\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("error: aafdump"), std::string::npos) << GetParam() << "\n" << report;
-    // Every source clip that names a mob leads to media; the exceptions are
-    // the known gaps listed above.
-    std::istringstream lines(report);
-    std::string line;
-    while (std::getline(lines, line)) {
-      if (line.rfind("error: ", 0) == 0) {
-        EXPECT_TRUE(knownGap(GetParam(), line)) << GetParam() << ": " << line;
-      }
-    }
+    // Every source clip that names a mob leads to media: a master mob slot
+    // showing a source mob with a descriptor, generated, dummy and offline
+    // media included.
+    EXPECT_EQ(status, 0) << GetParam() << "\n" << report;
+    EXPECT_TRUE(aaftest::linesWith(report, "error: ").empty()) << GetParam() << "\n" << report;
+    EXPECT_NE(report.find(" unresolved=0\n"), std::string::npos) << report;
 
-    // Every locator names a file of the XML (or, for media without a file
-    // URL, the name the XML gives it).
+    // Every locator names a file of the XML; a file mob without one shows
+    // media the XML puts in no file (a generator, a file known only by its
+    // name, a nested sequence replaced by dummy media).
     std::string xml = aaftest::run(aaftest::tool("xmemlcount.py") + " " + aaftest::quote(input), &status);
     ASSERT_EQ(status, 0) << xml;
     for (const std::string& l : aaftest::linesWith(report, "locator ")) {
       std::string path = l.substr(8);
-      bool known = xml.find("path " + path + "\n") != std::string::npos;
-      bool bareName = !path.empty() && path[0] == '/' && path.find('/', 1) == std::string::npos;
-      EXPECT_TRUE(known || bareName) << GetParam() << ": locator " << path;
+      EXPECT_NE(xml.find("path " + path + "\n"), std::string::npos) << GetParam() << ": locator " << path;
+    }
+    for (const std::string& l : aaftest::linesWith(report, "unlocated ")) {
+      EXPECT_NE(xml.find(l + "\n"), std::string::npos) << GetParam() << ": " << l << "\n" << xml;
     }
 
     // The composition against the XML: a timecode slot, the video tracks as
