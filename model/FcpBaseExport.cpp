@@ -81,15 +81,15 @@ int32_t FcpBaseExport::CreatePulldownSourceClip(uintptr_t, uintptr_t, uint32_t, 
 }
 int32_t FcpBaseExport::AppendNestedScopeSegment(uintptr_t, uintptr_t) { return 0; }
 int32_t FcpBaseExport::CreateOperationGroup(int64_t, const char*, uint32_t, uintptr_t, uintptr_t*) { return 0; }
-int32_t FcpBaseExport::LookupOperationDef(const char*, int32_t, const char*, bool, uint32_t, int32_t*, uintptr_t*) {
+int32_t FcpBaseExport::LookupOperationDef(const char*, const char*, const char*, bool, uint32_t, int32_t*, uintptr_t*) {
   return 0;
 }
 int32_t FcpBaseExport::AddOperationInput(uintptr_t, uintptr_t, int32_t) { return 0; }
-int32_t FcpBaseExport::CreateVaryingValue(uintptr_t, uintptr_t, int32_t, int32_t, int64_t, int32_t, uint32_t,
+int32_t FcpBaseExport::CreateVaryingValue(uintptr_t, uintptr_t, int32_t, int32_t, int64_t, int32_t, uintptr_t,
                                           uintptr_t*) {
   return 0;
 }
-int32_t FcpBaseExport::AddControlPoint(uintptr_t, int32_t, int32_t, int32_t, const void*, uint32_t) { return 0; }
+int32_t FcpBaseExport::AddControlPoint(uintptr_t, int32_t, int32_t, int32_t, const void*, uintptr_t) { return 0; }
 int32_t FcpBaseExport::CreateConstantValue(uintptr_t, const FcpValueRecord*, int32_t, int32_t, double) { return 0; }
 int32_t FcpBaseExport::WrapInSubmaster(uintptr_t, uintptr_t*) { return 0; }
 int32_t FcpBaseExport::LookupSlot(uintptr_t, uint32_t, uintptr_t*) { return 0; }

@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -197,8 +198,12 @@ void FcpClipList::fillGaps(FcpBaseExport* w, double sequenceDuration) {
     first = false;
     last = clip;
   }
-  if (isTransition(last) && sequenceDuration > last->start()) {
-    filled.push_back(new FcpFillClip(last->start(), sequenceDuration, this));
+  if (isTransition(last)) {
+    // The transition fades into the filler after it, which must be at least
+    // as long as the transition: to the sequence's end, or to the
+    // transition's end when that lies later.
+    double to = std::max(sequenceDuration, last->end());
+    if (to > last->start()) filled.push_back(new FcpFillClip(last->start(), to, this));
   } else if (sequenceDuration > pos) {
     filled.push_back(new FcpFillClip(pos, sequenceDuration, this));
   }

@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "model/EffectChainRecord.h"
+#include "model/FcpBaseExport.h"
+#include "model/FcpEffectLayout.h"
 #include "model/FcpExportContext.h"
+#include "model/FcpKeyframe.h"
 #include "model/FcpXmlAccess.h"
 #include "share/Plog.h"
 
 FcpEffect::FcpEffect(TarnNode* xmlNode, bool isVideo, bool isTransition, FcpPlugin* owner)
-    : FcpPlugin(xmlNode, owner, "EFFECT") {
+    : FcpPlugin(xmlNode, owner, "EFFECT"), keyframes_(new FcpKeyframe(this)) {
   char category[256] = "";
   char effectId[256] = "";
   if (xmlNode) {
@@ -34,7 +38,7 @@ FcpEffect::FcpEffect(TarnNode* xmlNode, bool isVideo, bool isTransition, FcpPlug
 }
 
 FcpEffect::FcpEffect(TarnNode* xmlNode, int32_t kind, const char* effectName, FcpPlugin* owner)
-    : FcpPlugin(xmlNode, owner, "EFFECT") {
+    : FcpPlugin(xmlNode, owner, "EFFECT"), keyframes_(new FcpKeyframe(this)) {
   const EffectTableRow* found = findEffectRowByKind(kind);
   if (found) {
     if (name()[0] == '\0' && found->name[0] != '\0') setName(found->name);
@@ -46,7 +50,8 @@ FcpEffect::FcpEffect(TarnNode* xmlNode, int32_t kind, const char* effectName, Fc
   translate(xmlNode);
 }
 
-FcpEffect::FcpEffect(int32_t kind, const char* effectName, FcpPlugin* owner) : FcpPlugin("", owner, "EFFECT") {
+FcpEffect::FcpEffect(int32_t kind, const char* effectName, FcpPlugin* owner)
+    : FcpPlugin("", owner, "EFFECT"), keyframes_(new FcpKeyframe(this)) {
   const EffectTableRow* found = findEffectRowByKind(kind);
   if (!found) found = findEffectRowByKind(0);
   setName(effectName && effectName[0] ? effectName : found->displayName);
@@ -54,7 +59,7 @@ FcpEffect::FcpEffect(int32_t kind, const char* effectName, FcpPlugin* owner) : F
   translate(nullptr);
 }
 
-FcpEffect::~FcpEffect() = default;
+FcpEffect::~FcpEffect() { delete keyframes_; }
 
 void FcpEffect::takeRow(const EffectTableRow* found) {
   row_ = found;
@@ -75,11 +80,18 @@ int FcpEffect::dump(FILE* file, int depth, int level) {
     indent(file, level + 1);
     written += std::fprintf(file, "group: '%s'\n", row_->category);
   }
+  if (file && keyframes_) written += keyframes_->dump(file, depth + 1, level + 1);
   return written;
 }
 
-int FcpEffect::exportPhase(FcpBaseExport* w, int phase, void* argument, double offset) {
-  return FcpPlugin::exportPhase(w, phase, argument, offset);
+int FcpEffect::exportPhase(FcpBaseExport* w, int phase, void* argument, double length) {
+  int result = FcpPlugin::exportPhase(w, phase, argument, length);
+  if (phase == 11) {
+    if (!w) return result;
+    EffectChainRecord* record = static_cast<EffectChainRecord*>(argument);
+    return w->IsAaf() ? writeAafLayout(this, w, phase, record, length) : writeOmfLayout(this, w, phase, record, length);
+  }
+  return keyframes_ ? keyframes_->exportPhase(w, phase, nullptr, length) : result;
 }
 
 int32_t FcpEffect::effectKind() { return getKind(); }
@@ -127,17 +139,68 @@ int32_t FcpEffect::setEffectId(const char* id) {
 
 const char* FcpEffect::getEffectId() { return targetEffectId_; }
 
-bool FcpEffect::getValue(int32_t, double*) { return false; }
+bool FcpEffect::getValue(int32_t id, double* value) { return keyframes_ && keyframes_->getValue(id, value); }
 
-bool FcpEffect::setValue(int32_t, double) { return false; }
+bool FcpEffect::getValueAt(int32_t id, int32_t index, double* time, double* value) {
+  return keyframes_ && keyframes_->getValueAt(id, index, time, value);
+}
 
-bool FcpEffect::setFloat(int32_t, float) { return false; }
+bool FcpEffect::setValue(int32_t id, double value) { return keyframes_ && keyframes_->setValue(id, value); }
 
-bool FcpEffect::setDouble(int32_t, double) { return false; }
+bool FcpEffect::setFloat(int32_t id, float value) { return setDouble(id, static_cast<double>(value)); }
 
-bool FcpEffect::putFloatNamed(float, int32_t, const char*) { return false; }
+bool FcpEffect::setDouble(int32_t id, double value) {
+  if (!keyframes_) return false;
+  keyframes_->setDouble(id, value);
+  return true;
+}
 
-bool FcpEffect::putInt32Named(int32_t, int32_t, const char*) { return false; }
+bool FcpEffect::putFloatNamed(float value, int32_t id, const char* name) {
+  if (!keyframes_) return false;
+  keyframes_->setDoubleNamed(id, static_cast<double>(value), name);
+  return true;
+}
+
+bool FcpEffect::putInt32Named(int32_t value, int32_t id, const char* name) {
+  if (!keyframes_) return false;
+  keyframes_->setInt32Named(id, value, name);
+  return true;
+}
+
+bool FcpEffect::putIntOrFloatNamed(int32_t value, int32_t id, const char* name, bool asInteger) {
+  if (asInteger) return putInt32Named(value, id, name);
+  return putFloatNamed(static_cast<float>(value), id, name);
+}
+
+bool FcpEffect::putBoolNamed(uint8_t value, int32_t id, const char* name) {
+  if (!keyframes_) return false;
+  keyframes_->setBoolNamed(id, value, name);
+  return true;
+}
+
+bool FcpEffect::addDoubleKey(int32_t id, double time, double value) {
+  return keyframes_ && keyframes_->addFloatKeyNamed(id, time, static_cast<float>(value), name());
+}
+
+bool FcpEffect::addDoubleKeyNamed(int32_t id, double time, double value, const char* parameterName) {
+  return keyframes_ && keyframes_->addFloatKeyNamed(id, time, static_cast<float>(value), parameterName);
+}
+
+bool FcpEffect::putRamp(double from, double to, int32_t id) {
+  if (!keyframes_) return false;
+  addDoubleKey(id, 0.0, from);
+  addDoubleKey(id, 1.0, to);
+  return true;
+}
+
+bool FcpEffect::putRampNamed(double from, double to, int32_t id, const char* parameterName) {
+  if (!keyframes_) return false;
+  addDoubleKeyNamed(id, 0.0, from, parameterName);
+  addDoubleKeyNamed(id, 1.0, to, parameterName);
+  return true;
+}
+
+int32_t FcpEffect::parameterPointCount(int32_t id) { return keyframes_ ? keyframes_->pointCount(id) : 0; }
 
 bool FcpEffect::normaliseKeys(double, double) { return false; }
 

@@ -5,6 +5,8 @@
 #include "model/EffectTableRow.h"
 #include "model/FcpPlugin.h"
 
+class FcpKeyframe;
+
 // One effect of the edit (a transition, a clip filter, a motion setting, a
 // generator, a speed change, a freeze frame, a composite mode): the target
 // effect that a row of the effect translation table names, found from the
@@ -12,9 +14,10 @@
 // Whether it is written at all is decided by the row's target mask against
 // the export option word.
 //
-// This holds the table lookup, the transition fallbacks, the export filter
-// and the dump; the parameter sets and the writing of the effect into a
-// composition come with the effect translation.
+// Every effect owns a parameter set (FcpKeyframe) that its row's handler
+// fills. In phase 11 a transition's effect writes its operation group and
+// parameters (FcpEffectLayout); the effects of clips write nothing yet, so
+// a clip keeps its own segment.
 class FcpEffect : public FcpPlugin {
  public:
   // Flag bits.
@@ -30,7 +33,8 @@ class FcpEffect : public FcpPlugin {
   FcpEffect(int32_t kind, const char* name, FcpPlugin* owner);
   ~FcpEffect() override;
 
-  // The node's line, then "group: '%s'" when the row has a category.
+  // The node's line, then "group: '%s'" when the row has a category, then
+  // the parameter set one level deeper.
   int dump(FILE* file, int depth, int level) override;
   int exportPhase(FcpBaseExport* writer, int phase, void* argument, double offset) override;
   int32_t effectKind() override;
@@ -50,13 +54,14 @@ class FcpEffect : public FcpPlugin {
   virtual int32_t setEffectId(const char* id);
   virtual const char* getEffectId();
 
-  // Parameters. The effect's parameter set (constants and keyframed values
-  // by parameter id) comes with the effect translation; until an effect has
-  // one, the forwarding operations below find no parameter and answer false
-  // (0 for the counts), as they do for any effect without a parameter set.
+  // Parameters: the forwarding operations of the effect's parameter set
+  // (see FcpKeyframe for the set and add-key rules). The put forms take the
+  // value first and the id after it. Without a parameter set they answer
+  // false (0 for the counts).
   //
   // The value of the first parameter with the id; false when there is none.
   virtual bool getValue(int32_t id, double* value);
+  virtual bool getValueAt(int32_t id, int32_t index, double* time, double* value);
   // Sets the value of the first parameter with the id; false when none.
   virtual bool setValue(int32_t id, double value);
   // New constants (an existing parameter with the id is kept).
@@ -64,14 +69,26 @@ class FcpEffect : public FcpPlugin {
   virtual bool setDouble(int32_t id, double value);
   virtual bool putFloatNamed(float value, int32_t id, const char* name);
   virtual bool putInt32Named(int32_t value, int32_t id, const char* name);
-  // Key times in frames become fractions of the range start..end.
+  // An Int32 constant when asInteger, else a float one holding the value.
+  virtual bool putIntOrFloatNamed(int32_t value, int32_t id, const char* name, bool asInteger);
+  virtual bool putBoolNamed(uint8_t value, int32_t id, const char* name);
+  // Keys (float values of a keyframed parameter).
+  virtual bool addDoubleKey(int32_t id, double time, double value);
+  virtual bool addDoubleKeyNamed(int32_t id, double time, double value, const char* name);
+  // A keyframed value with keys from at time 0 and to at time 1.
+  virtual bool putRamp(double from, double to, int32_t id);
+  virtual bool putRampNamed(double from, double to, int32_t id, const char* name);
+  virtual int32_t parameterPointCount(int32_t id);
+  // Key times in frames become fractions of the range start..end (not
+  // done yet: no effect that keeps keys in frames is translated).
   virtual bool normaliseKeys(double start, double end);
-  // Point values scaled by sx, sy.
+  // Point values scaled by sx, sy (not done yet, as above).
   virtual bool scalePoints(float sx, float sy);
   // Takes over the parameters of other that this (promoted) effect maps;
   // the number taken.
   virtual int32_t adoptParameters(FcpEffect* other);
 
+  FcpKeyframe* keyframes() const { return keyframes_; }
   uint32_t getMotionMask() const { return row_ ? row_->motionMask : 0; }
   const EffectTableRow* row() const { return row_; }
   const char* shortEffectId() const { return shortEffectId_; }
@@ -87,4 +104,5 @@ class FcpEffect : public FcpPlugin {
   const char* shortEffectId_ = nullptr;
   const char* displayName_ = nullptr;
   const EffectTableRow* row_ = nullptr;
+  FcpKeyframe* keyframes_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "model/FcpEffect.h"
 #include "model/FcpEventPost.h"
 #include "model/FcpXmlAccess.h"
+#include "model/SmpteWipeTable.h"
 #include "share/Plog.h"
 
 namespace {
@@ -70,16 +71,29 @@ int32_t translateTransferMode(TarnNode* node, FcpEffect* effect, const EffectTab
 }
 
 int32_t translateDissolve(TarnNode* node, FcpEffect* effect, const EffectTableRow* row) {
+  double startRatio = 0.0, endRatio = 1.0;
+  uint8_t reverse = 0;
   int32_t wipeCode = 0;
-  if (node && GetXmlValue(node, &wipeCode, XmlTypeInt, "wipecode") == XmlFound && wipeCode != 0) {
-    return translateWipe(node, effect, row);
+  bool hasWipeCode = false;
+  if (node) {
+    GetXmlValue(node, &startRatio, XmlTypeDouble, "startratio");
+    GetXmlValue(node, &endRatio, XmlTypeDouble, "endratio");
+    GetXmlValue(node, &reverse, XmlTypeBool, "reverse");
+    hasWipeCode = GetXmlValue(node, &wipeCode, XmlTypeInt, "wipecode") == XmlFound;
   }
+  if (hasWipeCode && wipeCode != 0) return translateWipe(node, effect, row);
   effect->setName("VideoDissolve");
+  if (reverse) {
+    effect->putRamp(endRatio, startRatio, -3);
+  } else {
+    effect->putRamp(startRatio, endRatio, -3);
+  }
   return 0;
 }
 
 int32_t translateForcedDissolve(TarnNode*, FcpEffect* effect, const EffectTableRow*) {
   effect->setName("VideoDissolve");
+  effect->putRamp(0.0, 1.0, -3);
   if (FcpBaseClip* clip = owningTransition(effect)) {
     postModelEvent(clip, clip->timecode(), 309, clip->name());
     plog(effect->log, "   force '%s' to dissolve [%d]\n", clip->name(), static_cast<int>(clip->start()));
@@ -90,11 +104,25 @@ int32_t translateForcedDissolve(TarnNode*, FcpEffect* effect, const EffectTableR
   return 0;
 }
 
-// Until the SMPTE wipe table is in place, no wipe is matched: every wipe is
-// written as the simple video dissolve that an unmatched wipe becomes.
+float snapAngleTo45(float angle) {
+  if (std::isnan(angle)) return angle;
+  float magnitude = std::fabs(angle);
+  float multiple = std::trunc((magnitude + 10.0f) / 45.0f + 0.5f) * 45.0f;
+  if (magnitude - 10.0f <= multiple && multiple <= magnitude + 10.0f) return std::copysign(multiple, angle);
+  return angle;
+}
+
+// The host wipe is looked up in the SMPTE wipe table by its code, name,
+// reverse flag and selector (inset, direction, theta, aspect, star points or
+// wipe); one that no row describes is written as a simple video dissolve
+// with the same level ramp, and reported.
 int32_t translateWipe(TarnNode* node, FcpEffect* effect, const EffectTableRow*) {
   int32_t wipeCode = 0;
-  float inset = 0.0f, direction = -9999.0f, theta = -9999.0f;
+  float inset = 0.0f, direction = -9999.0f, theta = -9999.0f, aspect = -9999.0f;
+  float starPoints = 0.0f, wipe = 0.0f, wipeDirection = 0.0f;
+  uint8_t reverse = 0;
+  double startRatio = 0.0, endRatio = 1.0;
+  bool hasAspect = false;
   if (node) {
     GetXmlValue(node, &wipeCode, XmlTypeInt, "wipecode");
     GetXmlValue(node, &inset, XmlTypeFloat, "parameter[parameterid = 'inset']/value");
@@ -102,17 +130,52 @@ int32_t translateWipe(TarnNode* node, FcpEffect* effect, const EffectTableRow*) 
       GetXmlValue(node, &direction, XmlTypeFloat, "parameter[parameterid = 'angleofwipe']/value");
     }
     GetXmlValue(node, &theta, XmlTypeFloat, "parameter[parameterid = 'theta']/value");
+    GetXmlValue(node, &reverse, XmlTypeBool, "reverse");
+    GetXmlValue(node, &startRatio, XmlTypeDouble, "startratio");
+    GetXmlValue(node, &endRatio, XmlTypeDouble, "endratio");
+    hasAspect = GetXmlValue(node, &aspect, XmlTypeFloat, "parameter[parameterid = 'aspect']/value") == XmlFound;
+    GetXmlValue(node, &starPoints, XmlTypeFloat, "parameter[parameterid = 'starpoints']/value");
+    GetXmlValue(node, &wipe, XmlTypeFloat, "parameter[parameterid = 'wipe']/value");
+    if (GetXmlValue(node, &wipeDirection, XmlTypeFloat, "parameter[parameterid = 'wipedirection']/value") ==
+        XmlFound) {
+      direction = wipeDirection == 1.0f ? 0.0f : 180.0f;
+    }
   }
-  effect->setName("SimpleVideoDissolve");
-  effect->setKind(31);
-  FcpBaseClip* clip = owningTransition(effect);
-  plog(effect->log, "   smpte %d (%d, %d, %d) to dissolve [%d]\n", wipeCode, static_cast<int>(inset),
-       static_cast<int>(direction), static_cast<int>(theta), clip ? static_cast<int>(clip->start()) : 0);
-  reportDissolveFallback(effect);
+  SmpteWipeQuery query;
+  query.wipeCode = wipeCode;
+  query.name = effect->name();
+  query.reverse = reverse != 0;
+  query.inset = inset;
+  query.direction = direction == -9999.0f ? -9999.0f : snapAngleTo45(direction);
+  query.theta = theta == -9999.0f ? -9999.0f : snapAngleTo45(theta);
+  query.aspect = !hasAspect ? kWipeNotUsed : aspect < 1.0f ? 0 : aspect == 1.0f ? 1 : 2;
+  query.starPoints = starPoints;
+  query.wipe = wipe;
+  if (const SmpteWipeRow* row = findSmpteWipeRow(query)) {
+    uint8_t outputReverse = row->outputReverse;
+    effect->setName("SMPTEVideoWipe");
+    effect->setKind(40);
+    if ((FcpExportContext::instance().options & OptAaf) || outputReverse) {
+      effect->putBoolNamed(outputReverse, 2, "Reverse");
+    }
+    effect->putIntOrFloatNamed(row->smpteWipeNumber, 1, "SMPTEWipeNumber", true);
+  } else {
+    effect->setName("SimpleVideoDissolve");
+    effect->setKind(31);
+    FcpBaseClip* clip = owningTransition(effect);
+    plog(effect->log, "   smpte %d (%d, %d, %d) to dissolve [%d]\n", wipeCode, static_cast<int>(inset),
+         static_cast<int>(direction), static_cast<int>(theta), clip ? static_cast<int>(clip->start()) : 0);
+    reportDissolveFallback(effect);
+  }
+  effect->putRampNamed(startRatio, endRatio, -3, "Level");
   return 0;
 }
 
-int32_t translateAudioCrossFade(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
+int32_t translateAudioCrossFade(TarnNode*, FcpEffect* effect, const EffectTableRow* row) {
+  if (effect->name()[0] == '\0' && row) effect->setName(row->name);
+  effect->putRampNamed(0.0, 1.0, -3, "Level");
+  return 0;
+}
 
 int32_t translateTextGenerator(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
 int32_t translateTextMarker(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }

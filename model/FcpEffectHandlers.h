@@ -5,9 +5,10 @@
 #include "model/EffectTableRow.h"
 
 // The handlers of the effect translation table. The generic ones and the
-// transition handlers that the clip lists need are complete here; the
-// parameter readers of the other effects (motion, audio, text, speed) come
-// with the effect translation and until then translate without parameters.
+// transition handlers (dissolves, SMPTE wipes, audio cross fades, with
+// their parameters) are complete here; the parameter readers of the other
+// effects (motion, audio gain and pan, text) come with the rest of the
+// effect translation and until then translate without parameters.
 
 int32_t translateNothing(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
 int32_t translateUnsupported(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
@@ -16,6 +17,10 @@ int32_t translateDissolve(TarnNode* node, FcpEffect* effect, const EffectTableRo
 int32_t translateForcedDissolve(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
 int32_t translateWipe(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
 int32_t translateAudioCrossFade(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
+
+// An angle within 10 degrees (inclusive) of a multiple of 45 becomes that
+// multiple (with the angle's sign); any other angle, and NaN, stays.
+float snapAngleTo45(float angle);
 
 int32_t translateTextGenerator(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
 int32_t translateTextMarker(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);

@@ -88,13 +88,13 @@ class FcpAafExport : public FcpBaseExport {
   // Effects and parameter values.
   int32_t CreateOperationGroup(int64_t length, const char* effectName, uint32_t dataKind, uintptr_t operationDef,
                                uintptr_t* group) override;
-  int32_t LookupOperationDef(const char* effectName, int32_t shortEffectId, const char* displayName, bool timeWarp,
+  int32_t LookupOperationDef(const char* effectName, const char* shortEffectId, const char* displayName, bool timeWarp,
                              uint32_t dataKind, int32_t* inputCount, uintptr_t* definition) override;
   int32_t AddOperationInput(uintptr_t group, uintptr_t input, int32_t argumentId) override;
   int32_t CreateVaryingValue(uintptr_t group, uintptr_t reserved, int32_t effectId, int32_t parameterNumber,
-                             int64_t length, int32_t interpolation, uint32_t dataKind, uintptr_t* value) override;
+                             int64_t length, int32_t interpolation, uintptr_t dataDefinition, uintptr_t* value) override;
   int32_t AddControlPoint(uintptr_t varyingValue, int32_t timeNumerator, int32_t timeDenominator, int32_t valueSize,
-                          const void* valueBytes, uint32_t dataKind) override;
+                          const void* valueBytes, uintptr_t dataDefinition) override;
   int32_t CreateConstantValue(uintptr_t group, const FcpValueRecord* value, int32_t effectId,
                               int32_t parameterNumber, double length) override;
   int32_t WrapInSubmaster(uintptr_t segment, uintptr_t* group) override;

@@ -203,7 +203,7 @@ int32_t FcpAafExport::CreateOperationGroup(int64_t length, const char* effectNam
   return hr;
 }
 
-int32_t FcpAafExport::LookupOperationDef(const char* effectName, int32_t, const char*, bool, uint32_t,
+int32_t FcpAafExport::LookupOperationDef(const char* effectName, const char*, const char*, bool, uint32_t,
                                          int32_t* inputCount, uintptr_t* definition) {
   if (definition) *definition = 0;
   if (!definition) return AAFRESULT_INVALID_ARG;
@@ -232,7 +232,7 @@ int32_t FcpAafExport::AddOperationInput(uintptr_t groupHandle, uintptr_t input, 
 }
 
 int32_t FcpAafExport::CreateVaryingValue(uintptr_t groupHandle, uintptr_t, int32_t effectId, int32_t parameterNumber,
-                                         int64_t, int32_t, uint32_t, uintptr_t* out) {
+                                         int64_t, int32_t, uintptr_t, uintptr_t* out) {
   if (out) *out = 0;
   if (!out) return AAFRESULT_INVALID_ARG;
   if (!dictionary) return AAFRESULT_NULL_PARAM;
@@ -277,7 +277,7 @@ int32_t FcpAafExport::CreateVaryingValue(uintptr_t groupHandle, uintptr_t, int32
 }
 
 int32_t FcpAafExport::AddControlPoint(uintptr_t varyingValue, int32_t timeNumerator, int32_t timeDenominator,
-                                      int32_t valueSize, const void* valueBytes, uint32_t) {
+                                      int32_t valueSize, const void* valueBytes, uintptr_t) {
   AafPtr<IAAFVaryingValue> value;
   AAFRESULT hr = AAF_QUERY(value, fromHandle(varyingValue), IAAFVaryingValue);
   if (hr != 0) return hr;

@@ -49,6 +49,8 @@ const GoldenCase kCases[] = {
     {"nested-aaf", "xmeml/nested-repeat.xml", ModelHarness::kAafOptions, RecordingExport::Format::Aaf},
     {"nested-omf", "xmeml/nested-repeat.xml", ModelHarness::kOmfOptions, RecordingExport::Format::Omf},
     {"items-aaf", "xmeml/item-kinds.xml", ModelHarness::kAafOptions, RecordingExport::Format::Aaf},
+    {"transitions-aaf", "xmeml/transitions.xml", ModelHarness::kAafOptions, RecordingExport::Format::Aaf},
+    {"transitions-omf", "xmeml/transitions.xml", ModelHarness::kOmfOptions, RecordingExport::Format::Omf},
     {"premiere-example-aaf", "samples/premiere-v4_example_30.xml", ModelHarness::kAafOptions,
      RecordingExport::Format::Aaf},
     {"premiere-example-omf", "samples/premiere-v4_example_30.xml", ModelHarness::kOmfOptions,

@@ -213,6 +213,7 @@ TEST(ClipList, FillsGaps) {
     const char* what;
     std::vector<std::string> items;
     const char* expected;
+    int64_t covered = 600;  // the written track's length
   } cases[] = {
       {"first clip at 100", {clipItem("a", 100, 200, 0, 100, fa)},
        "FILLCLIP 0..100, FILECLIP 100..200, FILLCLIP 200..600"},
@@ -227,6 +228,10 @@ TEST(ClipList, FillsGaps) {
        "FILECLIP 0..110, EFFECTCLIP 90..110, FILECLIP 90..600"},
       {"transition last", {clipItem("a", 0, -1, 0, 600, fa), transitionItem(580, 600, "end")},
        "FILECLIP 0..600, EFFECTCLIP 580..600, FILLCLIP 580..600"},
+      // The filler after a last transition is never shorter than the
+      // transition, even when the transition ends after the sequence.
+      {"transition past the end", {clipItem("a", 0, -1, 0, 610, fa), transitionItem(590, 610, "end-black")},
+       "FILECLIP 0..610, EFFECTCLIP 590..610, FILLCLIP 590..610", 610},
       {"transition without effect",
        {clipItem("a", 0, -1, 0, 110, fa), transitionItem(90, 111, "center", false),
         clipItem("b", -1, 600, 0, 500, ref)},
@@ -250,13 +255,17 @@ TEST(ClipList, FillsGaps) {
     std::istringstream composition(compositionCalls(model.writer()->text()));
     for (std::string line; std::getline(composition, line);) {
       size_t at = line.find("length=");
-      if (at == std::string::npos || line.find("AddTimecodeSlot") == 0 || line.find("CreateNestedScope") == 0) {
+      // Segments only: not the timecode, the scope, nor a transition's
+      // operation group and parameter values.
+      if (at == std::string::npos || line.find("AddTimecodeSlot") == 0 || line.find("CreateNestedScope") == 0 ||
+          line.find("CreateOperationGroup") == 0 || line.find("CreateVaryingValue") == 0 ||
+          line.find("CreateConstantValue") == 0) {
         continue;
       }
       int64_t length = std::stoll(line.substr(at + 7));
       total += line.find("CreateTransition") == 0 ? -length : length;
     }
-    EXPECT_EQ(total, 600) << c.what;
+    EXPECT_EQ(total, c.covered) << c.what;
   }
 }
 

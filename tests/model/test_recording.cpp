@@ -22,7 +22,7 @@ TEST(RecordingExport, LogsValuesByContentAndCountsHandles) {
   ref.start = 25;
   w.CreateSourceClip(2, 100, &ref, 0, &clip);
   w.AppendComponent(seq, clip);
-  w.LookupOperationDef("Dissolve", 31, "Cross Dissolve", false, 1, nullptr, &def);
+  w.LookupOperationDef("Dissolve", "SimpleVideoDissolve", "Cross Dissolve", false, 1, nullptr, &def);
   w.CreateOperationGroup(10, "Dissolve", 1, def, &group);
   FcpValueRecord record;
   record.valueType = 3;
@@ -30,13 +30,16 @@ TEST(RecordingExport, LogsValuesByContentAndCountsHandles) {
   record.value[3] = 0x3f;
   record.valueSize = 4;
   w.CreateConstantValue(group, &record, 31, 2, 10.0);
-  w.CreateVaryingValue(group, 0, 31, 1, 10, 2, 1, &value);
+  uintptr_t rational = 0;
+  w.LookupDataDef("omfi:data:Rational", &rational);
+  w.CreateVaryingValue(group, 0, 31, 1, 10, 2, rational, &value);
   const uint8_t point[4] = {0, 0, 0x80, 0x3f};
-  w.AddControlPoint(value, 1, 2, 4, point, 1);
+  w.AddControlPoint(value, 1, 2, 4, point, rational);
   uint8_t samples[4] = {1, 2, 3, 4};
   FcpMediaBlock blk{samples, 4};
   w.WriteAudioSamples(mob, 2, &blk);
   w.ReleaseObject(&value);
+  w.ReleaseObject(&rational);
   w.ReleaseObject(&group);
   w.ReleaseObject(&clip);
   w.ReleaseObject(&seq);
@@ -46,19 +49,22 @@ TEST(RecordingExport, LogsValuesByContentAndCountsHandles) {
                    "CreateSequence kind=2 -> seq#2",
                    "CreateSourceClip kind=2 length=100 ref=(42.1000.7 slot=1 start=25) target=0 -> seg#3",
                    "AppendComponent seq=seq#2 component=seg#3",
-                   "LookupOperationDef effect='Dissolve' id=31 display='Cross Dissolve' timewarp=0 kind=1 -> def#4",
+                   "LookupOperationDef effect='Dissolve' id='SimpleVideoDissolve' display='Cross Dissolve' timewarp=0 "
+                   "kind=1 -> def#4",
                    "CreateOperationGroup length=10 effect='Dissolve' kind=1 def=def#4 -> group#5",
                    "CreateConstantValue group=group#5 value=(type=3 size=4 bytes=8000003f) effect=31 parameter=2 "
                    "length=10",
-                   "CreateVaryingValue group=group#5 effect=31 parameter=1 length=10 interpolation=2 kind=1 -> value#6",
-                   "AddControlPoint value=value#6 time=1/2 size=4 bytes=0000803f kind=1",
+                   "LookupDataDef name='omfi:data:Rational' -> def#6",
+                   "CreateVaryingValue group=group#5 effect=31 parameter=1 length=10 interpolation=2 def=def#6 "
+                   "-> value#7",
+                   "AddControlPoint value=value#7 time=1/2 size=4 bytes=0000803f def=def#6",
                    "WriteAudioSamples master=mob#1 samples=2 bytes=4 sum=5734a87d",
-                   "ReleaseObject value#6", "ReleaseObject group#5", "ReleaseObject seg#3", "ReleaseObject seq#2",
+                   "ReleaseObject value#7", "ReleaseObject def#6", "ReleaseObject group#5", "ReleaseObject seg#3", "ReleaseObject seq#2",
                    "ReleaseObject mob#1"}));
   // The group took over the definition's reference: nothing is left.
   EXPECT_TRUE(w.outstanding().empty());
   EXPECT_TRUE(w.violations().empty());
-  EXPECT_EQ(w.balance(), "handles: 6 made, 0 outstanding, 0 violations");
+  EXPECT_EQ(w.balance(), "handles: 7 made, 0 outstanding, 0 violations");
   EXPECT_EQ(mob, 0u);  // released handles are cleared
   EXPECT_EQ(w.sourceClipCount, 1u);
 }
@@ -75,7 +81,7 @@ TEST(RecordingExport, AafRulesFindLeaksAndDoubleReleases) {
   uintptr_t copy = slot;
   w.ReleaseObject(&slot);
   w.ReleaseObject(&copy);  // a second release of the same slot
-  w.LookupOperationDef("Wipe", 40, "Wipe", false, 1, nullptr, &def);
+  w.LookupOperationDef("Wipe", "SMPTEVideoWipe", "Wipe", false, 1, nullptr, &def);
   w.ReleaseObject(&def);   // released, then handed to a group
   w.CreateOperationGroup(5, "Wipe", 1, def ? def : 0, &group);
   uintptr_t stale = 0x1000 + 0x10 * 3;  // def#3's value, as a caller might keep it
@@ -89,7 +95,7 @@ TEST(RecordingExport, OmfReleasesDoNothing) {
   RecordingExport w(RecordingExport::Format::Omf);
   uintptr_t mob = 0, def = 0, group = 0;
   w.CreateCompositionMob("c", &mob, true, 0, 0);
-  w.LookupOperationDef("Dissolve", 31, "Dissolve", false, 1, nullptr, &def);
+  w.LookupOperationDef("Dissolve", "SimpleVideoDissolve", "Dissolve", false, 1, nullptr, &def);
   w.CreateOperationGroup(5, "Dissolve", 1, def, &group);
   EXPECT_EQ(w.GetRefCount(mob), 0);
   EXPECT_EQ(w.RetainObject(mob), -1);

@@ -417,10 +417,10 @@ int32_t RecordingExport::CreateOperationGroup(int64_t length, const char* effect
   return end(line, 0);
 }
 
-int32_t RecordingExport::LookupOperationDef(const char* effectName, int32_t shortEffectId, const char* displayName,
+int32_t RecordingExport::LookupOperationDef(const char* effectName, const char* shortEffectId, const char* displayName,
                                             bool timeWarp, uint32_t dataKind, int32_t* inputCount,
                                             uintptr_t* definition) {
-  std::string line = "LookupOperationDef effect=" + q(effectName) + " id=" + n(shortEffectId) + " display=" +
+  std::string line = "LookupOperationDef effect=" + q(effectName) + " id=" + q(shortEffectId) + " display=" +
                      q(displayName) + " timewarp=" + b(timeWarp) + " kind=" + u(dataKind);
   if (int32_t f = begin("LookupOperationDef")) return end(line, f);
   if (inputCount) *inputCount = 1;
@@ -434,22 +434,22 @@ int32_t RecordingExport::AddOperationInput(uintptr_t group, uintptr_t input, int
 }
 
 int32_t RecordingExport::CreateVaryingValue(uintptr_t group, uintptr_t, int32_t effectId, int32_t parameterNumber,
-                                            int64_t length, int32_t interpolation, uint32_t dataKind,
+                                            int64_t length, int32_t interpolation, uintptr_t dataDefinition,
                                             uintptr_t* value) {
   std::string line = "CreateVaryingValue group=" + name(group) + " effect=" + n(effectId) + " parameter=" +
-                     n(parameterNumber) + " length=" + n(length) + " interpolation=" + n(interpolation) + " kind=" +
-                     u(dataKind);
+                     n(parameterNumber) + " length=" + n(length) + " interpolation=" + n(interpolation) + " def=" +
+                     name(dataDefinition);
   if (int32_t f = begin("CreateVaryingValue")) return end(line, f);
   make("value", value);
   return end(line, 0);
 }
 
 int32_t RecordingExport::AddControlPoint(uintptr_t varyingValue, int32_t timeNumerator, int32_t timeDenominator,
-                                         int32_t valueSize, const void* valueBytes, uint32_t dataKind) {
+                                         int32_t valueSize, const void* valueBytes, uintptr_t dataDefinition) {
   int32_t f = begin("AddControlPoint");
   return end("AddControlPoint value=" + name(varyingValue) + " time=" + n(timeNumerator) + "/" + n(timeDenominator) +
                  " size=" + n(valueSize) + " bytes=" +
-                 hex(valueBytes, valueSize > 0 ? static_cast<size_t>(valueSize) : 0) + " kind=" + u(dataKind),
+                 hex(valueBytes, valueSize > 0 ? static_cast<size_t>(valueSize) : 0) + " def=" + name(dataDefinition),
              f);
 }
 

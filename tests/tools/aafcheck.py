@@ -5,7 +5,9 @@ Usage:
   aafcheck.py slots FILE     the top-level composition's timeline slots
   aafcheck.py chains FILE    every source clip of the compositions followed to its media
   aafcheck.py locators FILE  the paths the file's locators name
-  aafcheck.py all FILE       the file's sector size, then slots, chains and locators (one reading)
+  aafcheck.py transitions FILE  the transitions of the compositions and the sequences they stand in
+  aafcheck.py all FILE       the file's sector size, then slots, chains, transitions and locators
+                             (one reading)
 
 Reads the file through aafdump.py --json (beside this script), which reads the compound file and
 the stored objects from the format's facts alone; nothing here shares code with a writer.
@@ -15,9 +17,10 @@ UsageCode is Usage_TopLevel; without one, the only composition mob), in slot ord
   slot ID KIND LENGTH clips=N tracks=T
 KIND is the data definition's name (Picture, Sound, Timecode, ...), LENGTH the segment's length,
 N the number of SourceClip objects anywhere below the slot's segment, T the number of tracks the
-segment holds: the slots of a NestedScope (each a track of layered video), else 1. Then a line
+segment holds: the slots of a NestedScope (each a track of layered video), else 1. Then the lines
   tracks CLIPS...
-giving, for each track of each slot in order, its number of source clips.
+  lengths LENGTHS...
+giving, for each track of each slot in order, its number of source clips and its segment's length.
 
 chains: every SourceClip below the slots of every composition mob whose SourceID is not the zero
 mob id is followed: it must name a mob of the file; a clip of a composition mob is counted as a
@@ -30,6 +33,22 @@ is not known) is listed by the name of the master mob that shows it. Prints
 one "unlocated NAME" line per such master mob (sorted, each once; none with --no-locator), and
 one "error: ..." line per broken chain. Exit status 0 when every chain holds, 1 otherwise (also
 when aafdump reports problems), 2 on bad usage.
+
+transitions: every Sequence below the slots of every composition mob is checked: its Length must
+be the sum of its segments' lengths minus the sum of its transitions' lengths; a Transition must
+stand between two segments (not first, not last, not beside another transition), be no longer
+than either of them, and have its CutPoint within 0..Length. Each Transition must carry an
+OperationGroup of its own data definition and length, without input segments, whose Operation
+names an OperationDefinition of the dictionary; each of the group's parameters must name a
+ParameterDefinition of the dictionary that the operation lists in ParametersDefined; a
+VaryingValue must name an InterpolationDefinition of the dictionary and have control points with
+times from 0 to 1. Prints one line per transition, in mob, slot and component order:
+  transition WHERE SLOT KIND length=L cut=C op='NAME' NAME=VALUE...
+where WHERE is "top" in the top-level composition mob (as for slots) and "nested" in the others,
+SLOT the slot id, and each parameter shows as its definition's name and its value (a constant's value, or the
+control points as TIME:VALUE, times and values as n/d), then
+  transitions=N sequences=S
+and one "error: ..." line per broken rule (exit status 1 when there is one).
 
 locators: the URLString of every NetworkLocator of the file, one line each (sorted, each once),
 as the path it names: a "file://" URL with an empty or "localhost" host gives its percent-decoded
@@ -108,6 +127,7 @@ def slots(doc):
         print("error: no top-level composition mob")
         return 1
     per_track = []
+    lengths = []
     for slot in props(comp).get("Slots") or []:
         if slot["class"] != "TimelineMobSlot":
             continue
@@ -117,8 +137,17 @@ def slots(doc):
         print("slot %d %s %d clips=%d tracks=%d" % (p.get("SlotID"), data_kind(seg), props(seg).get("Length", 0),
                                                     len(source_clips(seg)), len(tracks)))
         per_track.extend(len(source_clips(t)) for t in tracks)
+        lengths.extend(track_length(t) for t in tracks)
     print("tracks " + " ".join(str(n) for n in per_track))
+    print("lengths " + " ".join(str(n) for n in lengths))
     return 0
+
+
+def track_length(track):
+    """The length of a track: a slot's segment (a NestedScope's slots are MobSlots)."""
+    if track is not None and "Segment" in props(track):
+        track = props(track).get("Segment")
+    return props(track).get("Length", 0)
 
 
 def first_clip(segment):
@@ -192,6 +221,134 @@ def chains(doc, need_locator):
     return 1 if errors else 0
 
 
+def dictionary_of(doc):
+    header = props(doc["root"]).get("Header")
+    return props(props(header).get("Dictionary"))
+
+
+def value_text(value):
+    """A parameter value as text: rationals as n/d, indirect values by their value."""
+    if isinstance(value, dict) and "value" in value:
+        value = value["value"]
+    if isinstance(value, list) and len(value) == 2 and all(isinstance(v, int) for v in value):
+        return "%d/%d" % tuple(value)
+    if isinstance(value, list):
+        return "(" + ",".join(value_text(v) for v in value) + ")"
+    return str(value)
+
+
+def transitions(doc):
+    mobs = mobs_of(doc)
+    dictionary = dictionary_of(doc)
+
+    def ids(name):
+        return {props(d).get("Identification"): d for d in dictionary.get(name) or []}
+
+    operations = ids("OperationDefinitions")
+    parameters = ids("ParameterDefinitions")
+    interpolations = ids("InterpolationDefinitions")
+    errors = []
+    counts = {"transitions": 0, "sequences": 0}
+
+    def check_group(where, transition):
+        tp = props(transition)
+        group = tp.get("OperationGroup")
+        if not group or group["class"] != "OperationGroup":
+            errors.append("%s: transition without an operation group" % where)
+            return "?", []
+        gp = props(group)
+        if (gp.get("DataDefinition") or {}).get("ref") != (tp.get("DataDefinition") or {}).get("ref"):
+            errors.append("%s: operation group of another data definition" % where)
+        if gp.get("Length") != tp.get("Length"):
+            errors.append("%s: operation group of length %s in a transition of %s" % (where, gp.get("Length"),
+                                                                                     tp.get("Length")))
+        if gp.get("InputSegments"):
+            errors.append("%s: transition's operation group has input segments" % where)
+        op_id = (gp.get("Operation") or {}).get("ref")
+        op = operations.get(op_id)
+        if op is None:
+            errors.append("%s: operation %s is not a definition of the dictionary" % (where, op_id))
+            return "?", []
+        defined = {r.get("ref") for r in props(op).get("ParametersDefined") or []}
+        shown = []
+        for parm in gp.get("Parameters") or []:
+            pp = props(parm)
+            pid = pp.get("Definition")
+            definition = parameters.get(pid)
+            if definition is None:
+                errors.append("%s: parameter %s is not a definition of the dictionary" % (where, pid))
+                continue
+            name = props(definition).get("Name")
+            if pid not in defined:
+                errors.append("%s: parameter %r is not one of the operation's" % (where, name))
+            if parm["class"] == "ConstantValue":
+                shown.append("%s=%s" % (name, value_text(pp.get("Value"))))
+            elif parm["class"] == "VaryingValue":
+                if (pp.get("Interpolation") or {}).get("ref") not in interpolations:
+                    errors.append("%s: parameter %r has no interpolation of the dictionary" % (where, name))
+                points = pp.get("PointList") or []
+                if not points:
+                    errors.append("%s: parameter %r has no control points" % (where, name))
+                texts = []
+                for point in points:
+                    cp = props(point)
+                    t = cp.get("Time") or [0, 1]
+                    if not t[1] or not 0 <= t[0] / t[1] <= 1:
+                        errors.append("%s: control point of %r at %s" % (where, name, value_text(t)))
+                    texts.append("%s:%s" % (value_text(t), value_text(cp.get("Value"))))
+                shown.append("%s=[%s]" % (name, " ".join(texts)))
+            else:
+                errors.append("%s: parameter of class %s" % (where, parm["class"]))
+        return props(op).get("Name"), shown
+
+    def sequence(where, seq, place):
+        counts["sequences"] += 1
+        comps = props(seq).get("Components") or []
+        total = 0
+        for i, c in enumerate(comps):
+            length = props(c).get("Length", 0)
+            if c["class"] != "Transition":
+                total += length
+                continue
+            total -= length
+            counts["transitions"] += 1
+            at = "%s component %d" % (where, i)
+            before = comps[i - 1] if i > 0 else None
+            after = comps[i + 1] if i + 1 < len(comps) else None
+            for side, n in (("before", before), ("after", after)):
+                if n is None or n["class"] == "Transition":
+                    errors.append("%s: transition without a segment %s it" % (at, side))
+                elif props(n).get("Length", 0) < length:
+                    errors.append("%s: transition of %d longer than the segment %s it (%d)" %
+                                  (at, length, side, props(n).get("Length", 0)))
+            cut = props(c).get("CutPoint")
+            if cut is None or not 0 <= cut <= length:
+                errors.append("%s: cut point %s outside the transition of %d" % (at, cut, length))
+            op, shown = check_group(at, c)
+            print(" ".join(["transition %s %s length=%d cut=%s op=%r" % (place, data_kind(c), length, cut, op)] +
+                           shown))
+        if props(seq).get("Length") != total:
+            errors.append("%s: sequence of length %s whose components add up to %d" % (where, props(seq).get("Length"),
+                                                                                      total))
+
+    top = top_composition(mobs)
+    for mob in mobs:
+        if mob["class"] != "CompositionMob":
+            continue
+        for slot in props(mob).get("Slots") or []:
+            slot_id = props(slot).get("SlotID")
+            where = "mob %r slot %s" % (props(mob).get("Name"), slot_id)
+            place = "%s %s" % ("top" if mob is top else "nested", slot_id)
+            found = []
+            walk(props(slot).get("Segment"), lambda o: found.append(o) if o["class"] == "Sequence" else None)
+            for seq in found:
+                sequence(where, seq, place)
+    print("transitions=%(transitions)d sequences=%(sequences)d" % counts)
+    for e in errors:
+        print("error: " + e)
+    return 1 if errors else 0
+
+
 def locators(doc):
     for path in locators_of(doc):
         print(path)
@@ -215,7 +372,7 @@ def locators_of(doc):
 
 def main(argv):
     args = [a for a in argv[1:] if not a.startswith("--")]
-    if len(args) != 2 or args[0] not in ("slots", "chains", "locators", "all"):
+    if len(args) != 2 or args[0] not in ("slots", "chains", "locators", "transitions", "all"):
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
     doc = load(args[1])
@@ -227,12 +384,15 @@ def main(argv):
         print("sector %s" % (doc.get("file") or {}).get("sector_size"))
         status = slots(doc)
         status = chains(doc, "--no-locator" not in argv) or status
+        status = transitions(doc) or status
         for line in locators_of(doc):
             print("locator " + line)
     elif args[0] == "slots":
         status = slots(doc)
     elif args[0] == "locators":
         status = locators(doc)
+    elif args[0] == "transitions":
+        status = transitions(doc)
     else:
         status = chains(doc, "--no-locator" not in argv)
     return 1 if (status or doc.get("errors")) else 0

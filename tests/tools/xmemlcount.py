@@ -20,6 +20,10 @@ Prints:
                         in an audio track one; anything else none. A "file" with an "id" and no
                         children stands for the first full "file" of that id in the document.
   transitions N         the "transitionitem" children of the video tracks
+  audiotransitions N    the "transitionitem" children of the audio tracks
+  lengths L1 L2 ...     per track (same order) the time the track covers: the sequence's duration,
+                        or the latest "end" of its "clipitem", "generatoritem" and "transitionitem"
+                        children when one ends later (an "end" of -1 counts as none)
   path P                one line for each distinct "pathurl" of the sequence's files: the
                         percent-decoded path of the file URL in Unicode composed form (NFC)
   unlocated NAME        one line for each distinct name of an item of the sequence (nested
@@ -87,6 +91,15 @@ def main(argv):
     per_track = [sum(sources(x, kind) for x in t) for kind in ("video", "audio") for t in tracks[kind]]
     print("sources " + " ".join(str(n) for n in per_track))
     print("transitions %d" % sum(len(t.findall("transitionitem")) for t in tracks["video"]))
+    print("audiotransitions %d" % sum(len(t.findall("transitionitem")) for t in tracks["audio"]))
+    duration = int(float((seq.findtext("duration") or "0").strip()))
+
+    def covered(track):
+        ends = [int(float(x.findtext("end"))) for x in track
+                if x.tag in ("clipitem", "generatoritem", "transitionitem") and (x.findtext("end") or "").strip()]
+        return max([duration] + [e for e in ends if e >= 0])
+
+    print("lengths " + " ".join(str(covered(t)) for kind in ("video", "audio") for t in tracks[kind]))
     paths = set()
     for url in seq.iter("pathurl"):
         parts = urllib.parse.urlsplit((url.text or "").strip())

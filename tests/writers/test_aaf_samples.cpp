@@ -68,6 +68,13 @@ std::vector<Slot> slotsOf(const std::string& text) {
   return slots;
 }
 
+// Tracks whose written length differs from the time they cover in the XML
+// for a reason of the XML: two clips of one track that overlap without a
+// transition are written one after the other.
+bool knownLengthGap(const std::string& sample, int track) {
+  return sample == "premiere-v4_example_30.xml" && track == 10;
+}
+
 class AafSamples : public aaftest::WriterTest, public ::testing::WithParamInterface<std::string> {};
 
 }  // namespace
@@ -90,6 +97,10 @@ TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
       DFile out(output.c_str(), PathKindPosix);
       FcpAafExport writer(&FcpExportContext::instance(), &out, model.sequence(), run.options);
       EXPECT_EQ(FcpExportContext::instance().record.firstError, 0) << GetParam();
+      // Transitions and their effects write without a failure.
+      for (const char* node : {"EFFECTCLIP", "EFFECT", "KEYFRAME", "CVAL", "VVAL"}) {
+        EXPECT_EQ(model.logCount(std::string("** ") + node + " unexpected err"), 0) << GetParam() << "\n" << model.log();
+      }
     }
     // One reading of the file: sector size, slots, chains, locators.
     int status = -1;
@@ -124,9 +135,17 @@ TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
     long duration = std::stol(field(xml, "duration").at(0));
     int videoTracks = std::stoi(field(xml, "video").at(0));
     int audioTracks = std::stoi(field(xml, "audio").at(0));
-    // A transition is written with its effect; until effects are translated
-    // a picture sequence with transitions keeps the length of its clips.
-    bool transitions = std::stoi(field(xml, "transitions").at(0)) > 0;
+    // The time each track covers in the XML (video layers first, then the
+    // audio tracks), against the lengths of the written tracks: segments
+    // minus the transitions that overlap them.
+    std::vector<std::string> covered = field(xml, "lengths");
+    std::vector<std::string> lengths = field(report, "lengths");
+    if (!lengths.empty() && !slots.empty() && slots.front().kind == "Timecode") lengths.erase(lengths.begin());
+    ASSERT_EQ(lengths.size(), covered.size()) << GetParam() << "\n" << slotsText;
+    for (size_t t = 0; t < covered.size(); ++t) {
+      if (knownLengthGap(GetParam(), static_cast<int>(t))) continue;
+      EXPECT_EQ(lengths[t], covered[t]) << GetParam() << " track " << t << "\n" << slotsText;
+    }
     int timecode = 0, picture = 0, sound = 0;
     for (const Slot& s : slots) {
       if (s.kind == "Timecode") {
@@ -135,13 +154,17 @@ TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
       } else if (s.kind == "Picture") {
         ++picture;
         EXPECT_EQ(s.tracks, videoTracks) << GetParam() << "\n" << slotsText;
-        if (!transitions || s.tracks > 1) {
-          EXPECT_EQ(s.length, duration) << GetParam() << "\n" << slotsText;
-        }
+        EXPECT_EQ(s.length, duration) << GetParam() << "\n" << slotsText;
       } else if (s.kind == "Sound") {
         ++sound;
       }
     }
+    // Every transition stands between two segments it overlaps, with an
+    // operation group whose definitions the dictionary holds.
+    EXPECT_EQ(aaftest::linesWith(report, "transition top ").size(),
+              static_cast<size_t>(std::stoi(field(xml, "transitions").at(0)) +
+                                  std::stoi(field(xml, "audiotransitions").at(0))))
+        << GetParam() << "\n" << report;
     EXPECT_EQ(timecode, 1) << GetParam() << "\n" << slotsText;
     // The source clips of every track, video layers first, then the sound
     // slots (the timecode slot holds none), as the default, Avid-compatible

@@ -1,0 +1,459 @@
+// Transitions as they are written: the translation of dissolves, SMPTE wipes
+// and audio cross fades into their effects and parameters, the SMPTE wipe
+// table, the operation group each transition writes in every effect mode and
+// format, and what a failing writer leaves.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/ExportOptionWord.h"
+#include "model/FcpEffect.h"
+#include "model/FcpEffectClip.h"
+#include "model/FcpEffectCval.h"
+#include "model/FcpEffectHandlers.h"
+#include "model/FcpEffectVval.h"
+#include "model/FcpKeyframe.h"
+#include "model/SmpteWipeTable.h"
+#include "tests/model/clip_test_support.h"
+#include "tests/support/ModelHarness.h"
+
+using namespace cliptest;
+
+namespace {
+
+// Effect mode 0 of the AAF options: no effects but the transitions and
+// speed changes.
+const uint32_t kNoEffects = OptAaf | OptVideo | OptAudio | OptAafEffects;
+
+std::string parameterXml(const std::string& id, const std::string& value) {
+  return "<parameter><parameterid>" + id + "</parameterid><name>" + id + "</name><value>" + value +
+         "</value></parameter>";
+}
+
+// An "effect" element of a transition.
+std::string effectXml(const std::string& name, const std::string& category, const std::string& more = "",
+                      const char* mediaType = "video") {
+  std::string s = "<effect><name>" + name + "</name><effectid>" + name + "</effectid>";
+  if (!category.empty()) s += "<effectcategory>" + category + "</effectcategory>";
+  return s + "<effecttype>transition</effecttype><mediatype>" + mediaType + "</mediatype>" + more + "</effect>";
+}
+
+std::string wipeXml(const std::string& name, int code, const std::string& more = "") {
+  return effectXml(name, "Wipe", "<wipecode>" + std::to_string(code) + "</wipecode>" + more);
+}
+
+// A 20-frame transition between two clips of one track.
+std::string trackXml(const std::string& effect, const char* alignment = "center", int start = 90, int end = 110) {
+  ClipSpec a;
+  a.name = "A";
+  a.start = 0;
+  a.end = -1;
+  a.out = 110;
+  a.file = fileXml(FileSpec());
+  ClipSpec b;
+  b.name = "B";
+  b.start = -1;
+  b.end = 600;
+  b.in = 0;
+  b.out = 510;
+  b.file = "<file id='f1'/>";
+  std::ostringstream t;
+  t << "<transitionitem>" << rate() << "<start>" << start << "</start><end>" << end << "</end><alignment>"
+    << alignment << "</alignment>" << effect << "</transitionitem>";
+  return clipXml(a) + t.str() + clipXml(b);
+}
+
+FcpEffectClip* transitionOf(ModelHarness& model, int type = 1) {
+  return dynamic_cast<FcpEffectClip*>(clipAt(model.sequence(), type, 0, 1));
+}
+
+// The parameters of an effect: "id=N TYPE VALUE" for constants, "id=N
+// [TIME VALUE, ...]" for keyframed values, in the set's order.
+std::string parameters(FcpEffect* effect) {
+  std::string text;
+  for (TListIterator<FcpEffectParm> it(effect->keyframes()->parameters()); FcpEffectParm* p = it.getCurrent();
+       it.getNext()) {
+    char type[32], value[128];
+    if (!text.empty()) text += "; ";
+    text += "id=" + std::to_string(p->getParameterId()) + " ";
+    if (FcpEffectCval* c = dynamic_cast<FcpEffectCval*>(p)) {
+      text += std::string(c->typeName(type, sizeof type)) + " " + c->valueText(value, sizeof value);
+    } else if (FcpEffectVval* v = dynamic_cast<FcpEffectVval*>(p)) {
+      text += "[";
+      for (int i = 0; i < v->points.count(); ++i) {
+        VvalValue* point = v->points.getAt(i);
+        if (i) text += ", ";
+        text += std::to_string(point->timeNumerator) + "/" + std::to_string(point->timeDenominator) + " " +
+                FcpEffectVval::valueText(point, value, sizeof value);
+      }
+      text += "]";
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> linesWith(const std::string& text, const std::string& needle) {
+  std::vector<std::string> found;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(needle) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+// The calls of phase 11 that write the transitions: from each operation
+// definition's lookup to the transition's release.
+std::string transitionCalls(const std::string& calls) {
+  std::string out;
+  std::istringstream in(calls);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("LookupOperationDef", 0) == 0) inside = true;
+    if (inside) out += line + "\n";
+    if (line.rfind("ReleaseObject trans#", 0) == 0) inside = false;
+  }
+  return out;
+}
+
+// --- translation ---------------------------------------------------------------
+
+TEST(TransitionTranslation, KindsNamesAndParameters) {
+  struct Case {
+    const char* what;
+    std::string effect;
+    int kind;
+    const char* name;
+    const char* parameters;
+    int warnings;  // events 309
+  } cases[] = {
+      {"a cross dissolve", effectXml("Cross Dissolve", "Dissolve", "<wipecode>0</wipecode>"), 31, "VideoDissolve",
+       "id=-3 [0/1 0.00, 1/1 1.00]", 0},
+      {"a dissolve of its own ratios", effectXml("Cross Dissolve", "Dissolve",
+                                                 "<startratio>0.2</startratio><endratio>0.9</endratio>"),
+       31, "VideoDissolve", "id=-3 [0/1 0.20, 1/1 0.90]", 0},
+      {"a reversed dissolve swaps its ratios",
+       effectXml("Cross Dissolve", "Dissolve",
+                 "<startratio>0.2</startratio><endratio>0.9</endratio><reverse>TRUE</reverse>"),
+       31, "VideoDissolve", "id=-3 [0/1 0.90, 1/1 0.20]", 0},
+      {"\"Cross Dissolve\" in any category", effectXml("Cross Dissolve", "Stylized"), 31, "VideoDissolve",
+       "id=-3 [0/1 0.00, 1/1 1.00]", 0},
+      {"a dissolve with a wipe code is a wipe",
+       effectXml("Edge Wipe", "Dissolve", "<wipecode>2</wipecode>" + parameterXml("directionofwipe", "90")), 40,
+       "SMPTEVideoWipe", "id=2 <bool> FALSE; id=1 <int> 1; id=-3 [0/1 0.00, 1/1 1.00]", 0},
+      {"an unknown transition with a wipe code", effectXml("Dip", "Stylized", "<wipecode>0</wipecode>"), 31,
+       "VideoDissolve", "id=-3 [0/1 0.00, 1/1 1.00]", 0},
+      {"an unknown transition is forced to a dissolve", effectXml("Dip", "Stylized"), 32, "VideoDissolve",
+       "id=-3 [0/1 0.00, 1/1 1.00]", 1},
+      {"an edge wipe whose direction snaps", wipeXml("Edge Wipe", 2, parameterXml("directionofwipe", "47")), 40,
+       "SMPTEVideoWipe", "id=2 <bool> TRUE; id=1 <int> 42; id=-3 [0/1 0.00, 1/1 1.00]", 0},
+      {"a reversed wipe keeps its ratios",
+       wipeXml("Edge Wipe", 2,
+               parameterXml("directionofwipe", "0") +
+                   "<reverse>TRUE</reverse><startratio>0.2</startratio><endratio>0.9</endratio>"),
+       40, "SMPTEVideoWipe", "id=2 <bool> FALSE; id=1 <int> 2; id=-3 [0/1 0.20, 1/1 0.90]", 0},
+      {"an edge wipe of 30 degrees is no SMPTE wipe", wipeXml("Edge Wipe", 2, parameterXml("directionofwipe", "30")),
+       31, "SimpleVideoDissolve", "id=-3 [0/1 0.00, 1/1 1.00]", 1},
+      {"a wipe no row names", wipeXml("Band Wipe", 5), 31, "SimpleVideoDissolve", "id=-3 [0/1 0.00, 1/1 1.00]", 1},
+      {"a cross fade", effectXml("Cross Fade (+3dB)", "", "", "audio"), 39, "Cross Fade (+3dB)",
+       "id=-3 [0/1 0.00, 1/1 1.00]", 0},
+      {"an audio transition no row names", effectXml("KGAudioTransCrossFade3dB", "", "", "audio"), 39,
+       "KGAudioTransCrossFade3dB", "id=-3 [0/1 0.00, 1/1 1.00]", 0},
+  };
+  for (const Case& c : cases) {
+    bool audio = c.effect.find("<mediatype>audio") != std::string::npos;
+    std::string track = trackXml(c.effect);
+    ModelHarness model(audio ? sequenceXml({}, {track}) : sequenceXml({track}, {}), ModelHarness::kAafOptions,
+                       true);
+    FcpEffectClip* transition = transitionOf(model, audio ? 2 : 1);
+    ASSERT_NE(transition, nullptr) << c.what;
+    ASSERT_NE(transition->effect(), nullptr) << c.what;
+    EXPECT_EQ(transition->effect()->getKind(), c.kind) << c.what;
+    EXPECT_STREQ(transition->effect()->name(), c.name) << c.what;
+    EXPECT_EQ(parameters(transition->effect()), c.parameters) << c.what;
+    EXPECT_EQ(model.eventCount(309), c.warnings) << c.what;
+    EXPECT_EQ((FcpExportContext::instance().record.warnings & 0x800) != 0, c.warnings > 0) << c.what;
+  }
+}
+
+TEST(TransitionTranslation, SmpteWipesFromTheirSelectors) {
+  struct Case {
+    const char* name;
+    int code;
+    std::string more;
+    int number;    // -1: no row, the wipe becomes a dissolve
+    bool reverse;  // the reverse flag written
+  } cases[] = {
+      {"Gradient Wipe", 0, "", 1, false},
+      {"Random Edge Wipe", 1, parameterXml("directionofwipe", "-315"), 42, true},
+      {"Edge Wipe", 2, parameterXml("angleofwipe", "-100"), 1, true},
+      {"Edge Wipe", 2, parameterXml("directionofwipe", "135") + "<reverse>TRUE</reverse>", 41, true},
+      {"Inset Wipe", 4, parameterXml("inset", "2") + "<reverse>TRUE</reverse>", 23, true},
+      {"Inset Wipe", 4, parameterXml("inset", "8.7"), 26, false},
+      {"Center Wipe", 4, parameterXml("theta", "135"), 46, false},
+      {"Center Wipe", 4, parameterXml("theta", "80"), 22, false},
+      {"Cross Iris", 12, "", 7, false},
+      {"Cross Iris", 12, parameterXml("aspect", "1"), -1, false},
+      {"Point Iris", 12, "", 47, false},
+      {"Clock Wipe", 13, parameterXml("wipedirection", "1"), 201, false},
+      {"Clock Wipe", 13, parameterXml("wipedirection", "2"), 201, true},
+      {"Clock Wipe", 13, parameterXml("wipedirection", "2") + "<reverse>TRUE</reverse>", 201, false},
+      {"Rectangle Iris", 17, "", 101, false},
+      {"Diamond Iris", 18, "", 102, false},
+      {"Star Iris", 18, parameterXml("starpoints", "3"), 103, false},
+      {"Star Iris", 18, parameterXml("starpoints", "6"), 129, false},
+      {"Star Iris", 18, parameterXml("starpoints", "9"), -1, false},
+      {"Oval Iris", 19, parameterXml("aspect", "0.5"), 120, false},
+      {"Oval Iris", 19, parameterXml("aspect", "1") + "<reverse>TRUE</reverse>", 119, true},
+      {"Oval Iris", 19, parameterXml("aspect", "1.5"), 121, false},
+      {"Oval Iris", 19, "", -1, false},
+      {"V Wipe", 115, parameterXml("wipe", "3"), 63, false},
+      {"V Wipe", 115, parameterXml("wipe", "5"), -1, false},
+      {"Jaws Wipe", 120, parameterXml("directionofwipe", "-90"), 74, false},
+      {"Jaws Wipe", 120, parameterXml("directionofwipe", "45"), -1, false},
+      {"Edge Wipe", 1, parameterXml("directionofwipe", "0"), -1, false},
+  };
+  for (const Case& c : cases) {
+    std::string what = std::string(c.name) + " " + std::to_string(c.code) + " " + c.more;
+    ModelHarness model(sequenceXml({trackXml(wipeXml(c.name, c.code, c.more))}, {}), ModelHarness::kAafOptions, true);
+    FcpEffect* effect = transitionOf(model)->effect();
+    double number = 0, reverse = 0;
+    if (c.number < 0) {
+      EXPECT_EQ(effect->getKind(), 31) << what;
+      EXPECT_EQ(effect->keyframes()->find(1), nullptr) << what;
+      EXPECT_EQ(model.eventCount(309), 1) << what;
+      continue;
+    }
+    EXPECT_EQ(effect->getKind(), 40) << what;
+    FcpEffectCval* numberParm = dynamic_cast<FcpEffectCval*>(effect->keyframes()->find(1));
+    FcpEffectCval* reverseParm = dynamic_cast<FcpEffectCval*>(effect->keyframes()->find(2));
+    ASSERT_NE(numberParm, nullptr) << what;
+    ASSERT_NE(reverseParm, nullptr) << what;
+    EXPECT_TRUE(effect->getValue(1, &number));
+    EXPECT_EQ(number, c.number) << what;
+    EXPECT_EQ(reverseParm->valueType, 7) << what;
+    reverse = reverseParm->value[0];
+    EXPECT_EQ(reverse != 0, c.reverse) << what;
+    EXPECT_EQ(model.eventCount(309), 0) << what;
+  }
+}
+
+TEST(TransitionTranslation, AnUnmatchedWipeIsLoggedAsRead) {
+  ModelHarness model(sequenceXml({trackXml(wipeXml("Edge Wipe", 2, parameterXml("directionofwipe", "30")))}, {}),
+                     ModelHarness::kAafOptions, true);
+  EXPECT_EQ(model.logCount("   smpte 2 (0, 30, -9999) to dissolve [90]\n"), 1) << model.log();
+  EXPECT_EQ(model.events(), "309 0 'Edge Wipe'\n");
+}
+
+TEST(TransitionTranslation, OmfWritesReverseOnlyWhenSet) {
+  for (bool reverse : {false, true}) {
+    std::string more = parameterXml("directionofwipe", "90") + (reverse ? "<reverse>TRUE</reverse>" : "");
+    ModelHarness model(sequenceXml({trackXml(wipeXml("Edge Wipe", 2, more))}, {}), ModelHarness::kOmfOptions, true);
+    FcpEffect* effect = transitionOf(model)->effect();
+    // Direction 90 writes reverse 0 (reverse 1 for a reversed wipe).
+    EXPECT_EQ(effect->keyframes()->find(2) != nullptr, reverse) << parameters(effect);
+    ASSERT_NE(effect->keyframes()->find(1), nullptr);
+  }
+}
+
+TEST(TransitionTranslation, AnglesSnapToMultiplesOf45) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float in, out;
+  } cases[] = {{30, 30},   {36, 45},   {-100, -90}, {47, 45}, {55, 45},  {0, 0},
+               {10, 0},    {11, 11},   {35, 45},    {359, 360}, {-315, -315}, {80, 90}};
+  for (const Case& c : cases) EXPECT_EQ(snapAngleTo45(c.in), c.out) << c.in;
+  EXPECT_TRUE(std::isnan(snapAngleTo45(nan)));
+}
+
+TEST(TransitionTranslation, TheWipeTable) {
+  ASSERT_EQ(smpteWipeRowCount(), 178);
+  // code, name, reverse, inset, direction, theta, aspect, star points, wipe,
+  // output reverse, number of some rows.
+  struct Row {
+    int code;
+    const char* name;
+    int reverse, inset, direction, theta, aspect, starPoints, wipe, outputReverse, number;
+  } rows[] = {
+      {0, "Gradient Wipe", 0, 0, -9999, -9999, -9999, 0, 0, 0, 1},
+      {1, "Random Edge Wipe", 0, 0, -315, -9999, -9999, 0, 0, 1, 42},
+      {4, "Inset Wipe", 1, 2, -9999, -9999, -9999, 0, 0, 1, 23},
+      {4, "Center Wipe", 0, 0, -9999, 135, -9999, 0, 0, 0, 46},
+      {13, "Clock Wipe", 1, 0, 180, -9999, -9999, 0, 0, 0, 201},
+      {18, "Star Iris", 0, 0, -9999, -9999, -9999, 6, 0, 0, 129},
+      {19, "Oval Iris", 1, 0, -9999, -9999, 1, 0, 0, 1, 119},
+      {115, "V Wipe", 0, 0, -9999, -9999, -9999, 0, 3, 0, 63},
+  };
+  for (const Row& r : rows) {
+    bool found = false;
+    for (int i = 0; i < smpteWipeRowCount() && !found; ++i) {
+      const SmpteWipeRow* row = smpteWipeRow(i);
+      found = row->wipeCode == r.code && std::string(row->hostWipeName) == r.name && row->reverse == r.reverse &&
+              row->inset == r.inset && row->direction == r.direction && row->theta == r.theta &&
+              row->aspect == r.aspect && row->starPoints == r.starPoints && row->wipe == r.wipe &&
+              row->outputReverse == r.outputReverse && row->smpteWipeNumber == r.number;
+    }
+    EXPECT_TRUE(found) << r.name << " " << r.number;
+  }
+  // Thirteen groups of rows, each with its rows of reverse 0 before those
+  // of reverse 1 (the Diamond and Star Iris rows form one group).
+  int groups = 0;
+  for (int i = 0; i < smpteWipeRowCount(); ++i) {
+    const SmpteWipeRow* row = smpteWipeRow(i);
+    const SmpteWipeRow* before = i ? smpteWipeRow(i - 1) : nullptr;
+    if (!before || before->wipeCode != row->wipeCode || (before->reverse == 1 && row->reverse == 0)) ++groups;
+  }
+  EXPECT_EQ(groups, 13);
+}
+
+// --- writing ---------------------------------------------------------------------
+
+TEST(TransitionWriting, CutPointsByAlignment) {
+  struct Case {
+    const char* alignment;
+    int start, end;
+    const char* call;
+  } cases[] = {
+      {"center", 90, 110, "CreateTransition kind=1 length=20 cut=10 "},
+      {"center", 90, 111, "CreateTransition kind=1 length=21 cut=10 "},
+      {"start", 110, 130, "CreateTransition kind=1 length=20 cut=0 "},
+      {"start-black", 110, 130, "CreateTransition kind=1 length=20 cut=0 "},
+      {"end", 90, 110, "CreateTransition kind=1 length=20 cut=20 "},
+      {"end-black", 90, 110, "CreateTransition kind=1 length=20 cut=20 "},
+  };
+  for (const Case& c : cases) {
+    ModelHarness model(
+        sequenceXml({trackXml(effectXml("Cross Dissolve", "Dissolve"), c.alignment, c.start, c.end)}, {}),
+        ModelHarness::kAafOptions, true);
+    std::string calls = model.walk(RecordingExport::Format::Aaf);
+    std::vector<std::string> made = linesWith(calls, "CreateTransition");
+    ASSERT_EQ(made.size(), 1u) << c.alignment;
+    EXPECT_EQ(made[0].rfind(c.call, 0), 0u) << made[0];
+    EXPECT_NE(made[0].find("group=group#"), std::string::npos) << made[0];
+    EXPECT_EQ(model.writer()->balance().find("0 outstanding, 0 violations") != std::string::npos, true)
+        << model.writer()->balance();
+  }
+}
+
+TEST(TransitionWriting, EveryAafEffectModeWritesTheSameTransitions) {
+  std::string fixture = std::string(VANTREL_FIXTURES) + "/xmeml/transitions.xml";
+  std::string expected;
+  for (uint32_t options : {kNoEffects, ModelHarness::kAafOptions, ModelHarness::kAvidOptions}) {
+    ModelHarness model(fixture, options);
+    std::string calls = transitionCalls(model.walk(RecordingExport::Format::Aaf));
+    EXPECT_EQ(linesWith(calls, "CreateTransition").size(), 4u) << options;
+    EXPECT_EQ(linesWith(calls, "group=0").size(), 0u) << calls;
+    if (expected.empty()) expected = calls;
+    EXPECT_EQ(calls, expected) << std::hex << options;
+    EXPECT_EQ(model.logCount("unexpected err"), 0) << model.log();
+    EXPECT_EQ(model.logCount("   exporting transition effect '"), 4) << model.log();
+  }
+}
+
+TEST(TransitionWriting, AFailingWriterIsReportedAndLeavesNothingHeld) {
+  struct Case {
+    const char* operation;
+    const char* absent;  // a call the failure leaves out
+  } cases[] = {
+      {"LookupOperationDef", "CreateOperationGroup"},
+      {"CreateVaryingValue", "AddControlPoint"},
+      {"CreateConstantValue", nullptr},
+      {"AddControlPoint", nullptr},
+  };
+  for (const Case& c : cases) {
+    for (RecordingExport::Format format : {RecordingExport::Format::Aaf, RecordingExport::Format::Omf}) {
+      ModelHarness model(
+          sequenceXml({trackXml(wipeXml("Edge Wipe", 2, parameterXml("directionofwipe", "0")))}, {}),
+          format == RecordingExport::Format::Aaf ? ModelHarness::kAafOptions : ModelHarness::kOmfOptions, true);
+      model.beforeWalk = [&](RecordingExport* w) { w->failOn(c.operation, 0, 0x80000008); };
+      std::string calls = model.walk(format);
+      EXPECT_GE(model.logCount(" unexpected err: "), 1) << c.operation << "\n" << model.log();
+      EXPECT_NE(FcpExportContext::instance().record.firstOsError, 0) << c.operation;
+      if (c.absent) {
+        EXPECT_EQ(linesWith(calls, c.absent).size(), 0u) << c.operation;
+      }
+      EXPECT_TRUE(model.writer()->outstanding().empty()) << c.operation << " " << model.writer()->balance();
+      EXPECT_TRUE(model.writer()->violations().empty()) << c.operation << " " << model.writer()->balance();
+    }
+  }
+}
+
+// --- parameter values ---------------------------------------------------------------
+
+TEST(TransitionParameters, SetAndKeyRules) {
+  FcpEffect effect(31, "Dissolve", nullptr);
+  FcpKeyframe* set = effect.keyframes();
+  ASSERT_NE(set, nullptr);
+  set->removeParameter(-3);  // the dissolve's own ramp
+  set->setDouble(7, 1.5);
+  set->setDouble(7, 2.5);
+  double value = 0;
+  EXPECT_TRUE(effect.getValue(7, &value));
+  EXPECT_EQ(value, 1.5) << "the first parameter with the id answers";
+  EXPECT_FALSE(set->addFloatKey(7, 3.0, 1.0f)) << "a constant takes no key";
+  EXPECT_EQ(set->pointCount(7), 1);
+  EXPECT_TRUE(set->removeParameter(7));
+  EXPECT_EQ(set->find(7), nullptr) << "both constants are gone";
+  EXPECT_FALSE(effect.getValue(7, &value));
+
+  EXPECT_TRUE(effect.putRamp(0.25, 0.75, -3));
+  EXPECT_EQ(effect.parameterPointCount(-3), 2);
+  double time = -1;
+  EXPECT_TRUE(effect.getValueAt(-3, 1, &time, &value));
+  EXPECT_EQ(time, 1.0);
+  EXPECT_EQ(value, 0.75);
+
+  // A Boolean constant set to 0.5 becomes a double.
+  EXPECT_TRUE(effect.putBoolNamed(1, 2, "Reverse"));
+  EXPECT_TRUE(effect.setValue(2, 0.5));
+  FcpEffectCval* flag = dynamic_cast<FcpEffectCval*>(set->find(2));
+  ASSERT_NE(flag, nullptr);
+  EXPECT_EQ(flag->valueType, 5);
+  EXPECT_TRUE(effect.getValue(2, &value));
+  EXPECT_EQ(value, 0.5);
+  EXPECT_FALSE(flag->getValueAt(1, &time, &value));
+}
+
+TEST(TransitionParameters, ValuesAsTheWriterTakesThem) {
+  FcpEffect effect(39, "Fade", nullptr);
+  FcpKeyframe* set = effect.keyframes();
+  set->removeParameter(-3);  // the cross fade's own ramp
+  set->setInt32Named(1, 42, "SMPTEWipeNumber");
+  set->setBoolNamed(2, 1, "Reverse");
+  set->addColorKey(9, 0.0, 1.0f, 0.5f, 0.25f, 0.0f, "Color");
+  set->addPointKey(10, 0.0, 0.5f, -0.25f);
+  RecordingExport w(RecordingExport::Format::Aaf);
+  uintptr_t definition = 0, group = 0;
+  w.LookupOperationDef("omfi:effect:SimpleMonoAudioDissolve", "SimpleMonoAudioDissolve", "", false, 2, nullptr,
+                       &definition);
+  w.CreateOperationGroup(20, "omfi:effect:SimpleMonoAudioDissolve", 2, definition, &group);
+  set->exportPhase(&w, 0, nullptr, 20.0);
+  set->exportPhase(&w, 11, &group, 20.0);
+  w.ReleaseObject(&group);
+  std::string text = w.text();
+  EXPECT_NE(text.find("CreateConstantValue group=group#2 value=(type=3 size=4 bytes=2a000000) effect=39 "
+                      "parameter=1 length=20"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("value=(type=7 size=1 bytes=01) effect=39 parameter=2 "), std::string::npos) << text;
+  // A colour as four rationals red, green, blue, alpha; a point as x, y, 0.
+  EXPECT_NE(text.find("LookupDataDef name='omfi:data:Color'"), std::string::npos) << text;
+  EXPECT_NE(text.find("time=0/1 size=32 bytes=05000000" "0a000000" "19000000" "64000000" "00000000" "01000000"
+                      "01000000" "01000000"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("LookupDataDef name='omfi:data:Point'"), std::string::npos) << text;
+  EXPECT_NE(text.find("time=0/1 size=24 bytes=05000000" "0a000000" "e7ffffff" "64000000" "00000000" "01000000"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("AddOperationInput group=group#2 input=value#"), std::string::npos) << text;
+  // Each value and its data definition are given back.
+  EXPECT_TRUE(w.outstanding().empty()) << w.balance() << "\n" << text;
+  EXPECT_TRUE(w.violations().empty()) << w.balance();
+}
+
+}  // namespace
