@@ -59,3 +59,35 @@ TEST(CliExportAaf, WritesAnAafFileTheReaderReadsWhole) {
   ASSERT_NE(from, std::string::npos) << text;
   EXPECT_TRUE(matchesGolden(text.substr(from, to - from), "cli/two-clips.aaf.txt"));
 }
+
+// A sequence with a dissolve, two wipes and an audio cross fade exports
+// without a failure; the diagnostic log (scrambled, as users send it) shows
+// each transition written with its effect.
+TEST(CliExportAaf, TransitionsExportWithTheirEffects) {
+  TempHome home;
+  std::string output = home.file("transitions.aaf");
+  VantrelCliOptions options;
+  options.installSignalHandler = false;
+  fflush(stderr);
+  int status = vantrelMain({"export", std::string(VANTREL_FIXTURES) + "/xmeml/transitions.xml", "-o", output,
+                            "--quiet"},
+                           options);
+  clearInterrupt();
+  resetSettingsToDefaults();
+  EXPECT_EQ(status, 0) << "the wipe that becomes a dissolve is a warning";
+  ASSERT_TRUE(TempHome::exists(output));
+  int read = -1;
+  std::string log = run("/usr/bin/python3 '" + std::string(VANTREL_TOOLS) + "/plog_read.py' '" +
+                            home.file("state/Tarnwick/Logs/Vantrel FCP.log") + "'",
+                        &read);
+  EXPECT_EQ(read, 0) << log;
+  auto count = [&](const std::string& needle) {
+    int n = 0;
+    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("   exporting TRAN clip '"), 4) << log;
+  EXPECT_EQ(count("   exporting transition effect '"), 4) << log;
+  EXPECT_EQ(count("unexpected err"), 0) << log;
+  EXPECT_EQ(count("   smpte 2 (0, 30, -9999) to dissolve [380]\n"), 1) << log;
+}
