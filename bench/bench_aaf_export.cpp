@@ -4,7 +4,8 @@
 // Reports the output's size and the process's peak resident memory so far
 // ("peak_rss_kib"; run one benchmark per process, --benchmark_filter, for
 // the figure of that export alone). VANTREL_SAMPLES in the environment
-// names another samples folder.
+// names another samples folder; VANTREL_BENCH_KEEP=FILE also writes the
+// generated sequence to FILE (to time `vantrel export` on it by itself).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -113,9 +114,13 @@ BENCHMARK(BM_ExportLargestSample)->Unit(benchmark::kMillisecond);
 
 void BM_ExportGeneratedTenThousandClips(benchmark::State& state) {
   std::string input = workFolder() + "/generated-10000.xml";
+  std::string text = generated(10000);
   {
     std::ofstream out(input);
-    out << generated(10000);
+    out << text;
+  }
+  if (const char* keep = std::getenv("VANTREL_BENCH_KEEP")) {
+    if (*keep) std::ofstream(keep) << text;
   }
   exportFile(state, input);
 }

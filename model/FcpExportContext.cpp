@@ -20,6 +20,7 @@
 #include "share/ResourceStrings.h"
 #include "share/Settings.h"
 #include "share/TList.h"
+#include "share/TListIterator.h"
 
 const int32_t FcpExportContext::kStageWeights[4] = {5, 5, 90, 0};
 
@@ -102,6 +103,7 @@ int FcpExportContext::flush() {
     delete fileInfos;
     fileInfos = nullptr;
   }
+  fileInfoIndex_.clear();
   if (subClips) {
     if (subClips->count() > 0) plog(log, "** flush: subClipList not EMPTY %d\n", subClips->count());
     // The clips belong to their clip lists.
@@ -112,10 +114,34 @@ int FcpExportContext::flush() {
   return 1;
 }
 
+FcpFileInfo* FcpExportContext::addFileInfo(FcpFileInfo* record) {
+  if (!record) return nullptr;
+  FcpFileInfoIndex& index = fileInfoIndex();
+  if (!fileInfos) fileInfos = new TList<FcpFileInfo>();
+  fileInfos->addTail(record);
+  index.add(record);
+  return record;
+}
+
 void FcpExportContext::deleteFileInfo(FcpFileInfo* record) {
   if (!record) return;
+  fileInfoIndex_.remove(record);
   if (fileInfos) fileInfos->remove(record);
   delete record;
+}
+
+FcpFileInfoIndex& FcpExportContext::fileInfoIndex() {
+  size_t listed = fileInfos ? static_cast<size_t>(fileInfos->count()) : 0;
+  if (fileInfoIndex_.size() != listed) {
+    fileInfoIndex_.clear();
+    if (fileInfos) {
+      for (TListIterator<FcpFileInfo> it(fileInfos); FcpFileInfo* record = it.getCurrent(); it.getNext()) {
+        fileInfoIndex_.add(record);
+        if (record->sourceMob) fileInfoIndex_.addHolder(record);
+      }
+    }
+  }
+  return fileInfoIndex_;
 }
 
 int FcpExportContext::finish() {

@@ -6,6 +6,7 @@
 
 #include "model/DebugTimer.h"
 #include "model/FcpErrorRecord.h"
+#include "model/FcpFileInfoIndex.h"
 #include "share/DFile.h"
 #include "share/Rational.h"
 #include "share/str/CStr.h"
@@ -63,8 +64,15 @@ class FcpExportContext {
   // Returns 1.
   int finish();
 
+  // Appends a media-file record to fileInfos (made on first use) and files
+  // it in the list's index. Returns the record.
+  FcpFileInfo* addFileInfo(FcpFileInfo* record);
   // Takes a media-file record out of fileInfos and deletes it.
   void deleteFileInfo(FcpFileInfo* record);
+  // The index of fileInfos. Records that joined or left the list without
+  // addFileInfo or deleteFileInfo (a test's own list) make it file the list
+  // anew, with each record's keys and source mob as they are now.
+  FcpFileInfoIndex& fileInfoIndex();
 
   FILE* log = nullptr;
   FILE* logHandle = nullptr;
@@ -106,4 +114,6 @@ class FcpExportContext {
 
  private:
   bool started_ = false;
+  // Beside fileInfos (see fileInfoIndex).
+  FcpFileInfoIndex fileInfoIndex_;
 };

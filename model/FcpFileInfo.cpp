@@ -64,11 +64,11 @@ const char* fourChar(uint32_t code) {
   return text;
 }
 
-TList<FcpFileInfo>& records() {
-  FcpExportContext& context = FcpExportContext::instance();
-  if (!context.fileInfos) context.fileInfos = new TList<FcpFileInfo>;
-  return *context.fileInfos;
-}
+// The index of the export's records: the lookups below take their
+// candidates from it, in the list's order.
+FcpFileInfoIndex& recordIndex() { return FcpExportContext::instance().fileInfoIndex(); }
+
+FcpFileInfo* addRecord(FcpFileInfo* record) { return FcpExportContext::instance().addFileInfo(record); }
 
 // The quotation marks a host may wrap an offline file's name in: straight
 // quotes, the Mac's curly quotes as single MacRoman bytes, and the curly
@@ -606,7 +606,6 @@ void FcpFileInfo::addFootage(FcpFileInfo* variant) {
 }
 
 FcpFileInfo* findOrCreateFileInfo(TarnNode* clipItem, bool forceNew, FcpPlugin* clip, int layer) {
-  TList<FcpFileInfo>& list = records();
   if (!forceNew && clipItem) {
     TarnNode* file = nullptr;
     if (GetXmlValue(clipItem, &file, XmlTypeNode, "file") == XmlFound && file) {
@@ -615,7 +614,7 @@ FcpFileInfo* findOrCreateFileInfo(TarnNode* clipItem, bool forceNew, FcpPlugin* 
       double duration = 0.0;
       GetXmlValue(file, &duration, XmlTypeDouble, "duration");
       size_t pathHash = std::hash<std::string_view>()(std::string_view(pathText));
-      for (TListIterator<FcpFileInfo> it(list); FcpFileInfo* record = it.getCurrent(); it.getNext()) {
+      for (FcpFileInfo* record : recordIndex().withPath(pathText)) {
         if (!record->matchPathAndDuration(pathText, pathHash, duration)) continue;
         if ((record->flags & FcpFileInfo::kStillImage) && record->videoChannels >= 2) continue;
         record->refCount += 1;
@@ -624,15 +623,14 @@ FcpFileInfo* findOrCreateFileInfo(TarnNode* clipItem, bool forceNew, FcpPlugin* 
       }
     }
   }
-  FcpFileInfo* record = new FcpFileInfo(clipItem, layer, clip);
-  list.addTail(record);
+  FcpFileInfo* record = addRecord(new FcpFileInfo(clipItem, layer, clip));
   plog(record->log, "   creating '%s' %s %d\n", record->getPath(), record->getReel(), record->refCount);
 
   // Files of one tape share its timecode kind. The default reel that every
   // reel-less file gets ("AUX") names no tape, so auxiliary reels are left
   // out: unrelated files would otherwise take each other's drop-frame flag.
   if (!(record->flags & FcpFileInfo::kAuxReel)) {
-    for (TListIterator<FcpFileInfo> it(list); FcpFileInfo* other = it.getCurrent(); it.getNext()) {
+    for (FcpFileInfo* other : recordIndex().withReel(record->getReel())) {
       if (other == record || (other->flags & FcpFileInfo::kRateJammed)) continue;
       if (std::strcmp(other->getReel(), record->getReel()) != 0) continue;
       uint8_t otherDrop = other->getTimecode()->dropFrame;
@@ -654,9 +652,8 @@ FcpFileInfo* findOrCreateFileInfo(TarnNode* clipItem, bool forceNew, FcpPlugin* 
 FcpFileInfo* findOrCreateAuxFileInfo(const char* recordName, double duration, int tb, double tcStart, int rateCode,
                                      bool drop, bool forceNew, FcpPlugin* clip) {
   if (!recordName || !recordName[0]) return nullptr;
-  TList<FcpFileInfo>& list = records();
   if (!forceNew) {
-    for (TListIterator<FcpFileInfo> it(list); FcpFileInfo* record = it.getCurrent(); it.getNext()) {
+    for (FcpFileInfo* record : recordIndex().withName(recordName)) {
       if (std::strcmp(record->name(), recordName) == 0 && record->xmlDuration == duration) {
         record->refCount += 1;
         plog(record->log, "   re-using '%s' %d\n", recordName, record->refCount);
@@ -664,8 +661,7 @@ FcpFileInfo* findOrCreateAuxFileInfo(const char* recordName, double duration, in
       }
     }
   }
-  FcpFileInfo* record = new FcpFileInfo(recordName, duration, tb, tcStart, rateCode, drop, clip);
-  list.addTail(record);
+  FcpFileInfo* record = addRecord(new FcpFileInfo(recordName, duration, tb, tcStart, rateCode, drop, clip));
   plog(record->log, "   creating '%s' %d\n", recordName, record->refCount);
   return record;
 }
@@ -676,8 +672,7 @@ FcpFileInfo* findOrCreateAuxFileInfo(TarnNode* item, const char* recordName, Fcp
   if (GetXmlValue(item, &file, XmlTypeNode, "file") != XmlFound || !file) return nullptr;
   double duration = 0.0;
   GetXmlValue(file, &duration, XmlTypeDouble, "duration");
-  TList<FcpFileInfo>& list = records();
-  for (TListIterator<FcpFileInfo> it(list); FcpFileInfo* record = it.getCurrent(); it.getNext()) {
+  for (FcpFileInfo* record : recordIndex().withName(recordName)) {
     if (std::strcmp(record->name(), recordName) == 0 && record->xmlDuration == duration) {
       record->refCount += 1;
       plog(record->log, "   re-using '%s' %d\n", recordName, record->refCount);
@@ -685,17 +680,17 @@ FcpFileInfo* findOrCreateAuxFileInfo(TarnNode* item, const char* recordName, Fcp
     }
   }
   FcpFileInfo* record = new FcpFileInfo(item, -1, clip);
-  list.addTail(record);
   plog(record->log, "   creating '%s -> %s' %d\n", record->getPath(), recordName, record->refCount);
   record->setName(recordName);
   record->setPath(recordName);
-  return record;
+  // Filed with the name and path it goes by.
+  return addRecord(record);
 }
 
 void releaseFileInfo(FcpFileInfo* record) {
   if (!record) return;
   FcpExportContext& context = FcpExportContext::instance();
-  if (!context.fileInfos || !context.fileInfos->contains(record)) {
+  if (!context.fileInfoIndex().contains(record)) {
     plog(record->log, "** what are we deleting? '%s'\n", record->name());
     return;
   }

@@ -310,9 +310,7 @@ void FcpFileInfo::prepareFootage(FcpBaseFileClip* clip) {
   mergeFootage();
   if (matched) return;
 
-  FcpFileInfo* variant = new FcpFileInfo(clip, handles, this, clip);
-  if (!ctx().fileInfos) ctx().fileInfos = new TList<FcpFileInfo>();
-  ctx().fileInfos->addTail(variant);
+  FcpFileInfo* variant = ctx().addFileInfo(new FcpFileInfo(clip, handles, this, clip));
   addFootage(variant);
   flags |= kHasFootage;
   variant->flags |= kIsFootage;
@@ -573,6 +571,8 @@ int32_t FcpFileInfo::exportMobs(FcpBaseExport* w, FcpBaseFileClip* clip) {
     }
   }
 
+  // Later records of the reel (or name) find the source mob here.
+  if (sourceMob) ctx().fileInfoIndex().addHolder(this);
   flags |= kMobsDone;
   return status;
 }
@@ -581,17 +581,16 @@ int32_t FcpFileInfo::exportMobs(FcpBaseExport* w, FcpBaseFileClip* clip) {
 // the reel is an auxiliary one, of the same name) that already has a
 // source mob.
 FcpFileInfo* FcpFileInfo::sourceMobOwner(bool ignoreReel) {
-  TList<FcpFileInfo>* records = ctx().fileInfos;
-  if (!records) return nullptr;
   bool byName = ignoreReel || ((flags & kAuxReel) && !(flags & kGenerated));
-  for (int i = 0; i < records->count(); ++i) {
-    FcpFileInfo* other = records->getAt(i);
-    if (!other || other == this || !other->sourceMob) continue;
-    if (byName ? std::strcmp(other->name(), name()) == 0 : std::strcmp(other->getReel(), getReel()) == 0) {
-      return other;
-    }
+  FcpFileInfoIndex& index = ctx().fileInfoIndex();
+  if (byName) {
+    return index.firstHolderWithName(name(), [this](FcpFileInfo* other) {
+      return other != this && other->sourceMob && std::strcmp(other->name(), name()) == 0;
+    });
   }
-  return nullptr;
+  return index.firstHolderWithReel(getReel(), [this](FcpFileInfo* other) {
+    return other != this && other->sourceMob && std::strcmp(other->getReel(), getReel()) == 0;
+  });
 }
 
 // A referenced sound file's own sample count wins over the one the host's

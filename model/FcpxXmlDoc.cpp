@@ -20,6 +20,12 @@ FcpxXmlDoc::FcpxXmlDoc(const char* data, size_t length) {
   root_ = parse(copy.data(), static_cast<int>(copy.size()));
 }
 
+FcpxXmlDoc::FcpxXmlDoc(std::string&& data) {
+  std::string bytes(std::move(data));
+  ScrubXml(&bytes[0], bytes.size());
+  root_ = parse(bytes.data(), static_cast<int>(bytes.size()));
+}
+
 FcpxXmlDoc::~FcpxXmlDoc() = default;
 
 int ScrubXml(char* bytes, size_t length) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "share/TarnXmlDoc.h"
 
@@ -13,6 +14,9 @@ class TarnNode;
 class FcpxXmlDoc : public TarnXmlDoc {
  public:
   FcpxXmlDoc(const char* data, size_t length);
+  // The same from data the document takes over: scrubbed in place and let
+  // go once parsed (the data of a long sequence is large).
+  explicit FcpxXmlDoc(std::string&& data);
   ~FcpxXmlDoc() override;
 
   TarnNode* root() const { return root_; }

@@ -175,10 +175,13 @@ int32_t runFcpExport(int32_t mode) {
       std::unique_ptr<TarnXmlScope> scope(new TarnXmlScope());
       // The document is built from the data scrubbed of the control
       // characters the host writes into empty names; its root is the parse.
-      std::unique_ptr<FcpxXmlDoc> doc(new FcpxXmlDoc(data ? data->data() : nullptr, data ? data->size() : 0));
+      // The document takes the data over and lets it go once parsed.
+      bool retrieved = data != nullptr;
+      std::unique_ptr<FcpxXmlDoc> doc(retrieved ? new FcpxXmlDoc(std::move(*data)) : new FcpxXmlDoc(nullptr, 0));
+      data.reset();
       TarnNode* sequenceNode = nullptr;
 
-      if (!data) {
+      if (!retrieved) {
         // 19.
         plog(ctx.log, "** XML retrieval failure.\n");
         ctx.record.firstError = 122;

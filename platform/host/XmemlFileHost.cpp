@@ -4,19 +4,29 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
+#include <vector>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+// The file's bytes and, while it is needed, their parse. The parse of a
+// large file is many times its size: it is let go once a sequence's XML has
+// been copied out of it, and made again from the bytes when another
+// sequence is asked for.
 struct XmemlFileHost::Document {
   xmlDocPtr xml = nullptr;
   std::string bytes;
   // (element name, id) -> the first element of that name and id that has
   // element children: the full definition a reference stands for.
   std::map<std::string, xmlNodePtr> definitions;
-  ~Document() {
+  ~Document() { release(); }
+  // Parses the bytes (once) and collects the definitions; false when they
+  // are not well-formed XML.
+  bool parse();
+  void release() {
+    definitions.clear();
     if (xml) xmlFreeDoc(xml);
+    xml = nullptr;
   }
 };
 
@@ -107,6 +117,28 @@ void resolveReferences(xmlNodePtr n, xmlDocPtr doc, const std::map<std::string, 
   }
 }
 
+// A node's place below the document's root element: the index of each
+// node among its parent's children, from the root element down.
+std::vector<int> placeOf(xmlNodePtr node) {
+  std::vector<int> place;
+  for (xmlNodePtr n = node; n && n->parent && n->parent->type == XML_ELEMENT_NODE; n = n->parent) {
+    int index = 0;
+    for (xmlNodePtr c = n->parent->children; c && c != n; c = c->next) ++index;
+    place.push_back(index);
+  }
+  return std::vector<int>(place.rbegin(), place.rend());
+}
+
+xmlNodePtr nodeAt(xmlNodePtr top, const std::vector<int>& place) {
+  xmlNodePtr n = top;
+  for (int index : place) {
+    xmlNodePtr c = n ? n->children : nullptr;
+    for (int i = 0; c && i < index; ++i) c = c->next;
+    n = c;
+  }
+  return n;
+}
+
 std::string leafWithoutExtension(const std::string& path) {
   size_t slash = path.find_last_of('/');
   std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -116,6 +148,16 @@ std::string leafWithoutExtension(const std::string& path) {
 }
 
 }  // namespace
+
+bool XmemlFileHost::Document::parse() {
+  if (xml) return true;
+  // Outside input: no network, no external entities, no entity expansion.
+  xml = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlNodePtr top = xml ? xmlDocGetRootElement(xml) : nullptr;
+  if (top) collectDefinitions(top, &definitions);
+  return top != nullptr;
+}
 
 XmemlFileHost::XmemlFileHost() = default;
 
@@ -128,17 +170,29 @@ XmemlFileHost::~XmemlFileHost() {
 bool XmemlFileHost::load(const std::string& path, const std::string& sequenceName) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  return loadBytes(s.str(), leafWithoutExtension(path), sequenceName);
+  std::string bytes;
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    in.read(&bytes[0], size);
+    bytes.resize(static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) return false;
+  return loadOwned(std::move(bytes), leafWithoutExtension(path), sequenceName);
 }
 
 bool XmemlFileHost::loadBytes(const std::string& bytes, const std::string& name, const std::string& sequenceName) {
+  return loadOwned(bytes, name, sequenceName);
+}
+
+bool XmemlFileHost::loadOwned(std::string bytes, const std::string& name, const std::string& sequenceName) {
   root_.reset(new HostElement("", "root", true));
   defaultElement_.reset();
   sequenceCount_ = selectedCount_ = 0;
   doc_ = std::make_shared<Document>();
-  doc_->bytes = bytes;
+  doc_->bytes = std::move(bytes);
 
   // The whole file, whatever it holds.
   std::shared_ptr<Document> doc = doc_;
@@ -148,13 +202,12 @@ bool XmemlFileHost::loadBytes(const std::string& bytes, const std::string& name,
     return true;
   });
 
-  // Outside input: no network, no external entities, no entity expansion.
-  doc_->xml = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  wellFormed_ = doc_->parse();
   xmlNodePtr top = doc_->xml ? xmlDocGetRootElement(doc_->xml) : nullptr;
-  wellFormed_ = top != nullptr;
-  if (!isElement(top, "xmeml")) return true;
-  collectDefinitions(top, &doc_->definitions);
+  if (!isElement(top, "xmeml")) {
+    doc_->release();
+    return true;
+  }
   std::string version = attribute(top, "version");
   std::string wanted = trimmed(sequenceName);
 
@@ -165,7 +218,13 @@ bool XmemlFileHost::loadBytes(const std::string& bytes, const std::string& name,
     bool selected = wanted.empty() || trimmed(seqName) == wanted;
     e->setSelected(selected);
     if (selected) ++selectedCount_;
-    e->setXmlSource([doc, node, version](double, std::string* data) {
+    // The sequence is found again by its place when the file's parse has
+    // been let go and made anew.
+    std::vector<int> place = placeOf(node);
+    e->setXmlSource([doc, place, version](double, std::string* data) {
+      if (!doc->parse()) return false;
+      xmlNodePtr node = nodeAt(xmlDocGetRootElement(doc->xml), place);
+      if (!node) return false;
       xmlDocPtr out = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
       xmlCreateIntSubset(out, reinterpret_cast<const xmlChar*>("xmeml"), nullptr, nullptr);
       xmlNodePtr root = xmlNewDocNode(out, nullptr, reinterpret_cast<const xmlChar*>("xmeml"), nullptr);
@@ -186,6 +245,9 @@ bool XmemlFileHost::loadBytes(const std::string& bytes, const std::string& name,
       if (ok) data->assign(reinterpret_cast<const char*>(mem), static_cast<size_t>(size));
       xmlFree(mem);
       xmlFreeDoc(out);
+      // The copy is made: the file's parse is not needed until another
+      // sequence is asked for.
+      doc->release();
       return ok;
     });
     return e;
@@ -221,5 +283,7 @@ bool XmemlFileHost::loadBytes(const std::string& bytes, const std::string& name,
     p->setSelected(true);
     root_->addChild(std::move(p));
   }
+  // The tree of elements is built; a sequence's XML parses the bytes again
+  // only if the parse has been let go by then.
   return true;
 }

@@ -40,12 +40,18 @@ class XmemlFileHost : public HostServices {
   // The same from bytes in memory; name stands for the file's name.
   bool loadBytes(const std::string& bytes, const std::string& name, const std::string& sequenceName = "");
 
+  // (The file's parse is kept from loading until a sequence's XML has been
+  // copied out of it, then let go; asking for a sequence again parses the
+  // file's bytes anew.)
+
   // How many sequences the file offers, and how many are selected.
   int sequenceCount() const { return sequenceCount_; }
   int selectedCount() const { return selectedCount_; }
   bool wellFormed() const { return wellFormed_; }
 
  private:
+  bool loadOwned(std::string bytes, const std::string& name, const std::string& sequenceName);
+
   struct Document;
   std::shared_ptr<Document> doc_;
   int sequenceCount_ = 0;

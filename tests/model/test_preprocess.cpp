@@ -56,6 +56,13 @@ TEST(Preprocess, DocumentIsBuiltFromScrubbedData) {
   std::string broken = "<xmeml><sequence>";
   FcpxXmlDoc bad(broken.data(), broken.size());
   EXPECT_EQ(bad.root(), nullptr);
+  // Data handed over is scrubbed alike and let go.
+  std::string handed = data;
+  FcpxXmlDoc taken(std::move(handed));
+  ASSERT_NE(taken.root(), nullptr);
+  EXPECT_EQ(GetXmlText(taken.root(), name, "sequence/name"), XmlFound);
+  EXPECT_STREQ(name, "?");
+  EXPECT_EQ(FcpxXmlDoc(std::string()).root(), nullptr);
 }
 
 TEST(Preprocess, FillsReferencesBeforeAndAfterTheirElement) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/host/XmemlFileHost.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 
@@ -77,6 +78,30 @@ TEST(XmemlFileHost, SequenceXmlIsSelfContained) {
   // The reference to f1 gets the definition from the bin's master clip.
   EXPECT_NE(xml.find("<file id=\"f1\"><name>a.mov</name><duration>10</duration></file>"), std::string::npos) << xml;
   EXPECT_FALSE(cut1->retrieveXMLRepresentation("fcpxml", -1.0, 0, &xml));
+}
+
+// The file's parse is let go once a sequence's XML is copied out of it;
+// asking again, for the same sequence or another, reads the file anew and
+// gives the same XML.
+TEST(XmemlFileHost, SequencesAskedForAgainAfterTheParseIsLetGo) {
+  XmemlFileHost host;
+  ASSERT_TRUE(host.loadBytes(kTwoBins, "show"));
+  HostElement* bin = host.retrieveRootElement()->childByIndex(1)->childByIndex(1);
+  std::string first = xmlOf(bin->childByIndex(1));
+  std::string second = xmlOf(bin->childByIndex(2));
+  EXPECT_NE(second.find("<sequence id=\"s2\"><name>Cut 2 </name></sequence>"), std::string::npos) << second;
+  EXPECT_EQ(xmlOf(bin->childByIndex(1)), first);
+  EXPECT_EQ(xmlOf(bin->childByIndex(2)), second);
+  EXPECT_EQ(xmlOf(host.retrieveDefaultElement()), kTwoBins);
+
+  // A file read from disk, the same as its bytes.
+  TempHome home;
+  std::string path = home.file("two-bins.xml");
+  TempHome::writeFile(path, kTwoBins);
+  XmemlFileHost fromFile;
+  ASSERT_TRUE(fromFile.load(path));
+  EXPECT_EQ(xmlOf(fromFile.retrieveDefaultElement()), kTwoBins);
+  EXPECT_EQ(xmlOf(fromFile.retrieveRootElement()->childByIndex(1)->childByIndex(1)->childByIndex(1)), first);
 }
 
 TEST(XmemlFileHost, DefaultElementIsTheWholeFile) {
