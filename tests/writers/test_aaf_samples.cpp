@@ -101,6 +101,10 @@ TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
       for (const char* node : {"EFFECTCLIP", "EFFECT", "KEYFRAME", "CVAL", "VVAL"}) {
         EXPECT_EQ(model.logCount(std::string("** ") + node + " unexpected err"), 0) << GetParam() << "\n" << model.log();
       }
+      // Nor does any other writer call: the mobs and slots of generated,
+      // dummy and offline media included.
+      EXPECT_EQ(model.logCount(" unexpected err"), 0) << GetParam() << "\n" << model.log();
+      EXPECT_EQ(FcpExportContext::instance().record.firstOsError, 0) << GetParam();
     }
     // One reading of the file: sector size, slots, chains, locators.
     int status = -1;
