@@ -13,6 +13,7 @@
 #include "platform/host/XmemlFileHost.h"
 #include "platform/progress/ProgressDisplay.h"
 #include "platform/progress/ProgressInterrupt.h"
+#include "plugin/FcpWriterFactory.h"
 #include "plugin/FcpxFileDialog.h"
 #include "plugin/HostLayer.h"
 #include "plugin/OptionFlags.h"
@@ -175,6 +176,9 @@ int runExport(const ExportArgs& args, const VantrelCliOptions& options) {
         status = 1;
       } else if (ctx.aborted) {
         status = 130;
+      } else if (format == 1 && !exportWriter(1)) {
+        std::fprintf(stderr, "vantrel: this build has no OMF writer yet; nothing was written\n");
+        status = 1;
       } else if (ctx.record.firstError != 0 || ctx.record.firstOsError != 0) {
         status = 1;
       } else if (format == 2) {

@@ -207,6 +207,15 @@ TEST_F(CliExport, ProposedNameAndFormats) {
   EXPECT_TRUE(contains(log(), ">> XML exporting...\nNOT IMPLEMENTED...\n"));
 }
 
+TEST_F(CliExport, OmfWithoutItsWriterSaysSo) {
+  setExportWriter(1, nullptr);  // the build's own: none yet
+  std::string out = home_.file("none.omf");
+  CliRun omf = run({"export", kExample, "--format", "omf", "-q", "-o", out});
+  EXPECT_EQ(omf.status, 1);
+  EXPECT_TRUE(contains(omf.err, "this build has no OMF writer yet; nothing was written")) << omf.err;
+  EXPECT_FALSE(TempHome::exists(out));
+}
+
 TEST_F(CliExport, CancelDeletesTheOutput) {
   // Ctrl-C arrives as the writer starts: the walk stops at its next test.
   FcpWriterRun recording = RecordingExport::runner(RecordingExport::Format::Aaf);
