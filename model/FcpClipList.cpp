@@ -46,6 +46,33 @@ bool writesNothing(FcpBaseClip* clip) {
   return transition && !transition->effect();
 }
 
+// A nested sequence that OMF and Avid-compatible AAF write in place of its
+// sub-clip runs as long as its own composition, whatever the sub-clip's end
+// says: its end cannot be moved. A collapsed sub-clip (a freeze frame) can.
+bool endIsFixed(FcpBaseClip* clip) {
+  FcpSubClip* sub = dynamic_cast<FcpSubClip*>(clip);
+  if (!sub || sub->collapsedClip()) return false;
+  uint32_t options = FcpExportContext::instance().options;
+  return (options & OptOmf) || ((options & OptAaf) && (options & OptAvidEffects));
+}
+
+// The clip ends earlier by whole frames: its record end, its source out
+// point with it (the raw point counts record frames, as the record end
+// does), and for a clip played forward through a speed effect whose source
+// tail is known, that tail by the source frames the record frames played.
+void cutTail(FcpBaseClip* clip, double end) {
+  double frames = clip->end() - end;
+  clip->setEnd(end);
+  FcpBaseFileClip* media = dynamic_cast<FcpBaseFileClip*>(clip);
+  if (!media) return;
+  media->setOut(media->out - frames);
+  double speed = media->speed;
+  if ((media->flags & FcpBaseFileClip::kSpeedEffect) && media->speedTail >= 0 && std::isfinite(speed) &&
+      speed >= 1e-6) {
+    media->speedTail += std::floor(frames / speed + 0.5);
+  }
+}
+
 }  // namespace
 
 FcpClipList::FcpClipList(TarnNode* xmlNode, int type, FcpPlugin* parent)
@@ -150,6 +177,60 @@ int FcpClipList::dump(FILE* file, int depth, int level) {
   return written;
 }
 
+double FcpClipList::furthestEnd() {
+  double furthest = 0.0;
+  for (TListIterator<FcpBaseClip> it(clips_); FcpBaseClip* clip = it.getCurrent(); it.getNext()) {
+    if (clip->end() > furthest) furthest = clip->end();
+  }
+  return furthest;
+}
+
+bool FcpClipList::isCovered(FcpBaseClip* clip) const {
+  return std::find(covered_.begin(), covered_.end(), clip) != covered_.end();
+}
+
+bool FcpClipList::passesOver(FcpBaseClip* clip) const { return writesNothing(clip) || isCovered(clip); }
+
+// Two clips of the list that overlap with no transition between them (the
+// host allows none; some editors write them anyway): the later clip covers
+// the earlier one's tail, so the earlier one ends where the later one
+// starts. Written one after the other they would make the track longer than
+// the edit and put everything after them out of sync. A clip that a later
+// one covers from its start is not written at all. Edges that are still
+// undefined are left to the transitions beside them.
+void FcpClipList::trimOverlaps() {
+  std::vector<FcpBaseClip*> shown;
+  for (TListIterator<FcpBaseClip> it(clips_); FcpBaseClip* clip = it.getCurrent(); it.getNext()) {
+    if (passesOver(clip)) continue;
+    double start = clip->start();
+    while (!isTransition(clip) && !shown.empty() && !isTransition(shown.back())) {
+      FcpBaseClip* earlier = shown.back();
+      double end = earlier->end();
+      if (start < 0 || end < 0 || end <= start) break;
+      if (endIsFixed(earlier)) {
+        plog(log, "** overlapping clips: '%s' %.0f-%.0f ends under '%s' at %.0f and cannot be cut\n",
+             earlier->name(), earlier->start(), end, clip->name(), start);
+        break;
+      }
+      if (start > earlier->start()) {
+        plog(log, "** overlapping clips: '%s' %.0f-%.0f cut to end at %.0f where '%s' starts\n", earlier->name(),
+             earlier->start(), end, start, clip->name());
+        if (clip->end() >= 0 && clip->end() < end) {
+          plog(log, "** overlapping clips: %.0f-%.0f of '%s' after '%s' is lost\n", clip->end(), end,
+               earlier->name(), clip->name());
+        }
+        cutTail(earlier, start);
+        break;
+      }
+      plog(log, "** overlapping clips: '%s' %.0f-%.0f lies under '%s' %.0f-%.0f and is not written\n",
+           earlier->name(), earlier->start(), end, clip->name(), start, clip->end());
+      if (!isCovered(earlier)) covered_.push_back(earlier);
+      shown.pop_back();
+    }
+    shown.push_back(clip);
+  }
+}
+
 void FcpClipList::fillGaps(FcpBaseExport* w, double sequenceDuration) {
   int timebase = w ? w->sequenceTimebase : 0;
   if (clips_.count() == 0) {
@@ -167,7 +248,7 @@ void FcpClipList::fillGaps(FcpBaseExport* w, double sequenceDuration) {
   bool first = true;
   FcpBaseClip* last = nullptr;
   for (FcpBaseClip* clip : order) {
-    if (writesNothing(clip)) {
+    if (passesOver(clip)) {
       filled.push_back(clip);
       continue;
     }
@@ -218,6 +299,11 @@ int FcpClipList::writeClips(FcpBaseExport* w, void* argument) {
   bool firstVideoList = mediaType_ == 1 && parent_ && parent_->isFirst(this);
   for (TListIterator<FcpBaseClip> it(clips_); FcpBaseClip* clip = it.getCurrent(); it.getNext()) {
     if (userAborted()) break;
+    if (isCovered(clip)) {
+      // Nothing of it shows: it takes its progress step and writes nothing.
+      w->stepProgress(clip->name());
+      continue;
+    }
     double start = clip->start();
     if (start > pos && record && !writesNothing(clip)) {
       int64_t gap = static_cast<int64_t>(start - pos);
@@ -259,6 +345,7 @@ int FcpClipList::exportPhase(FcpBaseExport* w, int phase, void* argument, double
   }
   if (phase == 1) {
     if (userAborted()) return 0;
+    trimOverlaps();
     fillGaps(w, offset);
   }
   if (phase == 11) return writeClips(w, argument);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "model/FcpPlugin.h"
 #include "share/TList.h"
 
@@ -35,12 +37,24 @@ class FcpClipList : public FcpPlugin {
   int mediaType() const { return mediaType_; }
   TList<FcpBaseClip>& clips() { return clips_; }
 
+  // The latest defined end of its clips in record frames (0.0 without one):
+  // how far the list reaches on the sequence's timeline.
+  double furthestEnd();
+  // A clip that a later clip of the list covers whole: it stays in the
+  // model but is not written (phase 1 decides).
+  bool isCovered(FcpBaseClip* clip) const;
+
  private:
   void addItem(TarnNode* item);
+  void trimOverlaps();
   void fillGaps(FcpBaseExport* writer, double sequenceDuration);
   int writeClips(FcpBaseExport* writer, void* argument);
+  // Transitions that write nothing and covered clips: the gap logic and the
+  // positions of phase 11 pass over them.
+  bool passesOver(FcpBaseClip* clip) const;
 
   TList<FcpBaseClip> clips_;
+  std::vector<FcpBaseClip*> covered_;
   int32_t mediaType_;
   uint32_t enabled_ = 1;
 };

@@ -10,7 +10,10 @@
 #include "model/FcpDumpText.h"
 #include "model/FcpEventPost.h"
 #include "model/FcpExportContext.h"
+#include "model/FcpAudm.h"
 #include "model/FcpMedia.h"
+#include "model/FcpTrack.h"
+#include "model/FcpVidm.h"
 #include "model/FcpRateHelpers.h"
 #include "model/FcpXmlAccess.h"
 #include "model/FcpxMarker.h"
@@ -82,6 +85,7 @@ FcpSequence::FcpSequence(TarnNode* xmlNode, bool topLevel, FcpPlugin* parent)
   }
 
   if (!topLevel && media_) replaceEditedNestedMedia();
+  if (topLevel && media_) coverItems();
   if (topLevel && (exportOptions() & OptAaf)) buildMarkers();
 }
 
@@ -162,6 +166,26 @@ void FcpSequence::cutTopLevelInOut() {
   if (inPoint_ < 0) inPoint_ = _start >= 0 ? _start : 0.0;
   if (outPoint_ < 0) outPoint_ = _end >= 0 ? _end : durationFrames_;
   flags |= kInOutCut;
+}
+
+// Some editors write a duration shorter than the edit, whose items reach
+// past it. Those items are edit material: the composition covers the
+// furthest of them, so that nothing is lost and every track can be filled
+// to the composition's length. In and out points that cut the duration
+// keep it as they give it.
+void FcpSequence::coverItems() {
+  if (flags & kInOutCut) return;
+  double furthest = 0.0;
+  for (FcpTrack* track : {media_->video() ? media_->video()->track() : nullptr,
+                          media_->audio() ? media_->audio()->track() : nullptr}) {
+    if (!track) continue;
+    double end = track->furthestEnd();
+    if (end > furthest) furthest = end;
+  }
+  if (!(furthest > durationFrames_)) return;
+  plog(log, "?? duration %ld of '%s' ends before its items, which reach %ld: the composition covers them\n",
+       static_cast<long>(durationFrames_), name(), static_cast<long>(furthest));
+  durationFrames_ = furthest;
 }
 
 void FcpSequence::replaceEditedNestedMedia() {

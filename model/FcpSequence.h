@@ -96,6 +96,7 @@ class FcpSequence : public FcpBaseClip {
  private:
   void readSequenceElement();
   void cutTopLevelInOut();
+  void coverItems();
   void replaceEditedNestedMedia();
   void buildMarkers();
   void exportComposition(FcpBaseExport* writer);

@@ -47,9 +47,32 @@ int FcpTrack::dump(FILE* file, int depth, int level) {
   return written;
 }
 
+double FcpTrack::furthestEnd() {
+  double furthest = 0.0;
+  for (TListIterator<FcpClipList> it(clipLists_); FcpClipList* list = it.getCurrent(); it.getNext()) {
+    double end = list->furthestEnd();
+    if (end > furthest) furthest = end;
+  }
+  return furthest;
+}
+
+double FcpTrack::filledLength(double duration) {
+  if (mediaType_ != 1 || clipLists_.count() < 2) return duration;
+  double furthest = furthestEnd();
+  return furthest > duration ? furthest : duration;
+}
+
 int FcpTrack::exportPhase(FcpBaseExport* w, int phase, void* argument, double offset) {
   if (phase != 11) {
     int result = FcpPlugin::exportPhase(w, phase, argument, offset);
+    if (phase == 1) {
+      double length = filledLength(offset);
+      if (length > offset) {
+        plog(log, "?? video tracks reach %ld, past the duration %ld: every layer filled to it\n",
+             static_cast<long>(length), static_cast<long>(offset));
+      }
+      offset = length;
+    }
     for (TListIterator<FcpClipList> it(clipLists_); FcpClipList* list = it.getCurrent(); it.getNext()) {
       result = list->exportPhase(w, phase, nullptr, offset);
     }
@@ -69,8 +92,8 @@ int FcpTrack::exportPhase(FcpBaseExport* w, int phase, void* argument, double of
     plog(log, "   exporting %d %s tracks [%s]\n", lists, kind, formatLong(static_cast<long>(offset)));
     uintptr_t scope = 0;
     if (video) {
-      reportUnexpectedError(w->CreateNestedScope(&scope, "Picture", static_cast<int64_t>(offset), w->videoDataKind),
-                            nullptr);
+      int64_t length = static_cast<int64_t>(filledLength(offset));
+      reportUnexpectedError(w->CreateNestedScope(&scope, "Picture", length, w->videoDataKind), nullptr);
       FcpCmobTrack* track = new FcpCmobTrack(mediaType_, static_cast<int32_t>(record.slotId), rate.numerator,
                                              rate.denominator, scope);
       if (sequence) sequence->addCmobTrack(track);

@@ -36,6 +36,14 @@ class FcpTrack : public FcpPlugin {
   int mediaType() const { return mediaType_; }
   TList<FcpClipList>& clipLists() { return clipLists_; }
 
+  // The latest end of any clip of its lists (0.0 without one).
+  double furthestEnd();
+  // The length the lists are filled to and written as: the sequence's
+  // duration, or for the video layers of one nested scope the furthest
+  // layer when one reaches past the duration (every layer of a scope must
+  // be as long as the scope).
+  double filledLength(double duration);
+
  private:
   TList<FcpClipList> clipLists_;
   int32_t mediaType_;

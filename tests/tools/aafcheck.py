@@ -21,6 +21,9 @@ segment holds: the slots of a NestedScope (each a track of layered video), else 
   tracks CLIPS...
   lengths LENGTHS...
 giving, for each track of each slot in order, its number of source clips and its segment's length.
+Every NestedScope below the slots of every composition mob must be as long as each of its slots'
+segments (the layers of a scope share its length); one "error: ..." line per layer that is not, and
+exit status 1.
 
 chains: every SourceClip below the slots of every composition mob whose SourceID is not the zero
 mob id is followed: it must name a mob of the file; a clip of a composition mob is counted as a
@@ -140,7 +143,29 @@ def slots(doc):
         lengths.extend(track_length(t) for t in tracks)
     print("tracks " + " ".join(str(n) for n in per_track))
     print("lengths " + " ".join(str(n) for n in lengths))
-    return 0
+    errors = scope_errors(mobs_of(doc))
+    for e in errors:
+        print("error: " + e)
+    return 1 if errors else 0
+
+
+def scope_errors(mobs):
+    """Layers of a NestedScope whose length is not the scope's, in every composition mob."""
+    errors = []
+    for mob in mobs:
+        if mob["class"] != "CompositionMob":
+            continue
+        for slot in props(mob).get("Slots") or []:
+            scopes = []
+            walk(props(slot).get("Segment"), lambda o: scopes.append(o) if o["class"] == "NestedScope" else None)
+            for scope in scopes:
+                length = props(scope).get("Length", 0)
+                for i, layer in enumerate(props(scope).get("Slots") or []):
+                    if track_length(layer) != length:
+                        errors.append("mob %r slot %s: layer %d of a nested scope of %d is %d long" %
+                                      (props(mob).get("Name"), props(slot).get("SlotID"), i + 1, length,
+                                       track_length(layer)))
+    return errors
 
 
 def track_length(track):

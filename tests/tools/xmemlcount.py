@@ -24,6 +24,9 @@ Prints:
   lengths L1 L2 ...     per track (same order) the time the track covers: the sequence's duration,
                         or the latest "end" of its "clipitem", "generatoritem" and "transitionitem"
                         children when one ends later (an "end" of -1 counts as none)
+  extent E              the time the whole edit covers: the largest of those lengths (the duration
+                        without tracks)
+  points IN OUT         the sequence's own "in" and "out" (-1 when absent)
   path P                one line for each distinct "pathurl" of the sequence's files: the
                         percent-decoded path of the file URL in Unicode composed form (NFC)
   unlocated NAME        one line for each distinct name of an item of the sequence (nested
@@ -99,7 +102,15 @@ def main(argv):
                 if x.tag in ("clipitem", "generatoritem", "transitionitem") and (x.findtext("end") or "").strip()]
         return max([duration] + [e for e in ends if e >= 0])
 
-    print("lengths " + " ".join(str(covered(t)) for kind in ("video", "audio") for t in tracks[kind]))
+    lengths = [covered(t) for kind in ("video", "audio") for t in tracks[kind]]
+    print("lengths " + " ".join(str(n) for n in lengths))
+    print("extent %d" % max([duration] + lengths))
+
+    def point(name):
+        text = (seq.findtext(name) or "").strip()
+        return int(float(text)) if text else -1
+
+    print("points %d %d" % (point("in"), point("out")))
     paths = set()
     for url in seq.iter("pathurl"):
         parts = urllib.parse.urlsplit((url.text or "").strip())

@@ -3,7 +3,6 @@
 // with counts taken from the XML itself.
 
 #include <gtest/gtest.h>
-#include <dirent.h>
 
 #include <algorithm>
 #include <sstream>
@@ -15,21 +14,6 @@
 #include "tests/writers/AafWriterTestSupport.h"
 
 namespace {
-
-std::vector<std::string> sampleFiles() {
-  std::vector<std::string> files;
-  std::string folder = ModelHarness::samplesFolder();
-  if (folder.empty()) return files;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) files.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // "key value..." lines of a tool's output.
 std::vector<std::string> field(const std::string& text, const std::string& key) {
@@ -66,13 +50,6 @@ std::vector<Slot> slotsOf(const std::string& text) {
     slots.push_back(s);
   }
   return slots;
-}
-
-// Tracks whose written length differs from the time they cover in the XML
-// for a reason of the XML: two clips of one track that overlap without a
-// transition are written one after the other.
-bool knownLengthGap(const std::string& sample, int track) {
-  return sample == "premiere-v4_example_30.xml" && track == 10;
 }
 
 class AafSamples : public aaftest::WriterTest, public ::testing::WithParamInterface<std::string> {};
@@ -132,33 +109,46 @@ TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
     }
 
     // The composition against the XML: a timecode slot, the video tracks as
-    // the layers of one picture slot as long as the sequence, one sound slot
-    // per audio track, and the source clips of each track.
+    // the layers of one picture slot, one sound slot per audio track, and
+    // the source clips of each track.
     const std::string& slotsText = report;
     std::vector<Slot> slots = slotsOf(slotsText);
     long duration = std::stol(field(xml, "duration").at(0));
     int videoTracks = std::stoi(field(xml, "video").at(0));
     int audioTracks = std::stoi(field(xml, "audio").at(0));
-    // The time each track covers in the XML (video layers first, then the
-    // audio tracks), against the lengths of the written tracks: segments
-    // minus the transitions that overlap them.
-    std::vector<std::string> covered = field(xml, "lengths");
-    std::vector<std::string> lengths = field(report, "lengths");
-    if (!lengths.empty() && !slots.empty() && slots.front().kind == "Timecode") lengths.erase(lengths.begin());
-    ASSERT_EQ(lengths.size(), covered.size()) << GetParam() << "\n" << slotsText;
+    // How long each track is written (video layers first, then the audio
+    // tracks; segments minus the transitions that overlap them). Without in
+    // and out points that cut the duration the composition covers the whole
+    // edit, items past the duration included, and every track is that long.
+    // With them the duration stands: each track covers its own items, and
+    // the layers of the picture slot the furthest of them.
+    std::vector<long> covered;
+    for (const std::string& n : field(xml, "lengths")) covered.push_back(std::stol(n));
+    std::vector<std::string> points = field(xml, "points");
+    long in = std::stol(points.at(0)), out = std::stol(points.at(1));
+    bool cut = (out < 0 ? duration : out) - (in < 0 ? 0 : in) != duration;
+    long extent = cut ? duration : std::stol(field(xml, "extent").at(0));
+    long layers = duration;
+    for (int t = 0; t < videoTracks; ++t) layers = std::max(layers, covered[t]);
+    std::vector<long> expected;
     for (size_t t = 0; t < covered.size(); ++t) {
-      if (knownLengthGap(GetParam(), static_cast<int>(t))) continue;
-      EXPECT_EQ(lengths[t], covered[t]) << GetParam() << " track " << t << "\n" << slotsText;
+      bool layer = static_cast<int>(t) < videoTracks && videoTracks > 1;
+      expected.push_back(!cut ? extent : layer ? layers : covered[t]);
     }
+    std::vector<long> lengths;
+    for (const std::string& n : field(report, "lengths")) lengths.push_back(std::stol(n));
+    if (!lengths.empty() && !slots.empty() && slots.front().kind == "Timecode") lengths.erase(lengths.begin());
+    EXPECT_EQ(lengths, expected) << GetParam() << "\n" << slotsText;
     int timecode = 0, picture = 0, sound = 0;
     for (const Slot& s : slots) {
       if (s.kind == "Timecode") {
         ++timecode;
-        EXPECT_EQ(s.length, duration) << GetParam();
+        EXPECT_EQ(s.length, extent) << GetParam();
       } else if (s.kind == "Picture") {
         ++picture;
         EXPECT_EQ(s.tracks, videoTracks) << GetParam() << "\n" << slotsText;
-        EXPECT_EQ(s.length, duration) << GetParam() << "\n" << slotsText;
+        EXPECT_EQ(s.length, videoTracks > 1 ? (cut ? layers : extent) : expected.at(0)) << GetParam() << "\n"
+                                                                                       << slotsText;
       } else if (s.kind == "Sound") {
         ++sound;
       }
@@ -184,7 +174,7 @@ TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, AafSamples, ::testing::ValuesIn(sampleFiles()),
+INSTANTIATE_TEST_SUITE_P(Files, AafSamples, ::testing::ValuesIn(ModelHarness::sampleFiles()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string name = info.param.substr(0, info.param.size() - 4);
                            for (char& c : name)
