@@ -227,9 +227,17 @@ int32_t runFcpExport(int32_t mode) {
       // 22. The edit model (empty when the XML failed).
       std::unique_ptr<FcpSequence> sequence(new FcpSequence(sequenceNode, true, nullptr));
 
-      // 23.
+      // 23. The writer of the file format (AAF 0, OMF 1) is looked up
+      // first: a build without it writes nothing at all, not even the event
+      // log or the media folder, and records the export as failed.
+      const char* formatName = fileFormat == 0 ? "AAF" : "OMF";
+      bool writerFormat = fileFormat == 0 || fileFormat == 1;
+      FcpWriterRun run = writerFormat && ctx.record.firstError == 0 ? exportWriter(fileFormat) : FcpWriterRun();
       if (ctx.record.firstError != 0) {
         plog(ctx.log, "   ABORTING (ferr=%d)\n", ctx.record.firstError);
+      } else if (writerFormat && !run) {
+        plog(ctx.log, "** %s writer not available; nothing written\n", formatName);
+        ctx.record.firstError = 114;
       } else {
         // The event log: the output's name with ".html".
         if (ctx.eventLog) {
@@ -252,22 +260,13 @@ int32_t runFcpExport(int32_t mode) {
           }
         }
 
-        // The writer of the file format.
-        const char* formatName = fileFormat == 0 ? "AAF" : "OMF";
-        if (fileFormat == 0 || fileFormat == 1) {
+        if (writerFormat) {
           plog(ctx.log, ">> %s exporting...\n", formatName);
           if (fileFormat == 0 && prefs && prefs->getEffectMode(0) == 3) {
             setSettingAafLegacyDataDefs(true);
             setSettingDvCompressionType(1);
           }
-          FcpWriterRun run = exportWriter(fileFormat);
-          if (run) {
-            run(&ctx, output.get(), sequence.get(), ctx.options);
-          } else {
-            // Without a writer nothing is written: an error, not a success.
-            plog(ctx.log, "** %s writer not available; nothing written\n", formatName);
-            if (ctx.record.firstError == 0) ctx.record.firstError = 114;
-          }
+          run(&ctx, output.get(), sequence.get(), ctx.options);
         } else if (fileFormat == 2) {
           plog(ctx.log, ">> XML exporting...\n");
           plog(ctx.log, "NOT IMPLEMENTED...\n");

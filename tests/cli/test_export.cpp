@@ -214,6 +214,14 @@ TEST_F(CliExport, OmfWithoutItsWriterSaysSo) {
   EXPECT_EQ(omf.status, 1);
   EXPECT_TRUE(contains(omf.err, "this build has no OMF writer yet; nothing was written")) << omf.err;
   EXPECT_FALSE(TempHome::exists(out));
+  // Nothing at all: no event log, no media folder (the OMF defaults embed
+  // the audio, which would make one).
+  EXPECT_FALSE(TempHome::exists(home_.file("none.html")));
+  EXPECT_FALSE(TempHome::exists(home_.file("none")));
+  std::string text = log();
+  EXPECT_TRUE(contains(text, "** OMF writer not available; nothing written\n")) << text;
+  EXPECT_FALSE(contains(text, ">> OMF exporting...")) << text;
+  EXPECT_TRUE(contains(text, ">> done. 114 0x00000000\n")) << text;
 }
 
 TEST_F(CliExport, CancelDeletesTheOutput) {
