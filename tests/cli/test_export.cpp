@@ -144,9 +144,12 @@ TEST_F(CliExport, FailuresLeaveNoOutput) {
     std::string in = home_.file(std::string(c.name) + ".xml");
     TempHome::writeFile(in, c.xml);
     std::string out = home_.file(std::string(c.name) + ".aaf");
-    CliRun r = run({"export", in, "-o", out, "-q"});
+    CliRun r = run({"export", in, "-o", out, "-q", "--dump-xml"});
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_FALSE(TempHome::exists(out)) << c.name;
+    // The Desktop copy is made of a parsed document only: a file that does
+    // not parse, or a run without a selected sequence, leaves none.
+    EXPECT_EQ(TempHome::exists(home_.path() + "/Desktop/" + c.name + ".xml"), c.firstError == 122) << c.name;
     EXPECT_FALSE(TempHome::exists(home_.file(std::string(c.name) + ".html"))) << c.name;
     std::string text = log();
     EXPECT_TRUE(contains(text, c.logged)) << c.name;
@@ -222,6 +225,34 @@ TEST_F(CliExport, OmfWithoutItsWriterSaysSo) {
   EXPECT_TRUE(contains(text, "** OMF writer not available; nothing written\n")) << text;
   EXPECT_FALSE(contains(text, ">> OMF exporting...")) << text;
   EXPECT_TRUE(contains(text, ">> done. 114 0x00000000\n")) << text;
+}
+
+TEST_F(CliExport, HostVersionChoosesTheXmemlVersion) {
+  // The host answers as version 7.0 unless told otherwise; a host of major
+  // version 4 or older is asked for xmeml version 1.
+  struct Case {
+    std::vector<std::string> extra;
+    const char* header;
+    const char* retrieving;
+  } cases[] = {
+      {{}, ">> FCP7.0, ", ">> retrieving XML v0...\n"},
+      {{"--host-version", "4.5"}, ">> FCP4.5, ", ">> retrieving XML v1...\n"},
+      {{"--host-version", "6.0.2"}, ">> FCP6.0.2, ", ">> retrieving XML v0...\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"export", kExample, "-o", home_.file("v" + std::to_string(++n) + ".aaf"), "-q"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    CliRun r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string text = log();
+    size_t last = text.rfind("\n\n------------------------------------------\n");
+    ASSERT_NE(last, std::string::npos) << text;
+    std::string exportLines = text.substr(last);
+    EXPECT_TRUE(contains(exportLines, c.header)) << exportLines;
+    EXPECT_TRUE(contains(exportLines, c.retrieving)) << exportLines;
+  }
+  EXPECT_EQ(run({"export", kExample, "--host-version"}).status, 2);
 }
 
 TEST_F(CliExport, CancelDeletesTheOutput) {

@@ -9,7 +9,9 @@
 #include "model/FcpVersionInfo.h"
 #include "model/FcpxMarker.h"
 #include "share/List.h"
+#include "share/ResourceStrings.h"
 #include "share/TList.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/TestLog.h"
 
 namespace {
@@ -81,6 +83,46 @@ TEST(ContextFlush, EveryListHasOneOwner) {
     delete ctx.markers;
     ctx.markers = nullptr;
   }
+}
+
+TEST(ContextReset, AStartedContextIsFinishedAndMadeAsAtLoading) {
+  TempHome home;
+  ASSERT_TRUE(loadResourceStrings());  // the log's name, as the init callback loads it
+  FcpExportContext::resetInstance();
+  {
+    FcpExportContext& ctx = FcpExportContext::instance();
+    EXPECT_EQ(ctx.start(), 1);
+    EXPECT_NE(ctx.log, nullptr);
+    EXPECT_NE(ctx.versionInfo, nullptr);
+    EXPECT_NE(ctx.preferences, nullptr);
+    EXPECT_NE(ctx.markers, nullptr);
+    ctx.record.firstError = 120;
+    ctx.record.warnings = 0x400;
+    ctx.aborted = 1;
+    ctx.handleFrames = 5;
+    ctx.options = 0x10;
+  }
+  FcpExportContext::resetInstance();
+  FcpExportContext& fresh = FcpExportContext::instance();
+  EXPECT_EQ(fresh.log, nullptr);
+  EXPECT_EQ(fresh.logHandle, nullptr);
+  EXPECT_EQ(fresh.versionInfo, nullptr);
+  EXPECT_EQ(fresh.progress, nullptr);
+  EXPECT_EQ(fresh.preferences, nullptr);
+  EXPECT_EQ(fresh.eventLog, nullptr);
+  EXPECT_EQ(fresh.markers, nullptr);
+  EXPECT_EQ(fresh.record.firstError, 0);
+  EXPECT_EQ(fresh.record.warnings, 0u);
+  EXPECT_EQ(fresh.aborted, 0);
+  EXPECT_EQ(fresh.options, 0u);
+  EXPECT_EQ(fresh.handleFrames, -1);
+  EXPECT_EQ(fresh.resourceRefNum, -1);
+  EXPECT_STREQ(fresh.productName, "Tarnwick - Vantrel FCP");
+  // The finished context closed its log with the header in it.
+  EXPECT_TRUE(TempHome::exists(home.path() + "/state/Tarnwick/Logs/Vantrel FCP.log"));
+  // Resetting a context that was never started only makes it anew.
+  FcpExportContext::resetInstance();
+  EXPECT_EQ(FcpExportContext::instance().log, nullptr);
 }
 
 TEST(ContextFlush, NothingCreatedNothingLogged) {
