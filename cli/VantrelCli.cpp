@@ -36,7 +36,9 @@ const char kHelp[] =
     "\n"
     "  -o OUTPUT          the file to write; without it, the sequence's name with\n"
     "                     \".aaf\" or \".omf\" in the current folder\n"
-    "  --format F         aaf (the default), omf or xml\n"
+    "  --format F         aaf, omf or xml; without it, an OUTPUT ending in \".aaf\"\n"
+    "                     or \".omf\" chooses, else the last export's format\n"
+    "                     (aaf at first)\n"
     "  --sequence NAME    the sequence to export when the file holds several\n"
     "  --overwrite        replace an existing output file\n"
     "  --quiet            no progress display\n"
@@ -68,6 +70,17 @@ struct ExportArgs {
   std::vector<std::string> mediaRoots;
   std::vector<OptionFlags::Request> optionFlags;
 };
+
+// 0 for a name ending in ".aaf", 1 for ".omf" (any case), else -1.
+int formatOfExtension(const std::string& name) {
+  if (name.size() < 4 || name[name.size() - 4] != '.') return -1;
+  std::string ext;
+  for (size_t i = name.size() - 3; i < name.size(); ++i)
+    ext += static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  if (ext == "aaf") return 0;
+  if (ext == "omf") return 1;
+  return -1;
+}
 
 int usageError(const std::string& message) {
   if (!message.empty()) std::fprintf(stderr, "vantrel: %s\n", message.c_str());
@@ -253,5 +266,8 @@ int vantrelMain(const std::vector<std::string>& args, const VantrelCliOptions& o
     }
   }
   if (a.input.empty()) return usageError("no input file");
+  // The output's extension says what the user asked for, over the format
+  // the previous export left in the stored options.
+  if (a.format < 0) a.format = formatOfExtension(a.output);
   return runExport(a, options);
 }

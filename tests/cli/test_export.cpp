@@ -227,6 +227,23 @@ TEST_F(CliExport, OmfWithoutItsWriterSaysSo) {
   EXPECT_TRUE(contains(text, ">> done. 114 0x00000000\n")) << text;
 }
 
+TEST_F(CliExport, TheOutputsExtensionChoosesTheFormat) {
+  // The stored format is the last export's; an output named ".aaf" or
+  // ".omf" asks for that format all the same, and --format wins over both.
+  setExportWriter(1, nullptr);
+  CliRun omf = run({"export", kExample, "--format", "omf", "-q", "-o", home_.file("first.omf")});
+  EXPECT_EQ(omf.status, 1) << omf.err;
+  CliRun aaf = run({"export", kExample, "-q", "-o", home_.file("second.AAF")});
+  EXPECT_EQ(aaf.status, 0) << aaf.err;
+  EXPECT_TRUE(TempHome::exists(home_.file("second.AAF")));
+  CliRun omfAgain = run({"export", kExample, "-q", "-o", home_.file("third.omf")});
+  EXPECT_EQ(omfAgain.status, 1);
+  EXPECT_TRUE(contains(omfAgain.err, "no OMF writer")) << omfAgain.err;
+  CliRun forced = run({"export", kExample, "--format", "aaf", "-q", "-o", home_.file("fourth.omf")});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_TRUE(TempHome::exists(home_.file("fourth.omf")));
+}
+
 TEST_F(CliExport, HostVersionChoosesTheXmemlVersion) {
   // The host answers as version 7.0 unless told otherwise; a host of major
   // version 4 or older is asked for xmeml version 1.
