@@ -142,17 +142,25 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
       plog(log, "** failed to get plugin manager (%x)\n", unsigned(managerResult));
     }
   } catch (...) {
-    // The set-up ends here; the walk still runs (its operations then fail
-    // one by one and report through the model).
+    // The set-up ends here; with a file the walk still runs (its operations
+    // then fail one by one and report through the model).
   }
   if (!file) {
+    // Stopped before the file was created: there is nothing to walk into,
+    // and the export must not end as if its output had been written.
     if (manager) manager->Release();
+    plog(log, "** file '%s' not written: the export stopped\n", output->hfsPath());
+    reportWarning(114, nullptr);
     return;
   }
 
+  // Whether the save has been tried (its failure is reported where it
+  // happens).
+  bool saveTried = false;
   try {
     ExportSequence(context, output, sequence);
     AAFRESULT saved = file->Save();
+    saveTried = true;
     if (saved == 0) {
       file->Close();
     } else {
@@ -172,7 +180,13 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
     DFile copy(*output);
     FinishExport(context, &copy);
   } catch (...) {
-    // Ends the export: nothing more is written.
+    // Ends the export: nothing more is written. Before the save nothing is
+    // on disk (the library writes the whole file when it saves), so the
+    // export is a failure, not a success without its output.
+    if (!saveTried) {
+      plog(log, "** file '%s' not written: the export stopped\n", output->hfsPath());
+      reportWarning(114, nullptr);
+    }
   }
   if (manager) manager->Release();
 }

@@ -6,6 +6,9 @@
 
 // Every AAFLoad returns `result` while it is non-zero; 0 restores the normal start.
 void AAFTestSetLoadResult(AAFRESULT result);
+// Every AAFFileOpenNewModifyEx returns `result` and no file while it is
+// non-zero; 0 restores the normal creation.
+void AAFTestSetOpenResult(AAFRESULT result);
 // Timestamps come from `clock` (null: the system clock, UTC).
 void AAFTestSetClock(const aafTimeStamp_t* clock);
 // Mob ids and generation identifiers come from a counter started at `seed`

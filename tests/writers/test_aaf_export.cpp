@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <new>
 
 #include "ProductSettings.h"
 #include "model/FcpSequence.h"
@@ -54,6 +55,7 @@ class AafExport : public aaftest::WriterTest {
   }
   void TearDown() override {
     AAFTestSetLoadResult(0);
+    AAFTestSetOpenResult(0);
     FcpExportContext::instance().record.clear();
     aaftest::WriterTest::TearDown();
   }
@@ -203,6 +205,28 @@ TEST_F(AafExport, FileCreationFailures) {
   EXPECT_EQ(log.count("' open failure 0x80120017"), 1);
   EXPECT_EQ(log.count(">> begin export"), 0);
   EXPECT_FALSE(TempHome::exists(path));
+
+  // The library failing the creation itself: error 119 for a library that
+  // is as good as missing, 114 for any other failure; no walk either way.
+  struct Forced {
+    int32_t result;
+    int32_t error;
+    const char* line;
+  };
+  const Forced forced[] = {{-1, 119, "' open failure 0xffffffff"},
+                           {int32_t(0x80120125u), 119, "' open failure 0x80120125"},
+                           {-2804, 114, "' open failure 0xfffff50c"}};
+  for (const Forced& f : forced) {
+    record().clear();
+    AAFTestSetOpenResult(f.result);
+    std::string out = file("forced.aaf");
+    exportTo(out);
+    EXPECT_EQ(record().firstError, f.error) << f.result;
+    EXPECT_EQ(log.count(f.line), 1) << f.result;
+    EXPECT_FALSE(TempHome::exists(out)) << f.result;
+  }
+  AAFTestSetOpenResult(0);
+  EXPECT_EQ(log.count(">> begin export"), 0);
 }
 
 TEST_F(AafExport, AFailedSaveLeavesNoFileThatLooksComplete) {
@@ -226,6 +250,27 @@ TEST_F(AafExport, AFailedSaveLeavesNoFileThatLooksComplete) {
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(AafExport, AnExceptionDuringTheWalkEndsTheExportAsAFailure) {
+  std::string path = file("thrown.aaf");
+  int later = 0;
+  sequence.onPhase = [&](int phase, FcpBaseExport*) {
+    if (phase == 5) throw std::bad_alloc();
+    ++later;
+  };
+  exportTo(path);
+  // The walk stops there, nothing is saved, and the export does not end as
+  // a success without its output.
+  EXPECT_EQ(later, 3);  // phases 0, 2 and 1
+  EXPECT_EQ(record().firstError, 114);
+  EXPECT_EQ(log.count("** file '"), 1);
+  EXPECT_EQ(log.count("' not written: the export stopped"), 1);
+  EXPECT_EQ(log.count("save failure"), 0);
+  EXPECT_FALSE(TempHome::exists(path));
+  std::vector<std::string> left;
+  for (auto& e : std::filesystem::directory_iterator(home.file(""))) left.push_back(e.path().filename());
+  for (const std::string& name : left) EXPECT_EQ(name.find("thrown.aaf"), std::string::npos) << name;
 }
 
 TEST_F(AafExport, RegistrationTwiceAddsNothing) {

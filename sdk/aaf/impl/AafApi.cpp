@@ -29,6 +29,7 @@ AAFRESULT AAFFileOpenNewModifyEx(aafCharacter_constptr pFileName, aafUID_constpt
                                  aafUInt32, aafProductIdentification_t* pIdent, IAAFFile** ppFile) {
   if (!pFileName || !pIdent || !ppFile) return AAFRESULT_NULL_PARAM;
   *ppFile = nullptr;
+  if (AAFRESULT forced = OmLibrary::instance().openResult) return forced;
   uint32_t sectorSize = 512;
   if (pFileKind && *pFileKind == kAAFFileKind_Aaf4KBinary) {
     sectorSize = 4096;
@@ -68,5 +69,6 @@ AAFRESULT AAFGetLibraryVersion(aafProductVersion_t* pVersion) {
 const char* AAFGetLastErrorText() { return OmLibrary::instance().error().c_str(); }
 
 void AAFTestSetLoadResult(AAFRESULT result) { OmLibrary::instance().loadResult = result; }
+void AAFTestSetOpenResult(AAFRESULT result) { OmLibrary::instance().openResult = result; }
 void AAFTestSetClock(const aafTimeStamp_t* clock) { OmLibrary::instance().setFixedClock(clock); }
 void AAFTestSetIdSeed(aafUInt64 seed) { OmLibrary::instance().setIdSeed(seed); }

@@ -14,6 +14,7 @@ class OmLibrary {
 
   bool loaded = false;
   AAFRESULT loadResult = 0;  // test hook: a non-zero value makes AAFLoad fail with it
+  AAFRESULT openResult = 0;  // test hook: a non-zero value makes every file creation fail with it
 
   aafTimeStamp_t now() const;
   aafUID_t newAuid();
