@@ -194,6 +194,10 @@ class FcpAafExport : public FcpBaseExport {
   // The file URL of a media path, HFS or (beginning with "/") POSIX, in the
   // locator form; cut to the buffer.
   static int32_t FileUrlFromPath(const char* hfsPath, char* buffer, int32_t size);
+  // The buffer the locators are made in: room for the URL of the longest
+  // path the system takes (4096 bytes), every byte percent-encoded, so that
+  // no locator is cut into the name of another file.
+  static constexpr int32_t kLocatorBufferSize = 3 * 4096 + 64;
   static DFile mediaFile(const char* path);
   static int32_t FileUrlFromRecord(FcpFileInfo* record, char* buffer, int32_t size);
   // The locator form of a file URL (the Avid form with the setting

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "aaf/src/AafUtils.h"
 #include "model/ExportOptionWord.h"
@@ -529,8 +530,9 @@ int32_t FcpAafExport::CreateFileMob(uint32_t dataKind, const char* containerName
                                     FcpFileInfo* record, const char* mobIdText, uintptr_t* out) {
   if (out) *out = 0;
   if (!record || !out) return AAFRESULT_INVALID_ARG;
-  char locator[256] = {};
-  AAFRESULT hr = FileUrlFromRecord(record, locator, sizeof locator);
+  std::vector<char> buffer(kLocatorBufferSize, '\0');
+  char* locator = buffer.data();
+  AAFRESULT hr = FileUrlFromRecord(record, locator, kLocatorBufferSize);
   if (hr != 0) return hr;
   const char* container = containerName ? containerName : "";
   uintptr_t descriptor = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "aaf/src/AafUtils.h"
 #include "model/ExportOptionWord.h"
@@ -284,8 +285,9 @@ int32_t FcpAafExport::CreateTapeMob(int32_t kind, const char* name, const char* 
   if (!mobOut) return AAFRESULT_INVALID_ARG;
   *mobOut = 0;
   if (!name) name = "";
-  char locator[256] = {};
-  if (mediaPath) FileUrlFromPath(mediaPath, locator, sizeof locator);
+  std::vector<char> buffer(kLocatorBufferSize, '\0');
+  char* locator = buffer.data();
+  if (mediaPath) FileUrlFromPath(mediaPath, locator, kLocatorBufferSize);
   const char* kindName = kind == 1 ? "TAPE" : kind == 2 ? "FILM" : kind == 3 ? "IMPORT" : kind == 4 ? "AUX" : "?";
   plog(log, "   TapeMob %s '%s' locator:'%s'\n", kindName, name, locator);
   if (!dictionary || !header) return AAFRESULT_NULL_PARAM;

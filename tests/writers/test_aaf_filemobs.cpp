@@ -405,6 +405,31 @@ TEST_F(AafFileMobs, LocatorsOnlyForMediaTheXmlLocates) {
   EXPECT_EQ(aaftest::count(text, "NetworkLocator"), 0) << text;
 }
 
+TEST_F(AafFileMobs, LongPathsKeepTheirWholeLocator) {
+  // A media path deep enough that its URL is far longer than 256 bytes: the
+  // locators of the file mob and of an import mob name the file itself.
+  std::string hfs = "Media", url = "file:///Volumes/Media";
+  for (int i = 1; i <= 20; ++i) {
+    std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    hfs += ":folder number " + n;
+    url += "/folder%20number%20" + n;
+  }
+  hfs += ":clip.wav";
+  url += "/clip.wav";
+  ASSERT_GT(url.size(), 400u);
+  TestWriter w(file("long.aaf"), kOptions);
+  AudioRecord record(hfs.c_str(), 1, 16, 48000.0f, 4800, 25);
+  uintptr_t mob = 0, import = 0;
+  ASSERT_EQ(w.CreateFileMob(2, "WAVE", {25, 1}, &record.info, nullptr, &mob), 0);
+  ASSERT_EQ(w.CreateTapeMob(3, "ignored", hfs.c_str(), nullptr, &import), 0);
+  EXPECT_EQ(log.count("   FileMob WAVE 'Audio File' locator:'" + url + "'"), 1);
+  w.ReleaseObject(&mob);
+  w.ReleaseObject(&import);
+  std::string text = aaftest::contentOf(w.saveAndDump());
+  EXPECT_EQ(aaftest::count(text, "URLString: \"" + url + "\""), 2) << text;
+  EXPECT_EQ(aaftest::count(text, "Name: \"clip.wav\""), 1) << text;
+}
+
 TEST_F(AafFileMobs, SetMediaLocatorPointsTheFirstLocatorElsewhere) {
   TestWriter w(file("relocate.aaf"), kOptions);
   AudioRecord record("Media:old.wav", 1, 16, 48000.0f, 100, 1);
