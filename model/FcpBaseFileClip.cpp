@@ -10,6 +10,7 @@
 #include "model/ExportOptionWord.h"
 #include "model/FcpBaseExport.h"
 #include "model/FcpDumpText.h"
+#include "model/FcpEditShare.h"
 #include "model/FcpEffect.h"
 #include "model/FcpEffectHandlers.h"
 #include "model/FcpEventPost.h"
@@ -19,6 +20,7 @@
 #include "model/FcpXmlAccess.h"
 #include "model/FcpxMarker.h"
 #include "model/ReleaseHandle.h"
+#include "share/DFile.h"
 #include "share/ListIterator.h"
 #include "share/Plog.h"
 #include "share/Rates.h"
@@ -603,11 +605,35 @@ bool isEffectKind(FcpEffect* effect, void* kind) {
 
 bool isSpeedEffect(FcpEffect* effect, void*) { return effect && (effect->flags & FcpEffect::kSpeed) != 0; }
 
+// The record's media is looked for on the media server by the record's
+// name; the identity asked of the file found is logged and the status
+// (0, a warning or an error of the server) reported. The answer itself is
+// not used: no forced identity comes from the server.
+void FcpBaseFileClip::queryServerMobId(int32_t command, const char* trackLabel) {
+  FcpEditShare* server = FcpExportContext::instance().editShare;
+  if (!server || !fileInfo_) return;
+  DFile file(fileInfo_->name(), PathKindHfs);
+  DFile found;
+  int32_t status = server->FindMediaMessage(&file, trackLabel, &found);
+  if (status == 0) {
+    const char* answer = nullptr;
+    if (command == FcpEditShare::CommandMasterMobId) {
+      status = server->QueryMessage(command, found.leafName(), &answer);
+      plog(log, "++ ES mmob %d '%s'\n", status, answer ? answer : "");
+    } else {
+      status = server->QueryStringMessage(command, found.leafName(), trackLabel, &answer);
+      plog(log, "++ ES file smob %d '%s'\n", status, answer ? answer : "");
+    }
+  }
+  reportWarning(status, nullptr);
+}
+
 bool FcpBaseFileClip::getMasterMobIdText(char* buffer, uint32_t size) {
   if (buffer && size) buffer[0] = '\0';
-  // The media-server lookup answers nothing that is used: the identity of
-  // media on the server is taken from the server's files themselves.
-  if (getSettingEditShareEnable()) return false;
+  if (getSettingEditShareEnable()) {
+    queryServerMobId(FcpEditShare::CommandMasterMobId, "V1");
+    return false;
+  }
   if (!getSettingImportExportMobIdEnable() || !masterComments_) return false;
   const char* comment = masterComments_->getComment(getSettingImportExportMobIdColumnName());
   if (!comment) return false;
@@ -624,11 +650,16 @@ bool FcpBaseFileClip::getMasterMobIdText(char* buffer, uint32_t size) {
 
 bool FcpBaseFileClip::getFileMobIdText(int32_t kind, int32_t channel, char* buffer, uint32_t size) {
   if (buffer && size) buffer[0] = '\0';
-  if (getSettingEditShareEnable()) return false;
+  char label[32];
+  if (getSettingEditShareEnable()) {
+    // The server names the picture track "V1" whatever the channel.
+    std::snprintf(label, sizeof label, "A%d", channel);
+    queryServerMobId(FcpEditShare::CommandFileMobId, kind == 1 ? "V1" : label);
+    return false;
+  }
   if (!getSettingImportExportMobIdEnable() || !masterComments_) return false;
   const char* comment = masterComments_->getComment(getSettingImportExportMobIdColumnName());
   if (!comment) return false;
-  char label[32];
   std::snprintf(label, sizeof label, "%c%d", kind == 1 ? 'V' : 'A', channel);
   CStr text(comment);
   if (!text.contains(label)) return false;

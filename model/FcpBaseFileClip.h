@@ -86,10 +86,12 @@ class FcpBaseFileClip : public FcpBaseClip {
 
   // The forced master-mob identity text of the clip (from the master
   // comment column the settings name); false with the buffer empty when
-  // there is none.
+  // there is none. With the media server enabled the server is asked
+  // instead (the answer is logged, its status reported) and the answer is
+  // false.
   bool getMasterMobIdText(char* buffer, uint32_t size);
   // The forced identity text of the file source mob of one track (kind 1
-  // video, else audio with its channel).
+  // video, else audio with its channel); the media server as above.
   bool getFileMobIdText(int32_t kind, int32_t channel, char* buffer, uint32_t size);
 
   // Mutes a disabled audio clip when audio media is processed: its Volume
@@ -157,6 +159,9 @@ class FcpBaseFileClip : public FcpBaseClip {
 
  private:
   void readRateCheck();
+  // The identity that the media server keeps for the record's media of a
+  // track ("V1", "A%d"): command 3 (master mob) or 4 (file source mob).
+  void queryServerMobId(int32_t command, const char* trackLabel);
 };
 
 // Moves a speed effect of an audio clip into its media when audio media is

@@ -10,11 +10,14 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/ExportOptionWord.h"
+#include "model/FcpEditShare.h"
 #include "model/FcpEffect.h"
 #include "model/FcpFileClip.h"
 #include "model/FcpFileInfo.h"
+#include "model/FcpReportTables.h"
 #include "share/Settings.h"
 #include "tests/model/clip_test_support.h"
 #include "tests/support/ModelHarness.h"
@@ -350,6 +353,88 @@ TEST(MediaClip, ForcedMobIdentitiesFromAMasterComment) {
   EXPECT_FALSE(one.clip()->getFileMobIdText(1, 1, buffer, sizeof buffer));
   setSettingEditShareEnable(false);
   setSettingImportExportMobIdEnable(false);
+}
+
+// A media server whose query library is the test's: it finds every ".mov"
+// or ".mxf" file (unless told to fail) and keeps the requests it gets.
+class FakeMediaServer : public FcpxEditShare {
+ public:
+  FakeMediaServer() : FcpxEditShare("", nullptr) {}
+  int32_t Load() override {
+    query_ = &FakeMediaServer::entry;
+    ready_ = true;
+    return 0;
+  }
+  static std::vector<std::string> requests;
+  static int findResult;
+
+ private:
+  static int entry(int32_t, Request* request) {
+    requests.push_back(std::to_string(request->command) + " " + (request->argument ? request->argument : "-") + " " +
+                       (request->text ? request->text : "-"));
+    if (request->command == CommandMediaPath) {
+      if (findResult != 0) return findResult;
+      request->answer = "/space/media/take_1.mxf";
+      return 0;
+    }
+    request->answer = "060a2b34.101";
+    return 0;
+  }
+};
+std::vector<std::string> FakeMediaServer::requests;
+int FakeMediaServer::findResult = 0;
+
+// With the media server enabled the identities are asked of the server's
+// file of the track; the answers are logged and never used.
+TEST(MediaClip, ForcedMobIdentitiesAskTheMediaServer) {
+  struct Case {
+    const char* what;
+    int findResult;  // the library's answer to the media-path request
+    std::vector<std::string> requests;
+    const char* masterLine;
+    const char* fileLine;
+    int32_t warning;
+  } cases[] = {
+      {"found",
+       0,
+       {"2 take.mov V1", "3 take_1.mxf -", "2 take.mov A2", "4 take_1.mxf A2", "2 take.mov V1", "4 take_1.mxf V1"},
+       "++ ES mmob 0 '060a2b34.101'\n",
+       "++ ES file smob 0 '060a2b34.101'\n",
+       0},
+      {"not on the server", -2, {"2 take.mov V1", "2 take.mov A2", "2 take.mov V1"}, nullptr, nullptr, 328},
+  };
+  setSettingEditShareEnable(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeMediaServer::requests.clear();
+    FakeMediaServer::findResult = c.findResult;
+    ClipSpec spec;
+    spec.file = fileXml(FileSpec());
+    spec.extra = "<comments><mastercomment4>TW_PRIVATE[]060a2b34,more</mastercomment4></comments>";
+    OneClip one(spec);
+    FakeMediaServer server;
+    FcpExportContext::instance().editShare = &server;
+    char buffer[64] = "junk";
+    EXPECT_FALSE(one.clip()->getMasterMobIdText(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "");
+    EXPECT_FALSE(one.clip()->getFileMobIdText(2, 2, buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "");
+    EXPECT_FALSE(one.clip()->getFileMobIdText(1, 3, buffer, sizeof buffer));
+    FcpExportContext::instance().editShare = nullptr;
+    EXPECT_EQ(FakeMediaServer::requests, c.requests);
+    EXPECT_EQ(one.model.logCount("++ ES mmob "), c.masterLine ? 1 : 0);
+    EXPECT_EQ(one.model.logCount("++ ES file smob "), c.fileLine ? 2 : 0);
+    if (c.masterLine) {
+      EXPECT_EQ(one.model.logCount(c.masterLine), 1) << one.model.log();
+    }
+    if (c.fileLine) {
+      EXPECT_EQ(one.model.logCount(c.fileLine), 2) << one.model.log();
+    }
+    FcpErrorRecord& record = FcpExportContext::instance().record;
+    EXPECT_EQ((record.warnings & fcpWarningBit(328)) != 0, c.warning == 328);
+    EXPECT_EQ(record.firstError, 0);
+  }
+  setSettingEditShareEnable(false);
 }
 
 TEST(MediaClip, RecordIsLengthenedToCoverTheSource) {
