@@ -222,7 +222,8 @@ class FcpFileInfo : public FcpPlugin {
   double sampleCount = 0.0;
   int32_t firstAudioTrack = 0;
   // Speed of a footage-speed record, stored as the clip's speed field: record
-  // frames per source frame (2.0 for a clip played at 50 %).
+  // frames per source frame (2.0 for a clip played at 50 %, 0.5 at 200 %).
+  // The media job takes it as the rational record over source (2/1).
   double footageSpeed = 1.0;
 
  private:

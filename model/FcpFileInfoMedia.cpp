@@ -271,6 +271,7 @@ int32_t FcpFileInfo::runAudioJob(FcpFileInfo* r, FcpBaseExport* w, FcpBaseFileCl
   job.destRate[1] = target ? static_cast<uint32_t>(c.sampleRate.denominator) : job.sourceRate[1];
   job.destBits = c.sampleSize >= 1 ? c.sampleSize : job.sourceBits;
   job.speedChange = (r->flags & kFootageSpeed) ? 1 : 0;
+  // Record over source, as footageSpeed holds it: 2/1 for a clip at 50 %.
   Rational speed = doubleToRational(r->footageSpeed);
   job.speed[0] = speed.numerator;
   job.speed[1] = speed.denominator;

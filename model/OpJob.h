@@ -31,6 +31,11 @@ struct OpJob {
   uint32_t destRate[2] = {0, 0};
   int32_t destBits = 0;
   uint8_t speedChange = 0;
+  // The footage speed as a rational stored record over source: numerator
+  // record frames, denominator source frames (the record's footageSpeed,
+  // 1 / playback speed). A clip played at 50 % gives 2/1 (twice as many
+  // samples come out as go in), one at 20 % 5/1, one at 200 % 5/10.
+  // Reverse play of processed audio is written forward: it is not negative.
   int32_t speed[2] = {0, 0};
   uint8_t handles = 0;
   int32_t handleFrames = 0;

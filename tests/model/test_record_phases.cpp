@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,40 @@ TEST_F(RecordPhases, AudioMediaIsMadePerChannelInUse) {
     EXPECT_EQ(runner.jobs, c.jobs);
     EXPECT_EQ(model.writer()->mediaNumber, c.mediaNumber);
     EXPECT_EQ(linesWith(calls, "omf '").size(), c.convert ? c.clipChannels.size() : 0u);
+    expectBalanced(model);
+  }
+}
+
+// The speed of a time remap moves into processed audio media: the job
+// carries it as a rational of record frames over source frames, so a clip
+// played at 50 % asks for twice as many samples as it reads.
+TEST_F(RecordPhases, FootageSpeedReachesTheJobAsRecordOverSource) {
+  struct Case {
+    double percent;
+    const char* speed;
+  } cases[] = {
+      {50, "speedchange=1 speed=2/1 "},
+      {20, "speedchange=1 speed=5/1 "},
+      {200, "speedchange=1 speed=5/10 "},
+      {100, "speedchange=0 speed=1/1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.percent);
+    FileSpec f{"f", "take.mov"};
+    f.video = false;
+    ClipSpec a{"Take", 0, 100, 0, 100, fileElement(f)};
+    a.channel = 1;
+    std::ostringstream remap;
+    remap << "<filter><effect><name>Time Remap</name><effectid>timeremap</effectid><effecttype>motion</effecttype>"
+             "<parameter><parameterid>speed</parameterid><value>"
+          << c.percent << "</value></parameter></effect></filter>";
+    a.extra = remap.str();
+    ModelHarness model(sequenceXml({}, {clipItem(a)}),
+                       OptAaf | OptAudio | OptAafEffects | OptAudioMedia | OptAudioCreate, true);
+    std::string calls = walk(model);
+    std::vector<std::string> jobs = linesWith(calls, "job audio");
+    ASSERT_EQ(jobs.size(), 1u) << calls;
+    EXPECT_NE(jobs[0].find(c.speed), std::string::npos) << jobs[0];
     expectBalanced(model);
   }
 }
