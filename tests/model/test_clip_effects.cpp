@@ -171,6 +171,60 @@ TEST(ClipEffects, SecondScaleStaysUnderPromotion) {
   EXPECT_EQ(model.logCount("++ opacity -> Picture-In-Picture Promoted (0008)\n"), 1);
 }
 
+// An effect that notes what the clip's scaling pass asks of it.
+class NotingEffect : public FcpEffect {
+ public:
+  explicit NotingEffect(FcpPlugin* owner) : FcpEffect(18, "noted", owner) {}
+  bool normaliseKeys(double start, double end) override {
+    keyRange[0] = start, keyRange[1] = end;
+    ++normalised;
+    return true;
+  }
+  bool scalePoints(float sx, float sy) override {
+    scale[0] = sx, scale[1] = sy;
+    ++scaled;
+    return true;
+  }
+  double keyRange[2] = {-1, -1};
+  float scale[2] = {0, 0};
+  int normalised = 0, scaled = 0;
+};
+
+class ScalingClip : public FcpFileClip {
+ public:
+  using FcpBaseFileClip::scaleMotionEffects;
+};
+
+// Key times count frames of the clip's source ("keyframe/when" of a clip
+// with source 349 to 373 holds 353 to 372 in the samples): they are made
+// fractions of the source range, not of the record range. Point values are
+// scaled by the clip's picture size over the sequence's.
+TEST(ClipEffects, KeysAreNormalisedToTheSourceRange) {
+  struct Case {
+    int width, height;
+    int scaled;
+    float sx, sy;
+  } cases[] = {{1920, 1080, 0, 0, 0}, {1280, 720, 1, 1280.0f / 1920.0f, 720.0f / 1080.0f}, {0, 0, 0, 0, 0}};
+  ModelHarness model(sequenceXml({}, {}), ModelHarness::kAafOptions, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    ScalingClip clip;
+    clip.setParent(model.sequence());
+    clip.setStart(1000), clip.setEnd(1024);
+    clip.in = 349, clip.out = 373;
+    clip.width = c.width, clip.height = c.height;
+    NotingEffect* effect = new NotingEffect(&clip);
+    clip.addEffect(effect);
+    clip.scaleMotionEffects();
+    EXPECT_EQ(effect->normalised, 1);
+    EXPECT_EQ(effect->keyRange[0], 349);
+    EXPECT_EQ(effect->keyRange[1], 373);
+    EXPECT_EQ(effect->scaled, c.scaled);
+    EXPECT_EQ(effect->scale[0], c.sx);
+    EXPECT_EQ(effect->scale[1], c.sy);
+  }
+}
+
 TEST(ClipEffects, MarkersWithinTheClip) {
   struct Case {
     double at;  // the marker's "in", in source frames

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/ExportOptionWord.h"
+#include "model/FcpDumpText.h"
 #include "model/FcpEditShare.h"
 #include "model/FcpEffect.h"
 #include "model/FcpFileClip.h"
@@ -55,6 +56,9 @@ TEST(FileClipPoints, InAndOutFromTheClipItem) {
       {"still image file", 10, 150, "", true, 10, 140, "   STILL 'A'\n"},
       {"freeze 12", 10, 150, "<stillframeoffset>12</stillframeoffset>", false, 12, 12, "   FREEZEFRAME [25] "},
       {"freeze of a still image", 0, 150, "<stillframeoffset>12</stillframeoffset>", true, 12, 12, nullptr},
+      // One picture answers at once: a speed change maps nothing.
+      {"freeze at 50 %", 10, 150, "<stillframeoffset>12</stillframeoffset>" + timeRemap(50), false, 12, 12, nullptr},
+      {"still at 50 %", 10, 150, "<stillframe>TRUE</stillframe>" + timeRemap(50), false, 10, 140, nullptr},
       {"media delay above in", 3, 90, "<mediadelay>5</mediadelay>", false, 3, 85, "** in: mdelay ignored 3 5\n"},
       {"media delay below in", 10, 90, "<mediadelay>5</mediadelay>", false, 5, 85, nullptr},
       {"sub-clip range", 10, 90, "<subclipinfo><startoffset>20</startoffset><endoffset>30</endoffset></subclipinfo>",
@@ -120,6 +124,36 @@ TEST(FileClipPoints, SpeedChangedPoints) {
     EXPECT_EQ(clip->getIn(), c.sourceIn);
     EXPECT_EQ(clip->getOut(), c.sourceOut);
     EXPECT_TRUE(std::isfinite(clip->duration(25)));
+  }
+}
+
+// Recomputing the speed range divides the record length by |speed|: a
+// speed of zero or one that is no number counts as normal speed there too.
+TEST(FileClipPoints, SpeedRangeIsRecomputedWithoutDividingByZero) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    double speed;
+    double speedTail;  // after setIn
+    double sourceIn, sourceOut;
+  } cases[] = {
+      // 100 record frames at 2.0 use 50 source frames from 40: 1000 - 90.
+      {"forward 2.0", 2.0, 910, 40, 90},
+      {"speed 0", 0.0, 860, 40, 140},
+      {"speed not a number", nan, 860, 40, 140},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClipSpec spec;
+    spec.in = 100, spec.out = 300, spec.file = fileXml(FileSpec());
+    OneClip one(spec);
+    FcpFileClip* clip = one.clip();
+    clip->setSpeedRange(c.speed, 40, 560, FcpBaseFileClip::kSpeedEffect);
+    clip->setIn(40);
+    EXPECT_EQ(clip->speedIn, 40);
+    EXPECT_EQ(clip->speedTail, c.speedTail);
+    EXPECT_EQ(clip->getIn(), c.sourceIn);
+    EXPECT_EQ(clip->getOut(), c.sourceOut);
   }
 }
 
@@ -539,6 +573,30 @@ TEST(MediaClip, LayerOfALayeredFileIsNamedInItsSegment) {
   EXPECT_NE(one.model.writer()->text().find("text='A very long clip name that is cu/poster.psd' size=12 values="
                                             "010000002c01000090010000"),
             std::string::npos)
+      << one.model.writer()->text();
+}
+
+// The layer comment cuts the clip's name at 32 bytes and the whole text at
+// 63, each at the end of a whole UTF-8 character.
+TEST(MediaClip, LayerCommentIsCutAtWholeCharacters) {
+  const std::string name = std::string(31, 'a') + "\xC3\xA6" + "b";  // bytes 31 and 32 are one letter
+  const std::string leaf = std::string(30, 'p') + "\xC3\xB8" + ".psd";  // bytes 62 and 63 of the whole
+  FileSpec f;
+  f.name = leaf, f.pathurl = "file://localhost/Volumes/Media/" + std::string(30, 'p') + "%C3%B8.psd";
+  f.video = false, f.audioChannels = 0;
+  f.extraMedia =
+      "<video><layerindex>1</layerindex><samplecharacteristics><width>800</width><height>600</height>"
+      "</samplecharacteristics></video><video><layerindex>2</layerindex><samplecharacteristics><width>400</width>"
+      "<height>300</height></samplecharacteristics></video>";
+  ClipSpec spec;
+  spec.name = name;
+  spec.file = fileXml(f);
+  spec.extra = "<sourcetrack><mediatype>video</mediatype><trackindex>2</trackindex></sourcetrack>";
+  OneClip one(spec);
+  ASSERT_STREQ(leafName(one.clip()->getFileInfo(false)->getPath()), leaf.c_str());
+  one.model.walk(RecordingExport::Format::Aaf);
+  std::string text = std::string(31, 'a') + "/" + std::string(30, 'p');
+  EXPECT_NE(one.model.writer()->text().find("text='" + text + "' size=12"), std::string::npos)
       << one.model.writer()->text();
 }
 

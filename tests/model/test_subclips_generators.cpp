@@ -179,6 +179,44 @@ TEST(SubClip, EffectsOfAnEditedNestedSequenceAreFlushedForAudioMedia) {
   }
 }
 
+// A clip's label is its name after the labels of the sub-clips it lies in,
+// each followed by ":", as far as the buffer holds them.
+TEST(SubClip, ClipLabels) {
+  ModelHarness model(sequenceXml({nestedItem("Nest", 0, 75, 0, 75, plainClip()) + plainClip()}, {}),
+                     ModelHarness::kAafOptions, true);
+  FcpSubClip* sub = dynamic_cast<FcpSubClip*>(clipAt(model.sequence(), 1, 0, 0));
+  ASSERT_NE(sub, nullptr);
+  FcpBaseFileClip* inner = mediaClipAt(sub->nestedSequence(), 1, 0, 0);
+  FcpBaseFileClip* beside = mediaClipAt(model.sequence(), 1, 0, 1);
+  ASSERT_NE(inner, nullptr);
+  ASSERT_NE(beside, nullptr);
+  struct Case {
+    const char* what;
+    FcpPlugin* asking;
+    FcpPlugin* asked;
+    int size;
+    bool result;
+    const char* label;
+  } cases[] = {
+      {"the sub-clip", sub, sub, 64, true, "Nest"},
+      {"a clip inside it", inner, inner, 64, true, "Nest:Shot"},
+      {"room for the colon only", inner, inner, 6, true, "Nest:"},
+      {"no room for the colon", inner, inner, 5, false, "Nest"},
+      {"a clip beside it", beside, beside, 64, true, "Shot"},
+      {"another clip's label", beside, sub, 64, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char buffer[64] = "";
+    EXPECT_EQ(c.asking->clipLabel(c.asked, buffer, c.size), c.result);
+    EXPECT_STREQ(buffer, c.label);
+  }
+  // A sub-clip asked for a node outside it has no label to give.
+  char buffer[64] = "";
+  EXPECT_FALSE(sub->clipLabel(beside, buffer, sizeof buffer));
+  EXPECT_EQ(model.logCount("** subclip losing clipLabel()\n"), 1);
+}
+
 TEST(SubClip, HostEffectAafRefersToTheNestedComposition) {
   ModelHarness model(sequenceXml({nestedItem("Nest", 0, 75, 10, 85, plainClip())}, {}), ModelHarness::kAafOptions,
                      true);
