@@ -50,6 +50,30 @@ TEST(FileInfo, ClipsShareARecordOfOnePathAndDuration) {
   EXPECT_EQ(model.logCount("   re-using '/Volumes/Media/take.mov' AUX 2\n"), 1);
 }
 
+// A shared record whose first clip (its parent, the clip that made it) goes
+// first stays with the other clip and no longer asks the clip that went.
+TEST(FileInfo, ARecordOutlivesTheClipThatMadeIt) {
+  ClipSpec first, second;
+  first.file = fileXml(FileSpec());
+  second.start = 100, second.end = 200, second.file = fileXml(FileSpec());
+  ModelHarness model(sequenceXml({clipXml(first) + clipXml(second)}, {}), ModelHarness::kAafOptions, true);
+  FcpBaseFileClip* maker = mediaClipAt(model.sequence(), 1, 0, 0);
+  FcpFileInfo* record = maker->getFileInfo(false);
+  ASSERT_EQ(record->parent(), maker);
+  ASSERT_EQ(record->refCount, 2);
+  FcpClipList* list = model.sequence()->media()->video()->track()->clipLists().getAt(0);
+  list->clips().remove(maker);
+  delete maker;
+  ASSERT_EQ(records().size(), 1u);
+  EXPECT_EQ(record->refCount, 1);
+  EXPECT_EQ(record->parent(), nullptr);
+  EXPECT_EQ(mediaClipAt(model.sequence(), 1, 0, 0)->getFileInfo(false), record);
+  // Queries that go to the parent find none (the sanitizer build sees any
+  // access to the clip that went).
+  int width = 0, height = 0;
+  EXPECT_FALSE(record->frameSize(&width, &height));
+}
+
 TEST(FileInfo, ReleasingTheLastClipDeletesTheRecord) {
   ModelHarness model(sequenceXml({}, {}), ModelHarness::kAafOptions, true);
   FcpFileInfo* record = findOrCreateAuxFileInfo("gen", 100, 25, 0, 25, false, false, nullptr);
