@@ -318,12 +318,12 @@ const char* settingsKeyAt(int index, SettingType* type) {
 int loadSettings(const char* section, FILE* log) {
   resetForLoad();
 
+  // The file is recorded by its POSIX path and shown by its HFS path. An
+  // HFS record would be resolved with the boot volume's name of the moment,
+  // which this very file may change ("bootvolumename"), and a later check
+  // for changes would then look for the file on another volume.
   if (!g_settingsFile) g_settingsFile = new DFile();
-  {
-    DFile inFolder(FolderSupportingFiles, "", getResourceString(16), PathKindPosix);
-    CStr hfs(inFolder.hfsPath());
-    g_settingsFile->set(hfs.getString(), PathKindHfs);
-  }
+  *g_settingsFile = DFile(FolderSupportingFiles, "", getResourceString(16), PathKindPosix);
   CStr hfsPath(g_settingsFile->hfsPath());
   const char* sectionText = section ? section : "";
   if (!g_settingsFile->exists()) {

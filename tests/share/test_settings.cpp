@@ -224,6 +224,21 @@ TEST_F(SettingsTest, ListsAndReloadWithoutDuplicates) {
   EXPECT_EQ(reloadSettingsIfChanged("finalcutvantrel", log_), 0);  // no file recorded
 }
 
+TEST_F(SettingsTest, ReloadAfterTheFileSetsTheBootVolumeName) {
+  // The file names another boot volume: it is still found afterwards, so a
+  // change of it is picked up.
+  writeSettings("<bootvolumename>Boot</bootvolumename><aafcolorlabel>3</aafcolorlabel>");
+  age(10);
+  loadSettings("finalcutvantrel", log_);
+  EXPECT_STREQ(getSettingBootVolumeName(), "Boot");
+  EXPECT_EQ(getSettingAafColorLabel(), 3);
+  writeSettings("<bootvolumename>Boot</bootvolumename><aafcolorlabel>4</aafcolorlabel>");
+  EXPECT_EQ(reloadSettingsIfChanged("finalcutvantrel", log_), 1);
+  EXPECT_EQ(getSettingAafColorLabel(), 4);
+  EXPECT_EQ(reloadSettingsIfChanged("finalcutvantrel", log_), 0);
+  EXPECT_EQ(logText(), "");
+}
+
 TEST_F(SettingsTest, MalformedFile) {
   writeSettings("<aafcolorlabel>3</aafcolorlabel><masterclipnamesubstitution>x"
                 "</masterclipnamesubstitution>");
