@@ -99,7 +99,17 @@ int writeNodes(TextStream& out, xmlNodePtr node, int level) {
         out.printfIndented(level, "</");
         put(out, name + ">");
       } else {
-        const xmlChar* content = n->children->content;
+        // The element's text: its first text child (a comment or
+        // processing instruction before it was written above and is not
+        // text of the element).
+        const xmlChar* content = nullptr;
+        for (xmlNodePtr c = n->children; c; c = c->next) {
+          if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE ||
+              c->type == XML_ENTITY_REF_NODE) {
+            content = c->content;
+            break;
+          }
+        }
         put(out, escaped(content ? cstr(content) : "") + "</" + name + ">");
       }
     } else if (n->type == XML_COMMENT_NODE) {

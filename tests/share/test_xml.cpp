@@ -94,6 +94,8 @@ TEST(TarnXml, DefaultNamespaceQueries) {
   ASSERT_NE(sub, nullptr);
   EXPECT_STREQ(sub->getValue("text()"), "two");
   EXPECT_STREQ(sub->getValue("../@id"), "2");
+  EXPECT_EQ(sub->find("../sub"), sub);  // a step after ".." is in the namespace too
+  EXPECT_STREQ(sub->getValue("../p:other/text()"), "o");
   TarnNode* item = root->find("item");
   EXPECT_STREQ(item->getValue("@id"), "1");
   EXPECT_EQ(root->find("nothing"), nullptr);
@@ -245,6 +247,34 @@ TEST(TarnXml, OwnWriterKeepsNamespaces) {
   TListRef<TList<TarnNode>> items(r->findAll("item"));
   EXPECT_EQ(names(items.get()), "item#1,item#2");
   EXPECT_STREQ(r->getValue("item[2]/p:other"), "o");
+}
+
+TEST(TarnXml, OwnWriterKeepsTheTextBesideAComment) {
+  TempHome home;
+  TarnXmlScope scope;
+  TarnXmlDoc doc;
+  TarnNode* root = doc.parse("<r><a><!--note--></a><b><!--note-->text</b></r>");
+  ASSERT_NE(root, nullptr);
+  const std::string path = home.file("c.xml");
+  ASSERT_EQ(doc.save(path.c_str(), false), 1);
+  // The comment is written once and never becomes text of its element.
+  const std::string written = TempHome::readFile(path);
+  EXPECT_EQ(written,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<r>\n"
+            "  <a>\n"
+            "    <!-- note --></a>\n"
+            "  <b>\n"
+            "    <!-- note -->text</b>\n"
+            "</r>");
+  TarnXmlDoc back;
+  TarnNode* r = back.load(path.c_str());
+  ASSERT_NE(r, nullptr);
+  TListRef<TList<TarnNode>> aTexts(r->findAll("a/text()"));
+  for (int i = 0; i < aTexts->count(); ++i) {
+    EXPECT_EQ(std::string(aTexts->getAt(i)->getText()).find("note"), std::string::npos);
+  }
+  EXPECT_STREQ(r->getValue("b/text()[2]"), "text");
 }
 
 TEST(TarnXml, DtdValidation) {
