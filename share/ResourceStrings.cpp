@@ -18,7 +18,7 @@ struct ResourceStringRow {
   CStr loaded;
 };
 
-// ResourceStringTable: 40 rows, searched in this order.
+// ResourceStringTable, searched in this order (ids 21 and 23 have no row).
 ResourceStringRow g_table[] = {
     {8001, 0, 9, "offline_slide.jpg", {}},
     {8001, 1, 10, "demo_slide.jpg", {}},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "platform/FinderInfo.h"
@@ -380,6 +381,56 @@ TEST(DFile, FinderInfoWrittenAndReadBack) {
   EXPECT_EQ(creator, 0x52696d51u);
   EXPECT_EQ(platformGetFinderLabel(home.file("m.wav")), 2);
   EXPECT_FALSE(DFile(home.file("none").c_str(), PathKindPosix).setLabel(1));
+}
+
+// Puts a fake "xdg-open" first on PATH that appends each argument it gets,
+// one per line, to a file.
+class FakeOpener {
+ public:
+  explicit FakeOpener(const TempHome& home) : out_(home.file("opened")) {
+    std::string bin = home.file("bin");
+    mkdir(bin.c_str(), 0755);
+    std::string script = bin + "/xdg-open";
+    TempHome::writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" +
+                                    out_ + "'\n");
+    chmod(script.c_str(), 0755);
+    const char* old = std::getenv("PATH");
+    oldPath_ = old ? old : "";
+    setenv("PATH", (bin + ":" + oldPath_).c_str(), 1);
+  }
+  ~FakeOpener() { setenv("PATH", oldPath_.c_str(), 1); }
+  std::string opened() const { return TempHome::exists(out_) ? TempHome::readFile(out_) : ""; }
+
+ private:
+  std::string out_;
+  std::string oldPath_;
+};
+
+TEST(DFile, FinderOpensDocuments) {
+  TempHome home;
+  resetSettingsToDefaults();
+  FakeOpener fake(home);
+  TempHome::writeFile(home.file("a log.html"), "x");
+  TempHome::writeFile(home.file("b.html"), "y");
+  DFile a(home.file("a log.html").c_str(), PathKindPosix);
+  CStr hfs(a.hfsPath());
+  EXPECT_EQ(finderOpenFile(hfs.getString()), 0);
+  EXPECT_EQ(fake.opened(), home.file("a log.html") + "\n");
+
+  // Each document is opened in turn; a missing one opens nothing.
+  FSSpec specs[2];
+  specs[0].path = home.file("b.html").c_str();
+  specs[1].path = home.file("a log.html").c_str();
+  EXPECT_EQ(finderOpenDocuments(2, specs), 0);
+  EXPECT_EQ(fake.opened(),
+            home.file("a log.html") + "\n" + home.file("b.html") + "\n" + home.file("a log.html") + "\n");
+  EXPECT_EQ(finderOpenDocuments(0, specs), -50);
+  EXPECT_EQ(finderOpenDocuments(1, nullptr), -50);
+  EXPECT_EQ(finderOpenFile(""), -50);
+  DFile missing(home.file("none.html").c_str(), PathKindPosix);
+  CStr missingHfs(missing.hfsPath());
+  EXPECT_EQ(finderOpenFile(missingHfs.getString()), -43);
+  EXPECT_EQ(fake.opened().find("none.html"), std::string::npos);
 }
 
 TEST(DFile, VolumeName) {
