@@ -203,6 +203,41 @@ TEST(TarnXml, ExternalEntityIsNeverRead) {
   }
 }
 
+TEST(TarnXml, ExternalSubsetsAndParameterEntitiesAreNeverRead) {
+  TempHome home;
+  const std::string dtd = home.file("ext.dtd");
+  TempHome::writeFile(dtd, "<!ENTITY leak \"TOP-SECRET-CONTENT\">\n<!ATTLIST r a CDATA \"TOP-SECRET-DEFAULT\">\n");
+  const std::string variants[] = {
+      // An external parameter entity read inside the internal subset.
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + dtd +
+          "\"> %p; ]>\n<r>&leak;</r>",
+      // An external subset.
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"file://" + dtd + "\">\n<r>&leak;</r>",
+  };
+  for (const std::string& xml : variants) {
+    // The fixtures are effective: a parser told to load them reads the file.
+    xmlDocPtr unsafe = xmlReadMemory(xml.data(), int(xml.size()), nullptr, nullptr,
+                                     XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR);
+    ASSERT_NE(unsafe, nullptr) << xml;
+    xmlChar* all = xmlNodeGetContent(xmlDocGetRootElement(unsafe));
+    EXPECT_NE(std::string(reinterpret_cast<char*>(all)).find("TOP-SECRET"), std::string::npos) << xml;
+    xmlFree(all);
+    xmlFreeDoc(unsafe);
+  }
+  TarnXmlScope scope;
+  for (const std::string& xml : variants) {
+    TarnXmlDoc doc;
+    // A parse error (the entity is then undefined) or a document without
+    // the file's texts.
+    if (TarnNode* root = doc.parse(xml.c_str())) {
+      EXPECT_EQ(std::string(root->getValue(".")).find("TOP-SECRET"), std::string::npos) << xml;
+      EXPECT_STREQ(root->getValue("@a"), "") << xml;
+      ASSERT_GE(doc.save(home.file("own.xml").c_str(), false), 0);
+      EXPECT_EQ(TempHome::readFile(home.file("own.xml")).find("TOP-SECRET"), std::string::npos);
+    }
+  }
+}
+
 TEST(TarnXml, OwnWriterGolden) {
   TempHome home;
   TarnXmlScope scope;
