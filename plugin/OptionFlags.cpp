@@ -317,6 +317,25 @@ bool OptionFlags::apply(FcpPreferences& prefs, int format, const std::vector<Req
     return false;
   }
 
+  // The password before anything changes: asked for when wanted, or when
+  // the server is turned on without one. A prompt that gets no answer
+  // refuses the flags, and a refusal leaves every option as it was.
+  std::string secret;
+  bool gotSecret = false;
+  if (askPassword || (serverOn && !*prefs.getEditSharePasswd(format))) {
+    std::string key = FcpPreferences::blockKey(format, "edit share passwd").getString();
+    if (askPassword) {
+      gotSecret = CredentialStore::askOnTerminal(passwordPrompt(), &secret);
+    } else {
+      gotSecret = CredentialStore::current().obtain(
+          key, std::string("Vantrel media-server password (") + formatName + ")", passwordPrompt(), &secret);
+    }
+    if (!gotSecret && askPassword) {
+      *error = "no terminal to ask for the media server's password";
+      return false;
+    }
+  }
+
   for (const Checked& c : checked) {
     switch (c.row->command) {
       case fourCC("EFFE"):
@@ -383,26 +402,8 @@ bool OptionFlags::apply(FcpPreferences& prefs, int format, const std::vector<Req
     }
   }
 
-  // The password last: asked for when wanted, or when the server is turned
-  // on without one.
-  if (askPassword || (serverOn && !*prefs.getEditSharePasswd(format))) {
-    std::string key = FcpPreferences::blockKey(format, "edit share passwd").getString();
-    std::string secret;
-    bool got = false;
-    if (askPassword) {
-      got = CredentialStore::askOnTerminal(passwordPrompt(), &secret);
-    } else {
-      got = CredentialStore::current().obtain(key, std::string("Vantrel media-server password (") + formatName + ")",
-                                              passwordPrompt(), &secret);
-    }
-    if (got) {
-      prefs.setEditSharePasswd(format, secret.c_str());
-      secret.assign(secret.size(), '\0');
-    } else if (askPassword) {
-      *error = "no terminal to ask for the media server's password";
-      return false;
-    }
-  }
+  if (gotSecret) prefs.setEditSharePasswd(format, secret.c_str());
+  secret.assign(secret.size(), '\0');
   return true;
 }
 

@@ -134,6 +134,9 @@ TEST_F(OptionFlagsTest, RefusedFlagsChangeNothing) {
       {0, {"--media-server-user", std::string(40, 'u')}, "--media-server-user is longer than 39 bytes"},
       {0, {"--handles"}, "--handles needs entire|none|frames"},
       {0, {"--media-server-password-prompt=x"}, "--media-server-password-prompt takes no value"},
+      // No terminal answers: the flags before the prompt stay unapplied.
+      {1, {"--handle-frames", "10", "--media-server-password-prompt"},
+       "no terminal to ask for the media server's password"},
   };
   for (const Case& c : cases) {
     SetUp();
