@@ -10,6 +10,7 @@
 
 #include "model/ExportOptionWord.h"
 #include "model/FcpExportContext.h"
+#include "share/Settings.h"
 #include "tests/model/test_phases_support.h"
 #include "tests/support/FakeMedia.h"
 #include "tests/support/Golden.h"
@@ -26,6 +27,7 @@ struct WalkCase {
   RecordingExport::Format format;
   int32_t handleFrames;
   int fileFormat;  // 0 AAF, 1 OMF: the export options' block in force
+  bool reelsIgnored;  // "ignorereelnameenable", as an AMA link sets it
 };
 
 // The AAF defaults: Avid-compatible effects, media linked, no handles.
@@ -37,9 +39,12 @@ const uint32_t kAafCreate = OptAaf | OptVideo | OptAudio | OptAafEffects | OptAv
                             OptAudioCreate | OptVideoMedia | OptVideoCreate | OptHandles;
 
 const WalkCase kCases[] = {
-    {"phases-linked-aaf", "xmeml/phases-linked.xml", kAafDefaults, RecordingExport::Format::Aaf, 0, 0},
-    {"phases-embedded-omf", "xmeml/phases-embedded.xml", kOmfEmbedded, RecordingExport::Format::Omf, 30, 1},
-    {"phases-handles-aaf", "xmeml/phases-handles.xml", kAafCreate, RecordingExport::Format::Aaf, 30, 0},
+    {"phases-linked-aaf", "xmeml/phases-linked.xml", kAafDefaults, RecordingExport::Format::Aaf, 0, 0, false},
+    {"phases-embedded-omf", "xmeml/phases-embedded.xml", kOmfEmbedded, RecordingExport::Format::Omf, 30, 1, false},
+    {"phases-handles-aaf", "xmeml/phases-handles.xml", kAafCreate, RecordingExport::Format::Aaf, 30, 0, false},
+    // The linked sequence with reel names ignored: each file gets an import
+    // mob of its own, named by its path, with the drop-frame 120-hour tracks.
+    {"phases-import-aaf", "xmeml/phases-linked.xml", kAafDefaults, RecordingExport::Format::Aaf, 0, 0, true},
 };
 
 class PhasesGolden : public PhasesTest, public ::testing::WithParamInterface<WalkCase> {};
@@ -51,6 +56,7 @@ TEST_P(PhasesGolden, WholeWalk) {
   FcpExportContext& ctx = FcpExportContext::instance();
   ctx.handleFrames = c.handleFrames;
   prefs->setFileFormat(c.fileFormat);
+  setSettingIgnoreReelNameEnable(c.reelsIgnored);
   FakeMediaRunner runner;
   FakeMediaWriterFactory factory;
   ModelHarness model(std::string(VANTREL_FIXTURES) + "/" + c.file, c.options);
