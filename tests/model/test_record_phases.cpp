@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "model/EffectChainRecord.h"
 #include "model/ExportOptionWord.h"
+#include "model/FcpBaseExport.h"
 #include "model/FcpBaseFileClip.h"
 #include "model/FcpEditShare.h"
 #include "model/FcpEffect.h"
@@ -264,6 +266,79 @@ TEST_F(RecordPhases, EffectsThatWriteNothingLeaveTheClipsSegmentInPlace) {
     std::string segment = sourceClips[0].substr(sourceClips[0].rfind("seg#"));
     EXPECT_EQ(linesWith(calls, "component=" + segment).size(), 1u) << calls;
     EXPECT_EQ(linesWith(calls, "component=0").size(), 0u);
+    expectBalanced(model);
+  }
+}
+
+// An effect that leaves in the chain record what a writing effect leaves
+// there: an operation group on the clip's segment as its first or second
+// result, or one group in each.
+class OperationEffect : public FcpEffect {
+ public:
+  enum Leaves { First, Second, Both };
+  OperationEffect(FcpPlugin* owner, Leaves leaves) : FcpEffect(23, "Crop", owner), leaves_(leaves) {}
+  int exportPhase(FcpBaseExport* w, int phase, void* argument, double length) override {
+    if (phase != 11 || !argument) return FcpEffect::exportPhase(w, phase, argument, length);
+    EffectChainRecord* chain = static_cast<EffectChainRecord*>(argument);
+    uintptr_t group = 0;
+    w->CreateOperationGroup(100, "crop", chain->dataKind, 0, &group);
+    w->AddOperationInput(group, chain->segment, -1);
+    if (leaves_ == Both) {
+      uintptr_t other = 0;
+      w->CreateOperationGroup(100, "crop", chain->dataKind, 0, &other);
+      chain->result1 = other;
+      chain->result2 = group;
+    } else if (leaves_ == First) {
+      chain->result1 = group;
+    } else {
+      chain->result2 = group;
+    }
+    return 0;
+  }
+
+ private:
+  Leaves leaves_;
+};
+
+TEST_F(RecordPhases, TheSequenceTakesTheChainsOperationOrElseTheSegment) {
+  // AAF appends the second result, the other formats the first; a result
+  // the format does not take leaves the clip's segment in place. Whatever
+  // the sequence takes, the clip lets go of the segment and both results.
+  struct Case {
+    const char* what;
+    RecordingExport::Format format;
+    OperationEffect::Leaves leaves;
+    int appended;  // 0 the segment, 1 the first group made, 2 the second
+  } cases[] = {
+      {"AAF, second result", RecordingExport::Format::Aaf, OperationEffect::Second, 1},
+      {"AAF, first result only", RecordingExport::Format::Aaf, OperationEffect::First, 0},
+      {"AAF, both results", RecordingExport::Format::Aaf, OperationEffect::Both, 1},
+      {"OMF, first result", RecordingExport::Format::Omf, OperationEffect::First, 1},
+      {"OMF, second result only", RecordingExport::Format::Omf, OperationEffect::Second, 0},
+      {"OMF, both results", RecordingExport::Format::Omf, OperationEffect::Both, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool aaf = c.format == RecordingExport::Format::Aaf;
+    FileSpec f{"f", "take.mov"};
+    f.audioChannels = 0;
+    ModelHarness model(sequenceXml({clipItem({"Take", 0, 100, 0, 100, fileElement(f)})}, {}),
+                       aaf ? kAafLinked : kOmfLinked, true);
+    FcpBaseFileClip* clip = videoClip(model.sequence(), 0);
+    clip->effects().addTail(new OperationEffect(clip, c.leaves));
+    std::string calls = phaseCalls(walk(model, c.format), 11, 12);
+    std::vector<std::string> sourceClips = linesWith(calls, "CreateSourceClip kind=1 length=100");
+    ASSERT_EQ(sourceClips.size(), 1u) << calls;
+    std::vector<std::string> made{sourceClips[0].substr(sourceClips[0].rfind("seg#"))};
+    for (const std::string& line : linesWith(calls, "CreateOperationGroup")) {
+      made.push_back(line.substr(line.rfind("group#")));
+    }
+    ASSERT_EQ(made.size(), c.leaves == OperationEffect::Both ? 3u : 2u) << calls;
+    for (size_t i = 0; i < made.size(); ++i) {
+      EXPECT_EQ(linesWith(calls, "component=" + made[i]).size(), i == static_cast<size_t>(c.appended) ? 1u : 0u)
+          << made[i] << "\n" << calls;
+      EXPECT_EQ(linesWith(calls, "ReleaseObject " + made[i]).size(), 1u) << made[i] << "\n" << calls;
+    }
     expectBalanced(model);
   }
 }
