@@ -85,12 +85,14 @@ TEST_F(RecordPhases, AudioChannelsStopAtTheLimitsOfTheMasterMob) {
     int channels;
     int limit;
     int masterSlots;        // audio slots of the master mob
+    int sourceTracks;       // audio tracks of the source mob
     const char* logLine;    // what the limit leaves in the log
     bool warning326;
   } cases[] = {
-      {30, 8, 8, "** discarding audio tracks 9..30", false},
-      {26, 32, 24, "** too many chans 26 'take.mov' 26, 25", true},
-      {2, 8, 2, "add mmob track 'Take' 3: A2", false},
+      {30, 8, 8, 8, "** discarding audio tracks 9..30", false},
+      {26, 32, 24, 24, "** too many chans 26 'take.mov' 26, 25", true},
+      {30, 30, 24, 24, "** too many chans 30 'take.mov' 26, 25", true},
+      {2, 8, 2, 2, "add mmob track 'Take' 3: A2", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channels);
@@ -101,6 +103,7 @@ TEST_F(RecordPhases, AudioChannelsStopAtTheLimitsOfTheMasterMob) {
     std::string calls = walk(model, RecordingExport::Format::Omf);
     EXPECT_EQ(linesWith(phaseCalls(calls, 7, 8), "AddMasterMobSlot mob=mob#1 kind=2").size(),
               static_cast<size_t>(c.masterSlots));
+    EXPECT_EQ(model.logCount("   exporting audio track 'take.mov'"), c.sourceTracks);
     EXPECT_EQ(model.logCount(c.logLine), 1) << model.log();
     bool warned = (FcpExportContext::instance().record.warnings & 0x8000000) != 0;
     EXPECT_EQ(warned, c.warning326);
