@@ -47,9 +47,11 @@ FcpSequence::FcpSequence(TarnNode* xmlNode, bool topLevel, FcpPlugin* parent)
       if (!context.sequences) context.sequences = new List;
       CStr childId;
       GetXmlText(child, childId, "@id");
+      // A sequence without an id is nobody's repeat: two of them are two
+      // different edits, and a reference names its sequence by its id.
       FcpSequence* found = nullptr;
       ListIterator it(context.sequences);
-      for (void* data = it.getFirst(); data; data = it.getNext()) {
+      for (void* data = childId.isEmpty() ? nullptr : it.getFirst(); data; data = it.getNext()) {
         FcpSequence* s = static_cast<FcpSequence*>(data);
         if (s != this && s->id_ == childId) {
           found = s;

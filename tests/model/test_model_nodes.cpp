@@ -606,6 +606,44 @@ TEST(Sequence, RepeatSharesFirstInstance) {
   EXPECT_TRUE(model.writer()->outstanding().empty()) << model.writer()->balance();
 }
 
+TEST(Sequence, NestedSequencesWithoutAnIdAreNotRepeats) {
+  // Two different nested edits that carry no id: each is built from its own
+  // element, with its own media; a third with an id is built as well.
+  auto nested = [](const std::string& name, double start, double end, const std::string& id,
+                   const std::string& clip) {
+    std::ostringstream s;
+    s << "<clipitem><name>" << name << "</name>" << rate() << "<start>" << start << "</start><end>" << end
+      << "</end><in>0</in><out>" << end - start << "</out><sequence" << id << "><name>" << name
+      << "</name><duration>" << end - start << "</duration>" << rate()
+      << "<media><video><track>" << clip << "</track></video></media></sequence></clipitem>";
+    return s.str();
+  };
+  std::string fa = fileElement("a", "a.mov");
+  std::string ref = "<file id='a'/>";
+  std::string track = nested("One", 0, 100, "", clipItem("x", 0, 100, 0, 100, fa)) +
+                      nested("Two", 100, 300, "", clipItem("y", 0, 200, 0, 200, ref)) +
+                      nested("Three", 300, 600, " id='three'", clipItem("z", 0, 300, 0, 300, ref));
+  ModelHarness model(sequenceXml({track}, {}), ModelHarness::kAafOptions, true);
+  FcpSequence* one = subClipAt(model.sequence(), 0)->nestedSequence();
+  FcpSequence* two = subClipAt(model.sequence(), 1)->nestedSequence();
+  FcpSequence* three = subClipAt(model.sequence(), 2)->nestedSequence();
+  for (FcpSequence* s : {one, two, three}) {
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->isRepeat()) << s->name();
+    EXPECT_EQ(s->firstInstance(), nullptr) << s->name();
+    EXPECT_TRUE(s->ownsMedia()) << s->name();
+  }
+  EXPECT_NE(one->media(), two->media());
+  EXPECT_DOUBLE_EQ(one->durationRecord().frames, 100);
+  EXPECT_DOUBLE_EQ(two->durationRecord().frames, 200);
+  FcpBaseClip* inner = videoTrack(two)->clipLists().getAt(0)->clips().getAt(0);
+  EXPECT_STREQ(inner->name(), "y") << "the second edit keeps its own clips";
+  std::string calls = model.walk(RecordingExport::Format::Aaf);
+  EXPECT_EQ(model.logCount("dupl sequence"), 0);
+  EXPECT_EQ(linesWith(calls, "usage=22").size(), 3u) << "every nested edit writes its composition";
+  EXPECT_TRUE(model.writer()->outstanding().empty()) << model.writer()->balance();
+}
+
 TEST(Sequence, TrimmedRepeatGetsItsOwnDummyMediaAndNothingDangles) {
   for (uint32_t options : {ModelHarness::kOmfOptions, ModelHarness::kAvidOptions}) {
     ModelHarness model(std::string(VANTREL_FIXTURES) + "/" + kNested, options);
