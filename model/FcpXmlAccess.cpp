@@ -367,7 +367,8 @@ int GetXmlValue(TarnNode* node, void* out, int type, const char* path) {
   if (!node || !path || !*path) return XmlBadArguments;
   if (!out && type != XmlTypePresence) return XmlBadArguments;
   if (std::strcmp(path, "type") == 0) {
-    *static_cast<int32_t*>(out) = itemKind(node->getNode());
+    // A presence query may come without an output: the kind is always there.
+    if (out) *static_cast<int32_t*>(out) = itemKind(node->getNode());
     return XmlFound;
   }
   switch (type) {

@@ -174,6 +174,10 @@ TEST(XmlAccess, Results) {
       {xml.root(), &value, 17, "i", XmlUnsupportedType},
       {xml.root(), &value, 1040, "i", XmlUnsupportedType},
       {xml.root(), &value, XmlTypeNothing12, "i", XmlFound},
+      // The special item kind: always found, and a presence query needs no output.
+      {xml.root(), &value, XmlTypeInt, "type", XmlFound},
+      {xml.root(), nullptr, XmlTypePresence, "type", XmlFound},
+      {xml.root(), nullptr, XmlTypeInt, "type", XmlBadArguments},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetXmlValue(c.node, c.out, c.type, c.path), c.expected) << (c.path ? c.path : "null") << " " << c.type;
