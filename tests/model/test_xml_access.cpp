@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -71,12 +72,58 @@ TEST(XmlAccess, IntegerValues) {
   }
 }
 
+// Puts LC_NUMERIC in a locale whose decimal point is a comma for its life:
+// an installed one, else one compiled into a temporary folder (localedef
+// comes with the C library; the locale needs only its numeric part, so no
+// locale sources are needed). Everything is put back at the end.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    const char* saved = std::setlocale(LC_NUMERIC, nullptr);
+    saved_ = saved ? saved : "C";
+    const char* path = std::getenv("LOCPATH");
+    hadPath_ = path != nullptr;
+    if (path) savedPath_ = path;
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"}) {
+      if (std::setlocale(LC_NUMERIC, name) && isComma()) return;
+    }
+    // An absolute output path: localedef puts a bare name into the system's
+    // locale archive.
+    std::string source = home_.file("comma-numeric");
+    TempHome::writeFile(source,
+                        "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n");
+    std::string command = "localedef -c -i '" + source + "' '" + home_.file("comma") + "' >/dev/null 2>&1";
+    // localedef exits 1 for the warnings about the categories left out.
+    int status = std::system(command.c_str());
+    (void)status;
+    setenv("LOCPATH", home_.path().c_str(), 1);
+    if (std::setlocale(LC_NUMERIC, "comma") && isComma()) return;
+    std::setlocale(LC_NUMERIC, saved_.c_str());
+  }
+  ~CommaLocale() {
+    std::setlocale(LC_NUMERIC, saved_.c_str());
+    if (hadPath_) setenv("LOCPATH", savedPath_.c_str(), 1);
+    else unsetenv("LOCPATH");
+  }
+  static bool isComma() { return std::strcmp(std::localeconv()->decimal_point, ",") == 0; }
+
+ private:
+  TempHome home_;
+  std::string saved_;
+  std::string savedPath_;
+  bool hadPath_ = false;
+};
+
 TEST(XmlAccess, FloatAndDoubleValuesIndependentOfLocale) {
   // A locale whose decimal point is a comma must not change how numbers read.
-  const char* saved = std::setlocale(LC_NUMERIC, nullptr);
-  std::string restore = saved ? saved : "C";
-  // (Where no such locale is installed the reads are checked in the C locale.)
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+  CommaLocale comma;
+  if (!CommaLocale::isComma()) {
+    ADD_FAILURE() << "no locale with a decimal comma could be set: the reads are checked in the C locale only";
+  } else {
+    // The locale bites: the C library's own reader now stops at the point.
+    EXPECT_DOUBLE_EQ(std::strtod("2.5e2", nullptr), 2.0);
+    EXPECT_DOUBLE_EQ(std::strtod("1,5", nullptr), 1.5);
+  }
   Xml xml(kValues);
   struct Case {
     const char* path;
@@ -94,12 +141,15 @@ TEST(XmlAccess, FloatAndDoubleValuesIndependentOfLocale) {
       EXPECT_FLOAT_EQ(f, static_cast<float>(c.expected)) << c.path;
     }
   }
+  float point[2] = {9, 9};
+  EXPECT_EQ(GetXmlValue(xml.root(), point, XmlTypePoint, "pt"), XmlFound);
+  EXPECT_FLOAT_EQ(point[0], 0.5f);
+  EXPECT_FLOAT_EQ(point[1], -0.25f);
   float nan = 0;
   ASSERT_EQ(GetXmlValue(xml.root(), &nan, XmlTypeFloat, "fnan"), XmlFound);
   uint32_t bits;
   std::memcpy(&bits, &nan, sizeof bits);
   EXPECT_EQ(bits, 0x7FC00000u);
-  std::setlocale(LC_NUMERIC, restore.c_str());
 }
 
 TEST(XmlAccess, BooleanTextAndPresence) {
