@@ -161,6 +161,10 @@ TEST(CStrFind, Finding) {
     EXPECT_EQ(s.findNth(3, c.needle), c.nth3) << c.needle;
   }
   EXPECT_EQ(s.count(0, ""), 0);
+  // An empty needle ends the scans at once (a scan that steps by the
+  // needle's length would never move).
+  EXPECT_EQ(s.findNth(1, ""), -1);
+  EXPECT_EQ(s.findLast(""), -1);
   EXPECT_EQ(s.count(100, ","), 0);
   EXPECT_EQ(CStr("aaaa").count(0, "aa"), 2);  // non-overlapping
   EXPECT_EQ(s.find(','), 3);
