@@ -489,11 +489,16 @@ TEST(ListValues, RemovingWhileIterating) {
     TListValue<long long> values;
     for (long long v = 0; v < 5; ++v) values.add(v);
     std::vector<long long> visited;
+    int kept = 0;
     for (long long* v = values.getFirst(); v; v = values.getNext()) {
       long long copy = *v;
       visited.push_back(copy);
       if (c.removeIt(copy)) {
         EXPECT_TRUE(values.remove(copy));
+      } else {
+        // The values kept so far lie before this one.
+        EXPECT_EQ(values.cursorIndex(), kept) << "at " << copy;
+        ++kept;
       }
     }
     EXPECT_EQ(visited, (std::vector<long long>{0, 1, 2, 3, 4}));
