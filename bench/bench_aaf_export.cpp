@@ -3,7 +3,7 @@
 // and two audio tracks, every clip of a file of its own), media referenced.
 // Reports the output's size and the process's peak resident memory so far
 // ("peak_rss_kib"; run one benchmark per process, --benchmark_filter, for
-// the figure of that export alone). VANTREL_SAMPLES in the environment
+// the figure of that export alone). VANTREL_SAMPLES_DIR in the environment
 // names another samples folder; VANTREL_BENCH_KEEP=FILE also writes the
 // generated sequence to FILE (to time `vantrel export` on it by itself).
 #include <benchmark/benchmark.h>
@@ -22,7 +22,7 @@
 namespace {
 
 std::string samples() {
-  const char* env = std::getenv("VANTREL_SAMPLES");
+  const char* env = std::getenv("VANTREL_SAMPLES_DIR");
   return std::string(env && *env ? env : VANTREL_SAMPLES) + "/xmeml/";
 }
 

@@ -1,6 +1,6 @@
 // The XML layer on the largest real sequence: parsing, the relative
 // queries the edit model makes of every clip (with and without a default
-// namespace), and the own writer. VANTREL_SAMPLES in the environment names
+// namespace), and the own writer. VANTREL_SAMPLES_DIR in the environment names
 // another samples folder.
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@
 namespace {
 
 std::string sample(const char* name) {
-  const char* env = std::getenv("VANTREL_SAMPLES");
+  const char* env = std::getenv("VANTREL_SAMPLES_DIR");
   std::ifstream in(std::string(env && *env ? env : VANTREL_SAMPLES) + "/xmeml/" + name);
   std::stringstream s;
   s << in.rdbuf();

@@ -18,7 +18,7 @@ std::vector<std::string> samples() {
   std::vector<std::string> out;
   // The environment may name the samples folder (a worktree beside the
   // repository has none of its own).
-  const char* env = std::getenv("VANTREL_SAMPLES");
+  const char* env = std::getenv("VANTREL_SAMPLES_DIR");
   const std::string dir = std::string(env && *env ? env : VANTREL_SAMPLES) + "/xmeml";
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
