@@ -6,7 +6,10 @@
 //
 // Wide texts are aafCharacter strings (4-byte characters) ending in a zero.
 // Methods that fill a caller's buffer take its size in bytes and fail with
-// AAFRESULT_SMALLBUF when the text and its terminator do not fit.
+// AAFRESULT_SMALLBUF when the text and its terminator do not fit. A value
+// stored inline (a text, an array of plain values, an indirect value) holds
+// at most 65535 bytes in the file; a longer one is refused with
+// AAFRESULT_BAD_SIZE when it is set (a text of 32767 characters or more).
 //
 // The layout is COM's: every interface derives from IUnknown alone (or from
 // one other interface), so any interface pointer is also an IUnknown pointer

@@ -66,6 +66,11 @@ TEST(AafUtilsText, WideToUtf8) {
       {L"abcdef", 4, 3, "abc"},
       {L"\u00e9\u00e9", 4, 2, "\xC3\xA9"},  // cut at a character boundary
       {L"\U0001F3AC!", 8, 5, "\xF0\x9F\x8E\xAC!"},
+      // Characters that are no Unicode scalar value: a replacement character
+      // for surrogates and values past U+10FFFF, a blank for negative ones.
+      {std::wstring{L'a', wchar_t(0xD800), L'b'}, 8, 5, "a\xEF\xBF\xBD" "b"},
+      {std::wstring{L'x', wchar_t(0x110000)}, 8, 4, "x\xEF\xBF\xBD"},
+      {std::wstring{wchar_t(-5), L'z'}, 8, 2, " z"},
   };
   for (const Case& c : cases) {
     std::vector<char> buf(size_t(c.size) + 4, '#');

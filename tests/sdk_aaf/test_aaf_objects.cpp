@@ -252,6 +252,42 @@ TEST_F(AafObjects, OptionalPropertiesWithDynamicIds) {
   EXPECT_EQ(object->RemoveOptionalProperty(mobId), AAFRESULT_BAD_PROP);
 }
 
+// A value stored inline in a "properties" stream has a 16-bit length there:
+// one longer than 65535 bytes is refused when it is set (through a method of
+// the object and through reflection), the value before it is kept, and the
+// longest that fits is saved and read back whole.
+TEST_F(AafObjects, InlineValuesBeyondTheirStoredLengthAreRefused) {
+  ASSERT_EQ(f.result, 0);
+  auto comp = f.create<IAAFCompositionMob>(kAAFClassID_CompositionMob, IID_IAAFCompositionMob);
+  auto mob = as<IAAFMob>(comp.get(), IID_IAAFMob);
+  const std::wstring longest(32766, L'x');  // 65534 bytes and the 2-byte terminator
+  ASSERT_EQ(comp->Initialize(longest.c_str()), 0);
+  const std::wstring tooLong(32767, L'y');
+  EXPECT_EQ(mob->SetName(tooLong.c_str()), AAFRESULT_BAD_SIZE);
+  aafUInt32 size = 0;
+  ASSERT_EQ(mob->GetNameBufLen(&size), 0);
+  EXPECT_EQ(size, (longest.size() + 1) * sizeof(aafCharacter));
+
+  IAAFSmartPointer<IAAFTypeDef> t;
+  ASSERT_EQ(f.dictionary->LookupTypeDef(kAAFTypeID_String, &t), 0);
+  IAAFSmartPointer<IAAFPropertyValue> pv;
+  ASSERT_EQ(as<IAAFTypeDefString>(t.get(), IID_IAAFTypeDefString)
+                ->CreateValueFromCString(reinterpret_cast<aafMemPtr_t>(const_cast<wchar_t*>(tooLong.c_str())),
+                                         aafUInt32((tooLong.size() + 1) * sizeof(aafCharacter)), &pv),
+            0);
+  IAAFSmartPointer<IAAFClassDef> mobClass;
+  ASSERT_EQ(f.dictionary->LookupClassDef(kAAFClassID_Mob, &mobClass), 0);
+  IAAFSmartPointer<IAAFPropertyDef> name;
+  ASSERT_EQ(mobClass->LookupPropertyDef(kAAFPropID_Mob_Name, &name), 0);
+  EXPECT_EQ(as<IAAFObject>(comp.get(), IID_IAAFObject)->SetPropertyValue(name, pv), AAFRESULT_BAD_SIZE);
+
+  ASSERT_EQ(f.header->AddMob(mob), 0);
+  ASSERT_EQ(f.file->Save(), 0) << AAFGetLastErrorText();
+  Dump d = dump(home.file("objects.aaf"), "--skip-meta");
+  ASSERT_EQ(d.status, 0) << d.text.substr(0, 2000);
+  EXPECT_TRUE(contains(d.text, "Name: \"" + std::string(longest.size(), 'x') + "\"\n"));
+}
+
 TEST_F(AafObjects, TypeDefinitionsConvertNativeValues) {
   ASSERT_EQ(f.result, 0);
   IAAFSmartPointer<IAAFTypeDef> t;

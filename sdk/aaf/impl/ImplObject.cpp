@@ -27,6 +27,12 @@ const ImplClassDef* referencedClass(const ImplTypeDef* type) {
   return t ? t->target() : nullptr;
 }
 
+// A value stored in the object's "properties" stream has a 16-bit length
+// there: a longer one cannot be written, and is refused when it is set.
+bool fitsInProperties(const ImplPropertyDef* def, size_t size) {
+  return def->type()->storedForm() != ImplTypeDef::kData || size <= 0xFFFF;
+}
+
 bool contains(const std::vector<OmRef<ImplObject>>& v, const ImplObject* o) {
   for (const auto& r : v)
     if (r.get() == o) return true;
@@ -90,8 +96,11 @@ void ImplObject::remove(uint16_t pid) {
 }
 
 AAFRESULT ImplObject::setBytes(uint16_t pid, std::vector<uint8_t> b) {
-  OmProperty* p = put(pid);
-  if (!p) return AAFRESULT_BAD_PROP;
+  OmProperty* p = find(pid);
+  ImplPropertyDef* def = p ? p->def : (_class ? _class->findPropertyByPid(pid) : nullptr);
+  if (!def) return AAFRESULT_BAD_PROP;
+  if (!fitsInProperties(def, b.size())) return AAFRESULT_BAD_SIZE;
+  if (!p) p = put(pid);
   p->value.bytes = std::move(b);
   return AAFRESULT_SUCCESS;
 }
@@ -180,6 +189,7 @@ AAFRESULT ImplObject::assign(ImplPropertyDef* def, const OmValue& value) {
   } else if (form == ImplTypeDef::kData) {
     size_t s = type->storedSize();
     if (s && value.bytes.size() != s) return AAFRESULT_BAD_SIZE;
+    if (!fitsInProperties(def, value.bytes.size())) return AAFRESULT_BAD_SIZE;
   } else if (form == ImplTypeDef::kDataStream) {
     if (!value.stream) return AAFRESULT_BAD_TYPE;
   }
