@@ -321,6 +321,18 @@ TEST(AafComposition, SavedWithBothSectorSizesAndReadBack) {
     EXPECT_EQ(status, 0) << path;
     std::string bytes = TempHome::readFile(path);
     EXPECT_EQ(uint8_t(bytes[26]), path == small ? 3 : 4);
+
+    // The class ids that mark the file as AAF: the header's by sector size,
+    // the root entry's, and each object's storage named by its class.
+    cfbtest::CheckReport check = cfbtest::cfbcheck(path, "");
+    EXPECT_EQ(check.status, 0) << check.text;
+    EXPECT_EQ(check.sectorSize, path == small ? 512 : 4096);
+    EXPECT_EQ(check.major, path == small ? 3 : 4);
+    EXPECT_EQ(check.headerClsid, path == small ? "42464141-000d-4d4f-060e-2b34010101ff"
+                                               : "0d010201-0200-0000-060e-2b3403020101");
+    EXPECT_EQ(check.rootClsid, "b3b398a5-1c90-11d4-8053-080036210804");
+    EXPECT_EQ(check.storages["Header-2"], "0d010101-0101-2f00-060e-2b3402060101");
+    EXPECT_EQ(check.storages["MetaDictionary-1"], "0d010101-0225-0000-060e-2b3402060101");
   }
 }
 
