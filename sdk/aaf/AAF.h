@@ -1126,6 +1126,9 @@ struct IAAFEssenceFormat : public IUnknown {
 
 struct IAAFEssenceAccess : public IUnknown {
   AAFMETHOD(SetEssenceCodecFlavour)(aafUID_constref flavour) = 0;
+  // Appends samples to the essence data. A WAVE stream ends where its 32-bit
+  // chunk sizes end: samples that would carry its data past 4 GiB - 36 bytes
+  // are refused with AAFRESULT_STREAM_FULL (nothing of them is written).
   AAFMETHOD(WriteSamples)(aafUInt32 nSamples, aafUInt32 buflen, aafDataBuffer_t buffer,
                           aafUInt32* samplesWritten, aafUInt32* bytesWritten) = 0;
   // Finishes the medium: lengths of the descriptor, the file mob's slot and

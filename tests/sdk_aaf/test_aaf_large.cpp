@@ -1,7 +1,7 @@
 // A 5 GiB essence stream written from a generator through IAAFEssenceData,
 // saved with 4 KiB sectors and read back by the independent reader (size and
-// checksum). It needs about 11 GiB of free space and a few minutes, so it
-// runs only when asked for:
+// checksum), and WAVE essence up to its 4 GiB limit. They need about 11 GiB
+// of free space and a few minutes, so they run only when asked for:
 //   VANTREL_LARGE_TESTS=1 ctest -R AafLarge --output-on-failure
 // Under /usr/bin/time -v the peak memory stays flat (the bytes are spooled
 // to a temporary file and copied into the compound file piece by piece).
@@ -52,6 +52,71 @@ TEST(AafLarge, FiveGiBEssenceStream) {
   Dump d = dump(path, "--skip-meta");
   ASSERT_EQ(d.status, 0) << d.text;
   EXPECT_TRUE(contains(d.text, "size=" + std::to_string(total) + " sha256=" + sha.hex())) << d.text;
+}
+
+// WAVE essence counts its bytes in 32-bit chunk sizes: the samples that
+// would carry the data past them are refused, and the header of what was
+// written holds its true sizes. Needs about 4 GiB of free space in the
+// output's folder (the essence spool), no save.
+TEST(AafLarge, WaveEssenceEndsWhereItsChunkSizesEnd) {
+  const char* enabled = std::getenv("VANTREL_LARGE_TESTS");
+  if (!enabled || std::string(enabled) != "1") GTEST_SKIP() << "set VANTREL_LARGE_TESTS=1";
+  TempHome home;
+  NewFile f(home.file("wave.aaf"), kAAFFileKind_Aaf4KBinary);
+  ASSERT_EQ(f.result, 0);
+  auto master = f.create<IAAFMasterMob>(kAAFClassID_MasterMob, IID_IAAFMasterMob);
+  ASSERT_EQ(master->Initialize(), 0);
+  ASSERT_EQ(f.header->AddMob(as<IAAFMob>(master.get(), IID_IAAFMob)), 0);
+  IAAFSmartPointer<IAAFEssenceAccess> access;
+  ASSERT_EQ(master->CreateEssence(1, f.dataDef(kAAFDataDef_Sound), kAAFCodecWAVE, aafRational_t{25, 1},
+                                  aafRational_t{48000, 1}, kAAFCompressionDisable, nullptr,
+                                  kAAFFileKind_DontCare, &access),
+            0);
+  IAAFSmartPointer<IAAFEssenceFormat> format;
+  ASSERT_EQ(access->GetEmptyFileFormat(&format), 0);
+  aafInt32 bits = 16, channels = 2;
+  ASSERT_EQ(format->AddFormatSpecifier(kAAFAudioSampleBits, 4, reinterpret_cast<aafDataBuffer_t>(&bits)), 0);
+  ASSERT_EQ(format->AddFormatSpecifier(kAAFNumChannels, 4, reinterpret_cast<aafDataBuffer_t>(&channels)), 0);
+  ASSERT_EQ(access->PutFileFormat(format), 0);
+
+  // Blocks of 16 Mi stereo samples (64 MiB): 63 of them fit, the 64th does not.
+  const aafUInt32 perBlock = 16u << 20;
+  std::vector<uint8_t> block(size_t(perBlock) * 4, 0x3C);
+  aafUInt32 samples = 0, bytes = 0;
+  uint64_t written = 0;
+  for (int i = 0; i < 63; ++i) {
+    ASSERT_EQ(access->WriteSamples(perBlock, aafUInt32(block.size()), block.data(), &samples, &bytes), 0);
+    written += samples;
+  }
+  EXPECT_EQ(access->WriteSamples(perBlock, aafUInt32(block.size()), block.data(), &samples, &bytes),
+            AAFRESULT_STREAM_FULL);
+  EXPECT_EQ(samples, 0u);
+  // What still fits is taken: up to 4 GiB - 36 bytes of data.
+  const uint64_t room = (0xFFFFFFFFull - 36) / 4 - written;
+  ASSERT_EQ(access->WriteSamples(aafUInt32(room), aafUInt32(room * 4), block.data(), &samples, &bytes), 0);
+  EXPECT_EQ(access->WriteSamples(1, 4, block.data(), &samples, &bytes), AAFRESULT_STREAM_FULL);
+  written += room;
+  ASSERT_EQ(access->CompleteWrite(), 0);
+
+  IAAFSmartPointer<IAAFSegment> segment;
+  ASSERT_EQ(master->GetRepresentation(1, 0, &segment), 0);
+  aafSourceRef_t ref{};
+  ASSERT_EQ(as<IAAFSourceClip>(segment.get(), IID_IAAFSourceClip)->GetSourceReference(&ref), 0);
+  IAAFSmartPointer<IAAFEssenceData> data;
+  ASSERT_EQ(f.header->LookupEssenceData(ref.sourceID, &data), 0);
+  aafLength_t size = 0;
+  ASSERT_EQ(data->GetSize(&size), 0);
+  EXPECT_EQ(uint64_t(size), 44 + 4 * written);
+  uint8_t header[44];
+  aafUInt32 read = 0;
+  ASSERT_EQ(data->SetPosition(0), 0);
+  ASSERT_EQ(data->Read(44, header, &read), 0);
+  auto le32 = [&](int at) {
+    return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8 | uint32_t(header[at + 2]) << 16 |
+           uint32_t(header[at + 3]) << 24;
+  };
+  EXPECT_EQ(uint64_t(le32(4)), uint64_t(size) - 8);
+  EXPECT_EQ(uint64_t(le32(40)), 4 * written);
 }
 
 }  // namespace

@@ -189,6 +189,11 @@ HRESULT ImplEssenceAccess::WriteSamples(aafUInt32 nSamples, aafUInt32 buflen, aa
     if (buflen < need) return AAFRESULT_SMALLBUF;
     bytes = size_t(need);
   }
+  // The RIFF and data chunk sizes of a WAVE stream are 32-bit: samples past
+  // what they can count are refused rather than written under a wrapped size.
+  if (_codec == Codec::Wave &&
+      (_samples + nSamples) * ((_bits + 7) / 8) * _channels > 0xFFFFFFFFull - 36)
+    return AAFRESULT_STREAM_FULL;
   AAFRESULT r = AAFRESULT_SUCCESS;
   if (_codec == Codec::Wave && !_headerWritten) {
     std::vector<uint8_t> h = waveHeader();
