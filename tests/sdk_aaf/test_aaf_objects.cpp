@@ -414,4 +414,72 @@ TEST_F(AafObjects, BaselineDefinitionsAreAddedOnLookup) {
   EXPECT_EQ(f.dictionary->LookupDataDef(unknown, &none), AAFRESULT_OBJECT_NOT_FOUND);
 }
 
+// Codec, container, interpolation and data definitions that the baseline
+// lacks: made from their classes, registered once, found again, and saved
+// in the dictionary's sets.
+TEST_F(AafObjects, DefinitionsTheBaselineLacksAreRegistered) {
+  ASSERT_EQ(f.result, 0);
+  const aafUID_t containerId = {0x7a1c0001, 0x5d2e, 0x4c11, {0x9e, 0x01, 0x52, 0x41, 0x52, 0x4e, 0x00, 0x01}};
+  const aafUID_t codecId = {0x7a1c0002, 0x5d2e, 0x4c11, {0x9e, 0x01, 0x52, 0x41, 0x52, 0x4e, 0x00, 0x02}};
+  const aafUID_t interpolationId = {0x7a1c0003, 0x5d2e, 0x4c11, {0x9e, 0x01, 0x52, 0x41, 0x52, 0x4e, 0x00, 0x03}};
+  const aafUID_t dataId = {0x7a1c0004, 0x5d2e, 0x4c11, {0x9e, 0x01, 0x52, 0x41, 0x52, 0x4e, 0x00, 0x04}};
+  auto fromClass = [&](const aafUID_t& classId, const IID& iid, IUnknown** out) {
+    IAAFSmartPointer<IAAFClassDef> c;
+    ASSERT_EQ(f.dictionary->LookupClassDef(classId, &c), 0);
+    ASSERT_EQ(c->CreateInstance(iid, out), 0);
+  };
+
+  IAAFSmartPointer<IAAFContainerDef> container, foundContainer;
+  EXPECT_EQ(f.dictionary->LookupContainerDef(containerId, &foundContainer), AAFRESULT_OBJECT_NOT_FOUND);
+  fromClass(kAAFClassID_ContainerDefinition, IID_IAAFContainerDef, reinterpret_cast<IUnknown**>(&container));
+  ASSERT_EQ(container->Initialize(containerId, L"Our container", L"Media beside the file"), 0);
+  ASSERT_EQ(f.dictionary->RegisterContainerDef(container), 0);
+  EXPECT_EQ(f.dictionary->RegisterContainerDef(container), AAFRESULT_DUPLICATE_DEFINITION);
+  ASSERT_EQ(f.dictionary->LookupContainerDef(containerId, &foundContainer), 0);
+  EXPECT_EQ(foundContainer.get(), container.get());
+
+  IAAFSmartPointer<IAAFCodecDef> codec, foundCodec;
+  fromClass(kAAFClassID_CodecDefinition, IID_IAAFCodecDef, reinterpret_cast<IUnknown**>(&codec));
+  ASSERT_EQ(codec->Initialize(codecId, L"None", L"None"), 0);
+  auto picture = f.dataDef(kAAFDataDef_Picture);
+  ASSERT_EQ(codec->AddEssenceKind(picture), 0);
+  IAAFSmartPointer<IAAFClassDef> fileDescriptor;
+  ASSERT_EQ(f.dictionary->LookupClassDef(kAAFClassID_FileDescriptor, &fileDescriptor), 0);
+  ASSERT_EQ(codec->SetFileDescriptorClass(fileDescriptor), 0);
+  ASSERT_EQ(f.dictionary->RegisterCodecDef(codec), 0);
+  EXPECT_EQ(f.dictionary->RegisterCodecDef(codec), AAFRESULT_DUPLICATE_DEFINITION);
+  ASSERT_EQ(f.dictionary->LookupCodecDef(codecId, &foundCodec), 0);
+  EXPECT_EQ(foundCodec.get(), codec.get());
+  aafBoolean_t supported = kAAFFalse;
+  ASSERT_EQ(codec->IsEssenceKindSupported(picture, &supported), 0);
+  EXPECT_EQ(supported, kAAFTrue);
+  ASSERT_EQ(codec->IsEssenceKindSupported(f.dataDef(kAAFDataDef_Sound), &supported), 0);
+  EXPECT_EQ(supported, kAAFFalse);
+
+  IAAFSmartPointer<IAAFInterpolationDef> interpolation, foundInterpolation;
+  fromClass(kAAFClassID_InterpolationDefinition, IID_IAAFInterpolationDef,
+            reinterpret_cast<IUnknown**>(&interpolation));
+  ASSERT_EQ(interpolation->Initialize(interpolationId, L"LinearInterpolator", L""), 0);
+  ASSERT_EQ(f.dictionary->RegisterInterpolationDef(interpolation), 0);
+  EXPECT_EQ(f.dictionary->RegisterInterpolationDef(interpolation), AAFRESULT_DUPLICATE_DEFINITION);
+  ASSERT_EQ(f.dictionary->LookupInterpolationDef(interpolationId, &foundInterpolation), 0);
+  EXPECT_EQ(foundInterpolation.get(), interpolation.get());
+
+  auto data = f.create<IAAFDataDef>(kAAFClassID_DataDefinition, IID_IAAFDataDef);
+  ASSERT_EQ(data->Initialize(dataId, L"Our data", L"Data of our own"), 0);
+  ASSERT_EQ(f.dictionary->RegisterDataDef(data), 0);
+  EXPECT_EQ(f.dictionary->RegisterDataDef(data), AAFRESULT_DUPLICATE_DEFINITION);
+  EXPECT_EQ(f.dataDef(dataId).get(), data.get());
+
+  ASSERT_EQ(f.file->Save(), 0) << AAFGetLastErrorText();
+  Dump d = dump(home.file("objects.aaf"), "--skip-meta");
+  ASSERT_EQ(d.status, 0) << d.text;
+  for (const char* line : {"Name: \"Our container\"", "Description: \"Media beside the file\"",
+                           "Identification: 7a1c0002-5d2e-4c11-9e01-5241524e0002", "Name: \"None\"",
+                           "FileDescriptorClass: -> 0d010101-0101-2500-060e-2b3402060101 (FileDescriptor)",
+                           "DataDefinitions: [-> 01030202-0100-0000-060e-2b3404010101 (Picture)]",
+                           "Name: \"LinearInterpolator\"", "Name: \"Our data\""})
+    EXPECT_TRUE(contains(d.text, line)) << line;
+}
+
 }  // namespace
