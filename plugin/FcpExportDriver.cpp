@@ -1,10 +1,14 @@
 #include "plugin/FcpExportDriver.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "model/ExportOptionWord.h"
 #include "model/FcpExportContext.h"
@@ -52,14 +56,23 @@ std::string leafWithoutExtension(DFile& file) {
 
 // A Desktop file for the copy of the host's XML: "<name>.xml", or
 // "<name> <n>.xml" when that name is taken, so that no file is replaced.
-DFile desktopCopyFile(DFile& output) {
+// The name is taken by creating the file exclusively, so a file that
+// appears meanwhile is never overwritten. False when no name could be had
+// (every name taken, or the folder refuses new files).
+bool desktopCopyFile(DFile& output, DFile* copy) {
   std::string base = leafWithoutExtension(output);
   for (int n = 0; n < 1000; ++n) {
     std::string name = n == 0 ? base + ".xml" : base + " " + std::to_string(n) + ".xml";
     DFile candidate(FolderDesktop, "", name.c_str(), PathKindPosix);
-    if (!candidate.exists()) return candidate;
+    int fd = ::open(candidate.posixPath(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      *copy = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
   }
-  return DFile(FolderDesktop, "", (base + ".xml").c_str(), PathKindPosix);
+  return false;
 }
 
 }  // namespace
@@ -193,9 +206,14 @@ int32_t runFcpExport(int32_t mode) {
           ctx.record.firstError = 123;
         } else {
           if (dialog->flags() & FcpxFileDialog::FlagDumpXml) {
-            DFile copy = desktopCopyFile(*output);
-            plog(ctx.log, ">> dumping XML to '%s'\n", copy.hfsPath());
-            doc->save(&copy, true);  // a failed copy does not stop the export
+            // A failed copy does not stop the export.
+            DFile copy;
+            if (desktopCopyFile(*output, &copy)) {
+              plog(ctx.log, ">> dumping XML to '%s'\n", copy.hfsPath());
+              doc->save(&copy, true);
+            } else {
+              plog(ctx.log, "** no Desktop file for the XML copy (%d)\n", errno);
+            }
           }
           // The document's own version decides how some of its elements are
           // read (the audio channel counts of version 1).

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -307,6 +309,23 @@ TEST_F(CliExport, DesktopCopyNeverReplacesAFile) {
                     home_.path() + "/Desktop/dumped 1.xml' > '" + names + "'";
   ASSERT_EQ(system(cmd.c_str()), 0);
   EXPECT_EQ(TempHome::readFile(names), "xmeml 5 Two Clips 3\n");
+}
+
+TEST_F(CliExport, DesktopCopyWithEveryNameTakenIsLeftOut) {
+  // With "full.xml" and "full 1.xml" ... "full 999.xml" all there, the copy
+  // is left out rather than written over one of them.
+  std::string desktop = home_.path() + "/Desktop";
+  std::filesystem::create_directories(desktop);
+  for (int n = 0; n < 1000; ++n) {
+    std::string name = n == 0 ? "full.xml" : "full " + std::to_string(n) + ".xml";
+    std::ofstream(desktop + "/" + name) << "keep";
+  }
+  CliRun r = run({"export", kExample, "-o", home_.file("full.aaf"), "-q", "--dump-xml"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(TempHome::exists(home_.file("full.aaf")));
+  EXPECT_EQ(TempHome::readFile(desktop + "/full.xml"), "keep");
+  EXPECT_EQ(TempHome::readFile(desktop + "/full 999.xml"), "keep");
+  EXPECT_TRUE(contains(log(), "** no Desktop file for the XML copy")) << log();
 }
 
 TEST_F(CliExport, UsageErrors) {
