@@ -195,7 +195,7 @@ int runExport(const ExportArgs& args, const VantrelCliOptions& options) {
       } else if (ctx.record.firstError != 0 || ctx.record.firstOsError != 0) {
         status = 1;
       } else if (format == 2) {
-        std::fprintf(stderr, "vantrel: the XML format is not implemented; nothing was written\n");
+        std::fprintf(stderr, "vantrel: the XML format is not implemented; no output file was written (the event log was)\n");
         status = 1;
       }
     }
