@@ -1111,6 +1111,16 @@ struct IAAFEssenceData : public IUnknown {
   AAFMETHOD(SetFileMob)(IAAFSourceMob* pFileMob) = 0;
   AAFMETHOD(GetFileMob)(IAAFSourceMob** ppFileMob) = 0;
   AAFMETHOD(GetFileMobID)(aafMobID_t* pFileMobID) = 0;
+  // The sample index: a second stream of the essence data, with its own
+  // position, created by the first write. In a file of the KLV kind it is
+  // saved in the footer partition and must be whole index table segments
+  // (KLV packets); Save refuses other bytes.
+  AAFMETHOD(WriteSampleIndex)(aafUInt32 bytes, aafDataBuffer_t buffer,
+                              aafUInt32* bytesWritten) = 0;
+  AAFMETHOD(ReadSampleIndex)(aafUInt32 bytes, aafDataBuffer_t buffer, aafUInt32* bytesRead) = 0;
+  AAFMETHOD(SetSampleIndexPosition)(aafPosition_t offset) = 0;
+  AAFMETHOD(GetSampleIndexPosition)(aafPosition_t* pOffset) = 0;
+  AAFMETHOD(GetSampleIndexSize)(aafLength_t* pSize) = 0;
 };
 
 struct IAAFEssenceFormat : public IUnknown {
@@ -1158,8 +1168,12 @@ AAFRESULT AAFLoad(const char* dllname);
 // Ends the library: the next AAFLoad starts it again.
 AAFRESULT AAFUnload();
 // A new file for writing. File kinds: kAAFFileKind_Aaf512Binary (or
-// kAAFFileKind_DontCare), kAAFFileKind_Aaf4KBinary; the KLV (MXF) kind is not
-// available (AAFRESULT_FILEKIND_NOT_REGISTERED). Nothing is written before Save.
+// kAAFFileKind_DontCare), kAAFFileKind_Aaf4KBinary (compound files), and
+// kAAFFileKind_AafKlvBinary: an MXF OP-Atom file of at most one essence data
+// (clip-wrapped, with its sample index as the index table); in such a file
+// essence positions count from the essence element's key, so the first byte
+// of essence is at 25. Other kinds give AAFRESULT_FILEKIND_NOT_REGISTERED.
+// Nothing is written before Save.
 AAFRESULT AAFFileOpenNewModifyEx(aafCharacter_constptr pFileName, aafUID_constptr pFileKind,
                                  aafUInt32 modeFlags, aafProductIdentification_t* pIdent,
                                  IAAFFile** ppFile);

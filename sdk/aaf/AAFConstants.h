@@ -11,6 +11,11 @@ inline constexpr aafUID_t kAAFFileKind_DontCare = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0
 inline constexpr aafUID_t kAAFFileKind_Aaf4KBinary = {
     0x92b02efb, 0xaf40, 0x4896, {0xa5, 0x8e, 0xd1, 0x57, 0x2f, 0x42, 0x2b, 0x58}};
 
+// The operational pattern of MXF OP-Atom files (one essence track per file);
+// a file of the KLV kind without an operational pattern is written with it.
+inline constexpr aafUID_t kAAFOpDef_Atom = {
+    0x0d010201, 0x1000, 0x0000, {0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, 0x02}};
+
 // The header class id that marks a compound file as AAF, by sector size, and
 // the class id of the hidden root object (the root entry's class id).
 inline constexpr aafUID_t kAAFSignature_Aaf512 = kAAFFileKind_Aaf512Binary;

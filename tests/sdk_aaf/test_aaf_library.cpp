@@ -32,7 +32,7 @@ TEST(AafLibrary, FileKinds) {
       {kAAFFileKind_Aaf512Binary, 0, 3},
       {kAAFFileKind_DontCare, 0, 3},
       {kAAFFileKind_Aaf4KBinary, 0, 4},
-      {kAAFFileKind_AafKlvBinary, AAFRESULT(0x80120140u), 0},
+      {kAAFFileKind_AafKlvBinary, 0, 0},  // MXF: a header partition pack, no compound file
       {kAAFRootClassID, AAFRESULT(0x80120140u), 0},
   };
   int n = 0;
@@ -44,9 +44,13 @@ TEST(AafLibrary, FileKinds) {
       EXPECT_FALSE(TempHome::exists(path));
       continue;
     }
-    ASSERT_EQ(f.file->Save(), 0);
+    ASSERT_EQ(f.file->Save(), 0) << AAFGetLastErrorText();
     EXPECT_EQ(f.file->Close(), 0);
     std::string bytes = TempHome::readFile(path);
+    if (!c.major) {
+      EXPECT_EQ(bytes.compare(0, 14, "\x06\x0e\x2b\x34\x02\x05\x01\x01\x0d\x01\x02\x01\x01\x02", 14), 0);
+      continue;
+    }
     ASSERT_GT(bytes.size(), 512u);
     EXPECT_EQ(uint8_t(bytes[26]) | uint8_t(bytes[27]) << 8, c.major);
     Dump d = dump(path, "--skip-meta");

@@ -31,15 +31,17 @@ AAFRESULT AAFFileOpenNewModifyEx(aafCharacter_constptr pFileName, aafUID_constpt
   *ppFile = nullptr;
   if (AAFRESULT forced = OmLibrary::instance().openResult) return forced;
   uint32_t sectorSize = 512;
+  bool klv = false;
   if (pFileKind && *pFileKind == kAAFFileKind_Aaf4KBinary) {
     sectorSize = 4096;
+  } else if (pFileKind && *pFileKind == kAAFFileKind_AafKlvBinary) {
+    klv = true;
   } else if (pFileKind && !(*pFileKind == kAAFFileKind_Aaf512Binary) &&
              !(*pFileKind == kAAFFileKind_DontCare)) {
-    // The KLV (MXF) kind and unknown kinds.
     OmLibrary::instance().setError("this file kind is not available");
     return AAFRESULT_FILEKIND_NOT_REGISTERED;
   }
-  return ImplFile::create(omUtf8(omWide(pFileName)), sectorSize, *pIdent, ppFile);
+  return ImplFile::create(omUtf8(omWide(pFileName)), sectorSize, *pIdent, ppFile, klv);
 }
 
 AAFRESULT AAFFileOpenNewModify(aafCharacter_constptr pFileName, aafUInt32 modeFlags,

@@ -41,18 +41,20 @@ HRESULT ImplEssenceData::Read(aafUInt32 count, aafDataBuffer_t buffer, aafUInt32
   return r;
 }
 
+aafPosition_t ImplEssenceData::positionBase() const { return session()->klv ? 25 : 0; }
+
 HRESULT ImplEssenceData::SetPosition(aafPosition_t offset) {
   OmStream* s = stream();
   if (!s) return AAFRESULT_NOT_INITIALIZED;
-  if (offset < 0) return AAFRESULT_BADINDEX;
-  return s->setPosition(uint64_t(offset));
+  if (offset < positionBase()) return AAFRESULT_BADINDEX;
+  return s->setPosition(uint64_t(offset - positionBase()));
 }
 
 HRESULT ImplEssenceData::GetPosition(aafPosition_t* pOffset) {
   if (!pOffset) return AAFRESULT_NULL_PARAM;
   OmStream* s = stream();
   if (!s) return AAFRESULT_NOT_INITIALIZED;
-  *pOffset = aafPosition_t(s->position());
+  *pOffset = aafPosition_t(s->position()) + positionBase();
   return AAFRESULT_SUCCESS;
 }
 
@@ -90,3 +92,57 @@ HRESULT ImplEssenceData::GetFileMob(IAAFSourceMob** ppFileMob) {
 }
 
 HRESULT ImplEssenceData::GetFileMobID(aafMobID_t* p) { return getPod(PID_EssenceData_MobID, p); }
+
+OmStream* ImplEssenceData::sampleIndex(bool create) {
+  OmProperty* p = find(PID_EssenceData_SampleIndex);
+  if (p && p->value.stream) return p->value.stream.get();
+  if (!create) return nullptr;
+  if (setBytes(PID_EssenceData_SampleIndex, {})) return nullptr;
+  p = find(PID_EssenceData_SampleIndex);
+  p->value.stream = new OmStream(session()->spoolFolder());
+  return p->value.stream.get();
+}
+
+HRESULT ImplEssenceData::WriteSampleIndex(aafUInt32 count, aafDataBuffer_t buffer,
+                                          aafUInt32* bytesWritten) {
+  if ((!buffer && count) || !bytesWritten) return AAFRESULT_NULL_PARAM;
+  *bytesWritten = 0;
+  OmStream* s = sampleIndex(true);
+  if (!s) return AAFRESULT_NOMEMORY;
+  AAFRESULT r = s->write(buffer, count);
+  if (!r) *bytesWritten = count;
+  return r;
+}
+
+HRESULT ImplEssenceData::ReadSampleIndex(aafUInt32 count, aafDataBuffer_t buffer,
+                                         aafUInt32* bytesRead) {
+  if ((!buffer && count) || !bytesRead) return AAFRESULT_NULL_PARAM;
+  *bytesRead = 0;
+  OmStream* s = sampleIndex(false);
+  if (!s) return AAFRESULT_PROP_NOT_PRESENT;
+  size_t got = 0;
+  AAFRESULT r = s->read(buffer, count, &got);
+  *bytesRead = aafUInt32(got);
+  return r;
+}
+
+HRESULT ImplEssenceData::SetSampleIndexPosition(aafPosition_t offset) {
+  if (offset < 0) return AAFRESULT_BADINDEX;
+  OmStream* s = sampleIndex(false);
+  if (!s) return offset == 0 ? AAFRESULT_SUCCESS : AAFRESULT_BADINDEX;
+  return s->setPosition(uint64_t(offset));
+}
+
+HRESULT ImplEssenceData::GetSampleIndexPosition(aafPosition_t* pOffset) {
+  if (!pOffset) return AAFRESULT_NULL_PARAM;
+  OmStream* s = sampleIndex(false);
+  *pOffset = s ? aafPosition_t(s->position()) : 0;
+  return AAFRESULT_SUCCESS;
+}
+
+HRESULT ImplEssenceData::GetSampleIndexSize(aafLength_t* pSize) {
+  if (!pSize) return AAFRESULT_NULL_PARAM;
+  OmStream* s = sampleIndex(false);
+  *pSize = s ? aafLength_t(s->size()) : 0;
+  return AAFRESULT_SUCCESS;
+}

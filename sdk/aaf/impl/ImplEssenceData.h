@@ -24,8 +24,20 @@ class ImplEssenceData : public ImplObject, public IAAFEssenceData {
   AAFMETHOD(SetFileMob)(IAAFSourceMob* pFileMob) override;
   AAFMETHOD(GetFileMob)(IAAFSourceMob** ppFileMob) override;
   AAFMETHOD(GetFileMobID)(aafMobID_t* pFileMobID) override;
+  AAFMETHOD(WriteSampleIndex)(aafUInt32 bytes, aafDataBuffer_t buffer,
+                              aafUInt32* bytesWritten) override;
+  AAFMETHOD(ReadSampleIndex)(aafUInt32 bytes, aafDataBuffer_t buffer, aafUInt32* bytesRead) override;
+  AAFMETHOD(SetSampleIndexPosition)(aafPosition_t offset) override;
+  AAFMETHOD(GetSampleIndexPosition)(aafPosition_t* pOffset) override;
+  AAFMETHOD(GetSampleIndexSize)(aafLength_t* pSize) override;
 
   OmStream* stream() const;
+  // The sample index stream; made when create is true and there is none.
+  OmStream* sampleIndex(bool create);
+  // In a file of the KLV kind the positions of the essence count from the
+  // first byte of its essence element's key, 16 bytes of key and 9 of
+  // length before the first essence byte; in AAF files from the first byte.
+  aafPosition_t positionBase() const;
 
  protected:
   void* queryInterface(REFIID riid) override;

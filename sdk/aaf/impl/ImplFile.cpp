@@ -7,6 +7,7 @@
 #include "sdk/aaf/impl/ImplHeader.h"
 #include "sdk/aaf/om/OmLibrary.h"
 #include "sdk/aaf/store/AafStoreWriter.h"
+#include "sdk/aaf/store/MxfStoreWriter.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ void* ImplFile::queryInterface(REFIID riid) {
 }
 
 AAFRESULT ImplFile::create(const std::string& path, uint32_t sectorSize,
-                           const aafProductIdentification_t& ident, IAAFFile** ppFile) {
+                           const aafProductIdentification_t& ident, IAAFFile** ppFile,
+                           bool klv) {
   struct stat st;
   if (path.empty()) return AAFRESULT_FILE_NOT_CREATED;
   if (::stat(path.c_str(), &st) == 0) return AAFRESULT_FILE_EXISTS;
@@ -43,6 +45,8 @@ AAFRESULT ImplFile::create(const std::string& path, uint32_t sectorSize,
   f->_session = new OmSession(folder);
   f->_path = path;
   f->_sectorSize = sectorSize;
+  f->_klv = klv;
+  f->_session->klv = klv;
   f->_header = omNewObject(f->_session.get(), kAAFClassID_Header);
   if (!f->_header) return AAFRESULT_NOMEMORY;
   AAFRESULT r = static_cast<ImplHeader*>(f->_header.get())->setUp(ident);
@@ -55,6 +59,12 @@ HRESULT ImplFile::Save() {
   if (!_open) return AAFRESULT_NOT_OPEN;
   auto* header = static_cast<ImplHeader*>(_header.get());
   header->stampForSave();
+  if (_klv) {
+    MxfStoreWriter writer(_session.get());
+    AAFRESULT r = writer.write(header, _path);
+    OmLibrary::instance().setError(writer.error());
+    return r;
+  }
   AafStoreWriter writer(_session.get(), _sectorSize);
   AAFRESULT r = writer.write(header, _path);
   OmLibrary::instance().setError(writer.error());

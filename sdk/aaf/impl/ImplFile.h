@@ -1,6 +1,6 @@
 #pragma once
 // An AAF file opened for writing: the session of its objects, its header and
-// the path and sector size it is saved with. Nothing is written before Save;
+// the path and sector size (or KLV kind) it is saved with. Nothing is written before Save;
 // Save writes the whole file to a temporary name beside the path and renames
 // it, so the path never holds a partly written file.
 
@@ -17,9 +17,11 @@ class ImplFile : public ImplUnknown, public IAAFFile {
  public:
   AAF_IMPLEMENT_IUNKNOWN
 
-  // A new file for path (which must not exist, in a writable folder).
+  // A new file for path (which must not exist, in a writable folder): a
+  // compound file with the sector size given, or with klv an MXF file.
   static AAFRESULT create(const std::string& path, uint32_t sectorSize,
-                          const aafProductIdentification_t& ident, IAAFFile** ppFile);
+                          const aafProductIdentification_t& ident, IAAFFile** ppFile,
+                          bool klv = false);
 
   AAFMETHOD(Save)() override;
   AAFMETHOD(Close)() override;
@@ -37,5 +39,6 @@ class ImplFile : public ImplUnknown, public IAAFFile {
   OmRef<ImplObject> _header;
   std::string _path;
   uint32_t _sectorSize = 512;
+  bool _klv = false;
   bool _open = false;
 };

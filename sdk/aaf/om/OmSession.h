@@ -53,6 +53,9 @@ class OmSession {
 
   ImplDictionary* dictionary = nullptr;  // set by the dictionary while it lives
   ImplHeader* header = nullptr;          // set by the header while it lives
+  // The file is of the KLV (MXF) kind: essence positions count from the
+  // essence element's key.
+  bool klv = false;
   const std::string& spoolFolder() const { return _spoolFolder; }
 
  private:

@@ -32,6 +32,8 @@ class AafStoreWriter {
   AafStoreWriter(OmSession* session, uint32_t sectorSize);
 
   AAFRESULT write(ImplObject* header, const std::string& path);
+  // The checks that come before writing, alone (the KLV writer's too).
+  bool validate(ImplObject* header) { return check(header); }
   const std::string& error() const { return _error; }
 
  private:

@@ -1,0 +1,293 @@
+// Files of the KLV kind: an OP-Atom MXF file written through the library's
+// interfaces (master mob, file mob with its descriptor and essence, tape mob
+// with a timecode slot, an index table segment as the sample index), read
+// back by mxfcheck.py and, where it is installed, by ffprobe.
+
+#include "AafTestSupport.h"
+
+#include <cstring>
+
+using namespace aaftest;
+
+namespace {
+
+const char* kHeaderPartitionKey = "\x06\x0e\x2b\x34\x02\x05\x01\x01\x0d\x01\x02\x01\x01\x02\x04\x00";
+
+// An index table segment with a constant edit-unit size, as the media
+// writer builds it: key, 9-byte length, then the local items.
+std::vector<uint8_t> indexSegment(int32_t rateNum, int32_t rateDen, uint64_t duration, uint32_t unitBytes) {
+  std::vector<uint8_t> v;
+  auto be = [&](uint64_t x, int n) {
+    for (int i = n - 1; i >= 0; --i) v.push_back(uint8_t(x >> (8 * i)));
+  };
+  const uint8_t key[16] = {0x06, 0x0e, 0x2b, 0x34, 0x02, 0x53, 0x01, 0x01,
+                           0x0d, 0x01, 0x02, 0x01, 0x01, 0x10, 0x01, 0x00};
+  const uint8_t iid[16] = {0xAA, 0x09, 0x00, 0x00, 0xFF, 0xC0, 0x25, 0x00,
+                           0x06, 0x0E, 0x2B, 0x34, 0x7F, 0x7F, 0x2A, 0x80};
+  v.insert(v.end(), key, key + 16);
+  v.push_back(0x88);
+  be(85, 8);
+  be(0x3c0a, 2), be(16, 2), v.insert(v.end(), iid, iid + 16);
+  be(0x3f0b, 2), be(8, 2), be(uint32_t(rateNum), 4), be(uint32_t(rateDen), 4);
+  be(0x3f0c, 2), be(8, 2), be(0, 8);
+  be(0x3f0d, 2), be(8, 2), be(duration, 8);
+  be(0x3f05, 2), be(4, 2), be(unitBytes, 4);
+  be(0x3f06, 2), be(4, 2), be(2, 4);
+  be(0x3f07, 2), be(4, 2), be(1, 4);
+  be(0x3f08, 2), be(1, 2), v.push_back(0);
+  return v;
+}
+
+bool ffprobeThere() { return cfbtest::run("command -v ffprobe >/dev/null 2>&1 && echo yes") == "yes\n"; }
+
+class AafMxf : public ::testing::Test {
+ protected:
+  TempHome home;
+  Deterministic deterministic;
+
+  IAAFSmartPointer<IAAFEssenceFormat> format(IAAFEssenceAccess* access,
+                                             std::initializer_list<std::pair<aafUID_t, aafInt32>> ints) {
+    IAAFSmartPointer<IAAFEssenceFormat> fmt;
+    EXPECT_EQ(access->GetEmptyFileFormat(&fmt), 0);
+    for (const auto& i : ints) {
+      aafInt32 v = i.second;
+      EXPECT_EQ(fmt->AddFormatSpecifier(i.first, 4, reinterpret_cast<aafDataBuffer_t>(&v)), 0);
+    }
+    return fmt;
+  }
+
+  // A tape mob named "Reel 7" with a timecode slot, in the file.
+  aafMobID_t tapeMob(NewFile& f, IAAFDataDef* kind) {
+    auto tape = f.create<IAAFSourceMob>(kAAFClassID_SourceMob, IID_IAAFSourceMob);
+    EXPECT_EQ(tape->Initialize(), 0);
+    auto desc = f.create<IAAFTapeDescriptor>(kAAFClassID_TapeDescriptor, IID_IAAFTapeDescriptor);
+    EXPECT_EQ(desc->Initialize(), 0);
+    EXPECT_EQ(tape->SetEssenceDescriptor(as<IAAFEssenceDescriptor>(desc.get(), IID_IAAFEssenceDescriptor)), 0);
+    EXPECT_EQ(tape->AddNilReference(1, 2160000, kind, aafRational_t{25, 1}), 0);
+    aafTimecode_t tc = {90000, kAAFTcNonDrop, 25};
+    EXPECT_EQ(tape->AppendTimecodeSlot(aafRational_t{25, 1}, 2, tc, 2160000), 0);
+    auto mob = as<IAAFMob>(tape.get(), IID_IAAFMob);
+    EXPECT_EQ(mob->SetName(L"Reel 7"), 0);
+    EXPECT_EQ(f.header->AddMob(mob), 0);
+    aafMobID_t id{};
+    EXPECT_EQ(mob->GetMobID(&id), 0);
+    return id;
+  }
+
+  // The essence data of the master mob's slot, and its file mob taking the
+  // tape's slot 1 as its source.
+  IAAFSmartPointer<IAAFEssenceData> essenceOf(NewFile& f, IAAFMasterMob* master, aafSlotID_t slot,
+                                              IAAFDataDef* kind, const aafRational_t& rate,
+                                              const aafMobID_t& tape, aafLength_t length) {
+    IAAFSmartPointer<IAAFSegment> segment;
+    EXPECT_EQ(master->GetRepresentation(slot, 0, &segment), 0);
+    aafSourceRef_t ref{};
+    EXPECT_EQ(as<IAAFSourceClip>(segment.get(), IID_IAAFSourceClip)->GetSourceReference(&ref), 0);
+    IAAFSmartPointer<IAAFEssenceData> data;
+    EXPECT_EQ(f.header->LookupEssenceData(ref.sourceID, &data), 0);
+    IAAFSmartPointer<IAAFSourceMob> fileMob;
+    EXPECT_EQ(data->GetFileMob(&fileMob), 0);
+    EXPECT_EQ(fileMob->NewPhysSourceRef(rate, 1, kind, aafSourceRef_t{tape, 1, 0}, length), 0);
+    return data;
+  }
+
+  IAAFSmartPointer<IAAFMasterMob> masterMob(NewFile& f, const wchar_t* name) {
+    auto m = f.create<IAAFMasterMob>(kAAFClassID_MasterMob, IID_IAAFMasterMob);
+    EXPECT_EQ(m->Initialize(), 0);
+    auto mob = as<IAAFMob>(m.get(), IID_IAAFMob);
+    EXPECT_EQ(mob->SetName(name), 0);
+    EXPECT_EQ(f.header->AddMob(mob), 0);
+    return m;
+  }
+};
+
+TEST_F(AafMxf, SoundFileWithIndexReadBack) {
+  std::string path = home.file("sound.mxf");
+  NewFile f(path, kAAFFileKind_AafKlvBinary);
+  ASSERT_EQ(f.result, 0) << AAFGetLastErrorText();
+  auto header2 = as<IAAFHeader2>(f.header.get(), IID_IAAFHeader2);
+  ASSERT_EQ(header2->SetOperationalPattern(kAAFOpDef_Atom), 0);
+  auto sound = f.dataDef(kAAFDataDef_Sound);
+  aafMobID_t tape = tapeMob(f, sound);
+  auto master = masterMob(f, L"Clip A1");
+
+  IAAFSmartPointer<IAAFEssenceAccess> access;
+  ASSERT_EQ(master->CreateEssence(1, sound, kAAFCodecPCM, aafRational_t{48000, 1}, aafRational_t{48000, 1},
+                                  kAAFCompressionDisable, nullptr, kAAFFileKind_DontCare, &access),
+            0);
+  ASSERT_EQ(access->PutFileFormat(format(access, {{kAAFAudioSampleBits, 16}, {kAAFNumChannels, 1}})), 0);
+  std::vector<uint8_t> samples(2 * 48000);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 7 + i / 256);
+  aafUInt32 n = 0, bytes = 0;
+  ASSERT_EQ(access->WriteSamples(48000, aafUInt32(samples.size()), samples.data(), &n, &bytes), 0);
+  ASSERT_EQ(access->CompleteWrite(), 0);
+  auto data = essenceOf(f, master, 1, sound, aafRational_t{48000, 1}, tape, 48000);
+
+  // Positions count from the essence element's key: 25 bytes before the samples.
+  aafPosition_t position = 0;
+  ASSERT_EQ(data->GetPosition(&position), 0);
+  EXPECT_EQ(position, 25 + 96000);
+  EXPECT_EQ(data->SetPosition(24), AAFRESULT_BADINDEX);
+  ASSERT_EQ(data->SetPosition(25), 0);
+  uint8_t first[4];
+  aafUInt32 got = 0;
+  ASSERT_EQ(data->Read(4, first, &got), 0);
+  EXPECT_EQ(std::memcmp(first, samples.data(), 4), 0);
+
+  std::vector<uint8_t> index = indexSegment(48000, 1, 48000, 2);
+  aafUInt32 written = 0;
+  ASSERT_EQ(data->WriteSampleIndex(aafUInt32(index.size()), index.data(), &written), 0);
+  EXPECT_EQ(written, 110u);
+  aafLength_t indexSize = 0;
+  ASSERT_EQ(data->GetSampleIndexSize(&indexSize), 0);
+  EXPECT_EQ(indexSize, 110);
+  ASSERT_EQ(data->SetSampleIndexPosition(0), 0);
+  access = nullptr;
+  data = nullptr;
+
+  ASSERT_EQ(f.file->Save(), 0) << AAFGetLastErrorText();
+  ASSERT_EQ(f.file->Close(), 0);
+  std::string file = TempHome::readFile(path);
+  ASSERT_GT(file.size(), 0x80000u + 96000u);
+  EXPECT_EQ(file.compare(0, 16, kHeaderPartitionKey, 16), 0);
+  // The samples start at 0x80000, right after the element's key and length.
+  EXPECT_EQ(file.compare(0x80000, samples.size(),
+                         std::string(reinterpret_cast<const char*>(samples.data()), samples.size())),
+            0);
+
+  std::string text = cfbtest::run(cfbtest::tool("mxfcheck.py") + " --digest " + cfbtest::quote(path) + " 2>&1");
+  EXPECT_FALSE(contains(text, "error:")) << text;
+  for (const std::string& line :
+       {std::string("partition: header closed-complete at=0 kag=256 prev=0"),
+        std::string("partition: body closed-complete at=524139 kag=1 prev=0"),
+        std::string("op=06.0e.2b.34.04.01.01.02.0d.01.02.01.10.00.00.00 "
+                    "containers=06.0e.2b.34.04.01.01.01.0d.01.03.01.02.06.02.00"),
+        std::string("index_sid=2 body_sid=0"),
+        std::string("set: Preface"), std::string("set: Identification"),
+        std::string("  3c02 ProductName = \"Tarnwick - Vantrel FCP\""),
+        std::string("set: ContentStorage"), std::string("set: EssenceContainerData"),
+        std::string("  3f07 BodySID = 1"), std::string("  3f06 IndexSID = 2"),
+        std::string("set: MaterialPackage"), std::string("  4402 Name = \"Clip A1\""),
+        std::string("set: SourcePackage"), std::string("  4402 Name = \"Reel 7\""),
+        std::string("set: TapeDescriptor"), std::string("set: TimecodeComponent"),
+        std::string("  1501 StartTimecode = 90000"), std::string("  1502 RoundedTimecodeBase = 25"),
+        std::string("set: WaveAudioDescriptor"), std::string("  3d03 AudioSamplingRate = 48000/1"),
+        std::string("  3d01 QuantizationBits = 16"), std::string("  3d07 ChannelCount = 1"),
+        std::string("  3d0a BlockAlign = 2"), std::string("  3002 ContainerDuration = 48000"),
+        std::string("  3004 EssenceContainer = 06.0e.2b.34.04.01.01.01.0d.01.03.01.02.06.02.00"),
+        std::string("  3006 LinkedTrackID = 1"),
+        std::string("  4804 TrackNumber = 369164801"),  // 0x16010201
+        std::string("  0201 DataDefinition = 06.0e.2b.34.04.01.01.01.01.03.02.02.02.00.00.00"),
+        std::string("essence: key=06.0e.2b.34.01.02.01.01.0d.01.03.01.16.01.02.01 length=96000 at=524288 sha256=" +
+                    cfbtest::Sha256::of(samples)),
+        std::string("index: edit_rate=48000/1 start=0 duration=48000 edit_unit_bytes=2 index_sid=2 body_sid=1 entries=0"),
+        std::string("rip: 0@0 1@524139 0@")})
+    EXPECT_TRUE(contains(text, line)) << line << "\n" << text;
+
+  if (!ffprobeThere()) GTEST_SKIP() << "ffprobe is not installed";
+  std::string probe = cfbtest::run("ffprobe -v error -show_streams -show_format " + cfbtest::quote(path) + " 2>&1");
+  for (const char* line : {"codec_name=pcm_s16le", "sample_rate=48000", "channels=1", "duration_ts=48000",
+                           "format_name=mxf", "TAG:operational_pattern_ul=060e2b34.04010102.0d010201.10000000",
+                           "TAG:reel_name=Reel 7", "TAG:timecode="})
+    EXPECT_TRUE(contains(probe, line)) << line << "\n" << probe;
+  EXPECT_FALSE(contains(probe, "rror")) << probe;
+  std::string decoded = cfbtest::run("ffmpeg -v error -i " + cfbtest::quote(path) + " -f s16le - | sha256sum");
+  EXPECT_EQ(decoded.substr(0, 64), cfbtest::Sha256::of(samples));
+}
+
+TEST_F(AafMxf, UncompressedPictureFile) {
+  std::string path = home.file("picture.mxf");
+  NewFile f(path, kAAFFileKind_AafKlvBinary);
+  ASSERT_EQ(f.result, 0);
+  auto picture = f.dataDef(kAAFDataDef_Picture);
+  aafMobID_t tape = tapeMob(f, picture);
+  auto master = masterMob(f, L"Clip V1");
+  IAAFSmartPointer<IAAFEssenceAccess> access;
+  ASSERT_EQ(master->CreateEssence(1, picture, kAAFCodecCDCI, aafRational_t{25, 1}, aafRational_t{25, 1},
+                                  kAAFCompressionDisable, nullptr, kAAFFileKind_DontCare, &access),
+            0);
+  IAAFSmartPointer<IAAFEssenceFormat> fmt;
+  ASSERT_EQ(access->GetEmptyFileFormat(&fmt), 0);
+  aafRect_t rect = {0, 0, 64, 16};
+  ASSERT_EQ(fmt->AddFormatSpecifier(kAAFStoredRect, sizeof rect, reinterpret_cast<aafDataBuffer_t>(&rect)), 0);
+  aafRational_t aspect = {4, 3};
+  ASSERT_EQ(fmt->AddFormatSpecifier(kAAFAspectRatio, sizeof aspect, reinterpret_cast<aafDataBuffer_t>(&aspect)), 0);
+  for (auto s : {std::make_pair(kAAFFrameLayout, 0), std::make_pair(kAAFCDCICompWidth, 8),
+                 std::make_pair(kAAFCDCIHorizSubsampling, 2)}) {
+    aafInt32 v = s.second;
+    ASSERT_EQ(fmt->AddFormatSpecifier(s.first, 4, reinterpret_cast<aafDataBuffer_t>(&v)), 0);
+  }
+  ASSERT_EQ(access->PutFileFormat(fmt), 0);
+  std::vector<uint8_t> frames(3 * 64 * 16 * 2);
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = uint8_t(16 + i % 200);
+  aafUInt32 n = 0, bytes = 0;
+  ASSERT_EQ(access->WriteSamples(3, aafUInt32(frames.size()), frames.data(), &n, &bytes), 0);
+  ASSERT_EQ(access->CompleteWrite(), 0);
+  auto data = essenceOf(f, master, 1, picture, aafRational_t{25, 1}, tape, 3);
+  IAAFSmartPointer<IAAFSourceMob> fileMob;
+  ASSERT_EQ(data->GetFileMob(&fileMob), 0);
+  IAAFSmartPointer<IAAFEssenceDescriptor> descriptor;
+  ASSERT_EQ(fileMob->GetEssenceDescriptor(&descriptor), 0);
+  ASSERT_EQ(as<IAAFCDCIDescriptor>(descriptor.get(), IID_IAAFCDCIDescriptor)->SetVerticalSubsampling(1), 0);
+  data = nullptr;
+  access = nullptr;
+  ASSERT_EQ(f.file->Save(), 0) << AAFGetLastErrorText();
+  ASSERT_EQ(f.file->Close(), 0);
+
+  std::string text = cfbtest::run(cfbtest::tool("mxfcheck.py") + " --digest " + cfbtest::quote(path) + " 2>&1");
+  EXPECT_FALSE(contains(text, "error:")) << text;
+  for (const std::string& line :
+       {std::string("containers=06.0e.2b.34.04.01.01.01.0d.01.03.01.02.05.7f.02"),
+        std::string("index_sid=0 body_sid=0"), std::string("set: CDCIEssenceDescriptor"),
+        std::string("  3203 StoredWidth = 64"), std::string("  3202 StoredHeight = 16"),
+        std::string("  3301 ComponentDepth = 8"), std::string("  320e AspectRatio = 4/3"),
+        std::string("  4804 TrackNumber = 352387841"),  // 0x15010301
+        std::string("  3308 VerticalSubsampling = 1"),
+        std::string("essence: key=06.0e.2b.34.01.02.01.01.0d.01.03.01.15.01.03.01 length=6144 at=524288 sha256=" +
+                    cfbtest::Sha256::of(frames))})
+    EXPECT_TRUE(contains(text, line)) << line << "\n" << text;
+  EXPECT_FALSE(contains(text, "\nindex:")) << text;
+
+  if (!ffprobeThere()) GTEST_SKIP() << "ffprobe is not installed";
+  std::string probe = cfbtest::run("ffprobe -v error -show_streams " + cfbtest::quote(path) + " 2>&1");
+  for (const char* line : {"codec_type=video", "codec_name=rawvideo", "width=64", "height=16",
+                           "pix_fmt=uyvy422", "duration_ts=3"})
+    EXPECT_TRUE(contains(probe, line)) << line << "\n" << probe;
+  EXPECT_FALSE(contains(probe, "rror")) << probe;
+  std::string decoded = cfbtest::run("ffmpeg -v error -i " + cfbtest::quote(path) + " -f rawvideo - | sha256sum");
+  EXPECT_EQ(decoded.substr(0, 64), cfbtest::Sha256::of(frames));
+}
+
+TEST_F(AafMxf, RefusalsLeaveNoFile) {
+  // Two essence streams do not fit one OP-Atom file; a sample index that is
+  // not index table segments is refused.
+  for (int c = 0; c < 2; ++c) {
+    std::string path = home.file("bad" + std::to_string(c) + ".mxf");
+    NewFile f(path, kAAFFileKind_AafKlvBinary);
+    ASSERT_EQ(f.result, 0);
+    auto sound = f.dataDef(kAAFDataDef_Sound);
+    auto master = masterMob(f, L"Clip");
+    IAAFSmartPointer<IAAFEssenceAccess> access;
+    for (aafSlotID_t slot = 1; slot <= (c == 0 ? 2u : 1u); ++slot)
+      ASSERT_EQ(master->CreateEssence(slot, sound, kAAFCodecPCM, aafRational_t{48000, 1},
+                                      aafRational_t{48000, 1}, kAAFCompressionDisable, nullptr,
+                                      kAAFFileKind_DontCare, &access),
+                0);
+    if (c == 1) {
+      IAAFSmartPointer<IAAFEssenceData> data;
+      IAAFSmartPointer<IEnumAAFEssenceData> all;
+      ASSERT_EQ(f.header->EnumEssenceData(&all), 0);
+      ASSERT_EQ(all->NextOne(&data), 0);
+      uint8_t junk[40] = {1, 2, 3};
+      aafUInt32 w = 0;
+      ASSERT_EQ(data->WriteSampleIndex(sizeof junk, junk, &w), 0);
+    }
+    access = nullptr;
+    EXPECT_EQ(f.file->Save(), AAFRESULT_INVALID_OBJ);
+    EXPECT_TRUE(contains(AAFGetLastErrorText(), c == 0 ? "one essence stream" : "index table segments"))
+        << AAFGetLastErrorText();
+    EXPECT_FALSE(TempHome::exists(path));
+  }
+}
+
+}  // namespace
