@@ -258,6 +258,52 @@ TEST_F(AafMxf, UncompressedPictureFile) {
   EXPECT_EQ(decoded.substr(0, 64), cfbtest::Sha256::of(frames));
 }
 
+// The reader finds each fault put into a good file.
+TEST_F(AafMxf, ReaderFindsDamage) {
+  std::string path = home.file("good.mxf");
+  {
+    NewFile f(path, kAAFFileKind_AafKlvBinary);
+    ASSERT_EQ(f.result, 0);
+    auto sound = f.dataDef(kAAFDataDef_Sound);
+    auto master = masterMob(f, L"Clip");
+    IAAFSmartPointer<IAAFEssenceAccess> access;
+    ASSERT_EQ(master->CreateEssence(1, sound, kAAFCodecPCM, aafRational_t{48000, 1}, aafRational_t{48000, 1},
+                                    kAAFCompressionDisable, nullptr, kAAFFileKind_DontCare, &access),
+              0);
+    uint8_t samples[200] = {};
+    aafUInt32 n = 0, bytes = 0;
+    ASSERT_EQ(access->WriteSamples(100, sizeof samples, samples, &n, &bytes), 0);
+    ASSERT_EQ(access->CompleteWrite(), 0);
+    access = nullptr;
+    ASSERT_EQ(f.file->Save(), 0) << AAFGetLastErrorText();
+  }
+  const std::string good = TempHome::readFile(path);
+  std::string text = cfbtest::run(cfbtest::tool("mxfcheck.py") + " " + cfbtest::quote(path) + " 2>&1");
+  ASSERT_FALSE(contains(text, "error:")) << text;
+  size_t essenceKey = good.find(std::string("\x06\x0e\x2b\x34\x01\x02\x01\x01\x0d\x01\x03\x01", 12));
+  ASSERT_NE(essenceKey, std::string::npos);
+  size_t firstSet = good.find(std::string("\x06\x0e\x2b\x34\x02\x53\x01\x01\x0d\x01\x01\x01\x01\x01\x2f", 15));
+  ASSERT_NE(firstSet, std::string::npos);
+  struct Case {
+    size_t at;
+    char byte;
+    const char* found;
+  } cases[] = {
+      {20 + 3, 3, "version 1.3"},         // the header's MinorVersion
+      {20 + 31, 0x7f, "FooterPartition"},  // the low byte of the header's FooterPartition
+      {essenceKey + 15, 0x09, "essence key track number"},
+      {good.size() - 1, 0x01, "RIP overall length"},
+      {firstSet + 14, 0x30, "the first set is Identification"},
+  };
+  for (const Case& c : cases) {
+    std::string bad = good;
+    bad[c.at] = c.byte;
+    TempHome::writeFile(home.file("bad.mxf"), bad);
+    std::string t = cfbtest::run(cfbtest::tool("mxfcheck.py") + " " + cfbtest::quote(home.file("bad.mxf")) + " 2>&1");
+    EXPECT_TRUE(contains(t, "error: ") && contains(t, c.found)) << c.found << "\n" << t;
+  }
+}
+
 TEST_F(AafMxf, RefusalsLeaveNoFile) {
   // Two essence streams do not fit one OP-Atom file; a sample index that is
   // not index table segments is refused.
