@@ -1179,7 +1179,12 @@ AAFRESULT AAFFileOpenNewModifyEx(aafCharacter_constptr pFileName, aafUID_constpt
                                  IAAFFile** ppFile);
 AAFRESULT AAFFileOpenNewModify(aafCharacter_constptr pFileName, aafUInt32 modeFlags,
                                aafProductIdentification_t* pIdent, IAAFFile** ppFile);
-// Reading files is not available (AAFRESULT_FILEKIND_NOT_REGISTERED).
+// An MXF file for reading: its packages come back as the header's mobs (ids,
+// names, slots with their physical track numbers and segments, descriptors,
+// locators; a track's Sequence of one segment gives that segment), the
+// Preface's operational pattern too; the essence is not read. Save answers
+// AAFRESULT_NOT_WRITEABLE. Other files (AAF compound files included) give
+// AAFRESULT_FILEKIND_NOT_REGISTERED.
 AAFRESULT AAFFileOpenExistingRead(aafCharacter_constptr pFileName, aafUInt32 modeFlags,
                                   IAAFFile** ppFile);
 AAFRESULT AAFGetPluginManager(IAAFPluginManager** ppPluginManager);

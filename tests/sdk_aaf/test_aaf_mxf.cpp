@@ -304,6 +304,102 @@ TEST_F(AafMxf, ReaderFindsDamage) {
   }
 }
 
+// An MXF file opened for reading: its packages come back as mobs with their
+// ids, names, slots, physical track numbers, references and descriptors.
+TEST_F(AafMxf, OpenExistingReadGivesTheMobsBack) {
+  std::string path = home.file("read.mxf");
+  aafMobID_t masterId{}, fileId{}, tapeId{};
+  {
+    NewFile f(path, kAAFFileKind_AafKlvBinary);
+    ASSERT_EQ(f.result, 0);
+    auto sound = f.dataDef(kAAFDataDef_Sound);
+    tapeId = tapeMob(f, sound);
+    auto master = masterMob(f, L"Clip A2");
+    ASSERT_EQ(as<IAAFMob>(master.get(), IID_IAAFMob)->GetMobID(&masterId), 0);
+    IAAFSmartPointer<IAAFEssenceAccess> access;
+    ASSERT_EQ(master->CreateEssence(1, sound, kAAFCodecPCM, aafRational_t{48000, 1}, aafRational_t{48000, 1},
+                                    kAAFCompressionDisable, nullptr, kAAFFileKind_DontCare, &access),
+              0);
+    uint8_t samples[20] = {};
+    aafUInt32 n = 0, bytes = 0;
+    ASSERT_EQ(access->WriteSamples(10, sizeof samples, samples, &n, &bytes), 0);
+    ASSERT_EQ(access->CompleteWrite(), 0);
+    auto data = essenceOf(f, master, 1, sound, aafRational_t{48000, 1}, tapeId, 10);
+    ASSERT_EQ(data->GetFileMobID(&fileId), 0);
+    access = nullptr;
+    data = nullptr;
+    ASSERT_EQ(f.file->Save(), 0) << AAFGetLastErrorText();
+    ASSERT_EQ(f.file->Close(), 0);
+  }
+
+  std::wstring w = wide(path);
+  IAAFSmartPointer<IAAFFile> file;
+  ASSERT_EQ(AAFFileOpenExistingRead(w.c_str(), 0, &file), 0) << AAFGetLastErrorText();
+  IAAFSmartPointer<IAAFHeader> header;
+  ASSERT_EQ(file->GetHeader(&header), 0);
+  aafNumSlots_t mobs = 0;
+  ASSERT_EQ(header->CountMobs(kAAFAllMob, &mobs), 0);
+  EXPECT_EQ(mobs, 3u);
+  ASSERT_EQ(header->CountMobs(kAAFMasterMob, &mobs), 0);
+  EXPECT_EQ(mobs, 1u);
+  auto name = [](IAAFMob* m) {
+    aafCharacter text[64] = {};
+    EXPECT_EQ(m->GetName(text, sizeof text), 0);
+    return std::wstring(text);
+  };
+
+  IAAFSmartPointer<IAAFMob> master, fileMob, tape;
+  ASSERT_EQ(header->LookupMob(masterId, &master), 0);
+  ASSERT_EQ(header->LookupMob(fileId, &fileMob), 0);
+  ASSERT_EQ(header->LookupMob(tapeId, &tape), 0);
+  EXPECT_EQ(name(master), L"Clip A2");
+  EXPECT_EQ(name(tape), L"Reel 7");
+
+  // Master slot 1 refers to the file mob; the file mob's slot to the tape.
+  IAAFSmartPointer<IAAFMobSlot> slot;
+  ASSERT_EQ(master->LookupSlot(1, &slot), 0);
+  IAAFSmartPointer<IAAFSegment> segment;
+  ASSERT_EQ(slot->GetSegment(&segment), 0);
+  aafSourceRef_t ref{};
+  ASSERT_EQ(as<IAAFSourceClip>(segment.get(), IID_IAAFSourceClip)->GetSourceReference(&ref), 0);
+  EXPECT_TRUE(ref.sourceID == fileId);
+  EXPECT_EQ(ref.sourceSlotID, 1u);
+  IAAFSmartPointer<IAAFDataDef> kind;
+  ASSERT_EQ(slot->GetDataDef(&kind), 0);
+  aafUID_t kindId{};
+  ASSERT_EQ(as<IAAFDefObject>(kind.get(), IID_IAAFDefObject)->GetAUID(&kindId), 0);
+  EXPECT_TRUE(kindId == kAAFDataDef_Sound);
+
+  ASSERT_EQ(fileMob->LookupSlot(1, &slot), 0);
+  aafUInt32 physical = 0;
+  ASSERT_EQ(slot->GetPhysicalNum(&physical), 0);
+  EXPECT_EQ(physical, 0x16010201u);
+  ASSERT_EQ(slot->GetSegment(&segment), 0);
+  ASSERT_EQ(as<IAAFSourceClip>(segment.get(), IID_IAAFSourceClip)->GetSourceReference(&ref), 0);
+  EXPECT_TRUE(ref.sourceID == tapeId);
+  IAAFSmartPointer<IAAFEssenceDescriptor> descriptor;
+  ASSERT_EQ(as<IAAFSourceMob>(fileMob.get(), IID_IAAFSourceMob)->GetEssenceDescriptor(&descriptor), 0);
+  auto pcm = as<IAAFFileDescriptor>(descriptor.get(), IID_IAAFFileDescriptor);
+  aafLength_t length = 0;
+  ASSERT_EQ(pcm->GetLength(&length), 0);
+  EXPECT_EQ(length, 10);
+  aafRational_t rate{};
+  ASSERT_EQ(pcm->GetSampleRate(&rate), 0);
+  EXPECT_EQ(rate.numerator, 48000);
+
+  // The tape's timecode slot.
+  ASSERT_EQ(tape->LookupSlot(2, &slot), 0);
+  ASSERT_EQ(slot->GetSegment(&segment), 0);
+  aafTimecode_t tc{};
+  ASSERT_EQ(as<IAAFTimecode>(segment.get(), IID_IAAFTimecode)->GetTimecode(&tc), 0);
+  EXPECT_EQ(tc.startFrame, 90000);
+  EXPECT_EQ(tc.fps, 25);
+
+  // Read only.
+  EXPECT_EQ(file->Save(), AAFRESULT_NOT_WRITEABLE);
+  EXPECT_EQ(file->Close(), 0);
+}
+
 TEST_F(AafMxf, RefusalsLeaveNoFile) {
   // Two essence streams do not fit one OP-Atom file; a sample index that is
   // not index table segments is refused.

@@ -52,8 +52,7 @@ AAFRESULT AAFFileOpenNewModify(aafCharacter_constptr pFileName, aafUInt32 modeFl
 AAFRESULT AAFFileOpenExistingRead(aafCharacter_constptr pFileName, aafUInt32, IAAFFile** ppFile) {
   if (!pFileName || !ppFile) return AAFRESULT_NULL_PARAM;
   *ppFile = nullptr;
-  OmLibrary::instance().setError("reading files is not available");
-  return AAFRESULT_FILEKIND_NOT_REGISTERED;
+  return ImplFile::openRead(omUtf8(omWide(pFileName)), ppFile);
 }
 
 AAFRESULT AAFGetPluginManager(IAAFPluginManager** ppPluginManager) {

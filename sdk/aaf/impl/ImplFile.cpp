@@ -7,6 +7,7 @@
 #include "sdk/aaf/impl/ImplHeader.h"
 #include "sdk/aaf/om/OmLibrary.h"
 #include "sdk/aaf/store/AafStoreWriter.h"
+#include "sdk/aaf/store/MxfStoreReader.h"
 #include "sdk/aaf/store/MxfStoreWriter.h"
 
 namespace {
@@ -55,8 +56,47 @@ AAFRESULT ImplFile::create(const std::string& path, uint32_t sectorSize,
   return omQueryInterface(f, IID_IAAFFile, reinterpret_cast<void**>(ppFile));
 }
 
+AAFRESULT ImplFile::openRead(const std::string& path, IAAFFile** ppFile) {
+  if (!MxfStoreReader::recognises(path)) {
+    OmLibrary::instance().setError("reading " + path + " is not available: only MXF files are read");
+    return AAFRESULT_FILEKIND_NOT_REGISTERED;
+  }
+  auto* f = new ImplFile();
+  OmRef<ImplFile> keep(f);
+  f->_session = new OmSession(folderOf(path));
+  f->_session->klv = true;
+  f->_path = path;
+  f->_klv = true;
+  f->_readOnly = true;
+  MxfStoreReader reader(f->_session.get());
+  AAFRESULT r = reader.load(path);
+  if (r) {
+    OmLibrary::instance().setError(reader.error());
+    return r;
+  }
+  f->_header = omNewObject(f->_session.get(), kAAFClassID_Header);
+  if (!f->_header) return AAFRESULT_NOMEMORY;
+  static aafProductVersion_t version = {0, 0, 0, 0, kAAFVersionUnknown};
+  aafProductIdentification_t ident{};
+  ident.companyName = const_cast<aafCharacter*>(L"");
+  ident.productName = const_cast<aafCharacter*>(L"");
+  ident.productVersionString = const_cast<aafCharacter*>(L"");
+  ident.platform = const_cast<aafCharacter*>(L"");
+  ident.productVersion = &version;
+  auto* header = static_cast<ImplHeader*>(f->_header.get());
+  r = header->setUp(ident);
+  if (!r) r = reader.build(header);
+  if (r) {
+    OmLibrary::instance().setError(reader.error());
+    return r;
+  }
+  f->_open = true;
+  return omQueryInterface(f, IID_IAAFFile, reinterpret_cast<void**>(ppFile));
+}
+
 HRESULT ImplFile::Save() {
   if (!_open) return AAFRESULT_NOT_OPEN;
+  if (_readOnly) return AAFRESULT_NOT_WRITEABLE;
   auto* header = static_cast<ImplHeader*>(_header.get());
   header->stampForSave();
   if (_klv) {

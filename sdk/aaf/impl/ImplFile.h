@@ -23,6 +23,9 @@ class ImplFile : public ImplUnknown, public IAAFFile {
                           const aafProductIdentification_t& ident, IAAFFile** ppFile,
                           bool klv = false);
 
+  // An existing MXF file, its packages read back into mobs, for reading only.
+  static AAFRESULT openRead(const std::string& path, IAAFFile** ppFile);
+
   AAFMETHOD(Save)() override;
   AAFMETHOD(Close)() override;
   AAFMETHOD(GetHeader)(IAAFHeader** ppHeader) override;
@@ -40,5 +43,6 @@ class ImplFile : public ImplUnknown, public IAAFFile {
   std::string _path;
   uint32_t _sectorSize = 512;
   bool _klv = false;
+  bool _readOnly = false;
   bool _open = false;
 };
