@@ -155,11 +155,25 @@ TEST_F(AafMxf, SoundFileWithIndexReadBack) {
                          std::string(reinterpret_cast<const char*>(samples.data()), samples.size())),
             0);
 
+  // From the end of the essence (its last position minus 25, plus 0x80000)
+  // the index table segment is a few whole items on: 25 bytes of key and
+  // length each.
+  uint64_t at = 0x80000 + (25 + 96000 - 25);
+  bool found = false;
+  for (int step = 0; step < 5 && !found && at + 25 <= file.size(); ++step) {
+    found = file.compare(at, 16, std::string(reinterpret_cast<const char*>(index.data()), 16)) == 0;
+    uint64_t length = 0;
+    for (int i = 17; i < 25; ++i) length = length << 8 | uint8_t(file[at + i]);
+    if (!found) at += 25 + length;
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(file.compare(at, index.size(), std::string(index.begin(), index.end())), 0);
+
   std::string text = cfbtest::run(cfbtest::tool("mxfcheck.py") + " --digest " + cfbtest::quote(path) + " 2>&1");
   EXPECT_FALSE(contains(text, "error:")) << text;
   for (const std::string& line :
        {std::string("partition: header closed-complete at=0 kag=256 prev=0"),
-        std::string("partition: body closed-complete at=524139 kag=1 prev=0"),
+        std::string("partition: body closed-complete at=524134 kag=1 prev=0"),
         std::string("op=06.0e.2b.34.04.01.01.02.0d.01.02.01.10.00.00.00 "
                     "containers=06.0e.2b.34.04.01.01.01.0d.01.03.01.02.06.02.00"),
         std::string("index_sid=2 body_sid=0"),
@@ -181,7 +195,7 @@ TEST_F(AafMxf, SoundFileWithIndexReadBack) {
         std::string("essence: key=06.0e.2b.34.01.02.01.01.0d.01.03.01.16.01.02.01 length=96000 at=524288 sha256=" +
                     cfbtest::Sha256::of(samples)),
         std::string("index: edit_rate=48000/1 start=0 duration=48000 edit_unit_bytes=2 index_sid=2 body_sid=1 entries=0"),
-        std::string("rip: 0@0 1@524139 0@")})
+        std::string("rip: 0@0 1@524134 0@")})
     EXPECT_TRUE(contains(text, line)) << line << "\n" << text;
 
   if (!ffprobeThere()) GTEST_SKIP() << "ffprobe is not installed";
@@ -289,8 +303,8 @@ TEST_F(AafMxf, ReaderFindsDamage) {
     char byte;
     const char* found;
   } cases[] = {
-      {20 + 3, 3, "version 1.3"},         // the header's MinorVersion
-      {20 + 31, 0x7f, "FooterPartition"},  // the low byte of the header's FooterPartition
+      {25 + 3, 3, "version 1.3"},         // the header's MinorVersion
+      {25 + 31, 0x7f, "FooterPartition"},  // the low byte of the header's FooterPartition
       {essenceKey + 15, 0x09, "essence key track number"},
       {good.size() - 1, 0x01, "RIP overall length"},
       {firstSet + 14, 0x30, "the first set is Identification"},

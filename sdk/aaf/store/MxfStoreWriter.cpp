@@ -74,8 +74,8 @@ const uint8_t kUlDMSchemes[16] = {0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05
 constexpr uint32_t kBodySID = 1;
 constexpr uint32_t kIndexSID = 2;
 constexpr uint64_t kKag = 0x100;
-constexpr uint64_t kMinFill = 17;  // key and a one-byte length
 constexpr size_t kEssenceKL = 25;  // key and a 9-byte length
+constexpr uint64_t kMinFill = kEssenceKL;  // a fill item's key and length
 
 void be(Bytes& b, uint64_t v, int n) {
   for (int i = n - 1; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
@@ -102,11 +102,12 @@ void umidOf(const uint8_t* p, Bytes& out) {
   out.insert(out.end(), p + 24, p + 32);
 }
 
-// Partition, primer, set and RIP lengths use the 4-byte form.
+// Every length is written in the 9-byte form, as the essence element's must
+// be: a reader can step from item to item reading 25 bytes of key and length.
 void klv(Bytes& out, const uint8_t key[16], const Bytes& value) {
   out.insert(out.end(), key, key + 16);
-  out.push_back(0x83);
-  be(out, value.size(), 3);
+  out.push_back(0x88);
+  be(out, value.size(), 8);
   out.insert(out.end(), value.begin(), value.end());
 }
 
@@ -145,19 +146,9 @@ class Output {
     if (to == _pos) return true;
     uint64_t n = to - _pos;
     Bytes f(kFillKey, kFillKey + 16);
-    uint64_t value;
-    if (n - kMinFill < 0x80) {
-      value = n - kMinFill;
-      f.push_back(uint8_t(value));
-    } else if (n - 20 < 0x1000000) {
-      value = n - 20;
-      f.push_back(0x83);
-      be(f, value, 3);
-    } else {
-      value = n - kEssenceKL;
-      f.push_back(0x88);
-      be(f, value, 8);
-    }
+    uint64_t value = n - kMinFill;
+    f.push_back(0x88);
+    be(f, value, 8);
     if (!put(f)) return false;
     static const uint8_t zeros[4096] = {};
     while (value) {
@@ -617,7 +608,7 @@ AAFRESULT MxfStoreWriter::write(ImplObject* header, const std::string& path) {
 
   // Layout.
   size_t labels = _containerLabel.empty() ? 0 : 1;
-  uint64_t packSize = 16 + 4 + 88 + 16 * labels;
+  uint64_t packSize = kEssenceKL + 88 + 16 * labels;
   uint64_t primerAt = nextSlot(packSize, kKag);
   uint64_t metaEnd = primerAt + metadata.size();
   OmStream* essence = nullptr;
@@ -719,7 +710,7 @@ AAFRESULT MxfStoreWriter::write(ImplObject* header, const std::string& path) {
     }
     be(rip, 0, 4);
     be(rip, footer, 8);
-    be(rip, 16 + 4 + rip.size() + 4, 4);
+    be(rip, kEssenceKL + rip.size() + 4, 4);
     Bytes k;
     klv(k, kRipKey, rip);
     ok = out.put(k) && out.flush();

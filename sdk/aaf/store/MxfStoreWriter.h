@@ -24,7 +24,9 @@
 // held whole. Where the header metadata leaves room, the essence element's
 // value starts at byte 0x80000 of the file, so that positions in the
 // essence (which count from the element's key, 25 bytes before its value)
-// plus 0x80000 - 25 are file offsets.
+// plus 0x80000 - 25 are file offsets. Every KLV length has the 9-byte form:
+// from the end of the essence, the footer partition pack and the index
+// table segment are found by stepping over whole items (fill, pack, fill).
 
 #include <cstdint>
 #include <map>
