@@ -227,7 +227,7 @@ TEST_F(AafMxf, UncompressedPictureFile) {
   aafRational_t aspect = {4, 3};
   ASSERT_EQ(fmt->AddFormatSpecifier(kAAFAspectRatio, sizeof aspect, reinterpret_cast<aafDataBuffer_t>(&aspect)), 0);
   for (auto s : {std::make_pair(kAAFFrameLayout, 0), std::make_pair(kAAFCDCICompWidth, 8),
-                 std::make_pair(kAAFCDCIHorizSubsampling, 2)}) {
+                 std::make_pair(kAAFCDCIHorizSubsampling, 2), std::make_pair(kAAFResolutionID, 76)}) {
     aafInt32 v = s.second;
     ASSERT_EQ(fmt->AddFormatSpecifier(s.first, 4, reinterpret_cast<aafDataBuffer_t>(&v)), 0);
   }
@@ -257,6 +257,8 @@ TEST_F(AafMxf, UncompressedPictureFile) {
         std::string("  3301 ComponentDepth = 8"), std::string("  320e AspectRatio = 4/3"),
         std::string("  4804 TrackNumber = 352387841"),  // 0x15010301
         std::string("  3308 VerticalSubsampling = 1"),
+        // an extension property: a dynamic tag, declared in the primer with its id
+        std::string(" dynamic a0.24.00.60.94.eb.75.cb.ce.2a.ca.4d.51.ab.11.d3 = 0000004c"),
         std::string("essence: key=06.0e.2b.34.01.02.01.01.0d.01.03.01.15.01.03.01 length=6144 at=524288 sha256=" +
                     cfbtest::Sha256::of(frames))})
     EXPECT_TRUE(contains(text, line)) << line << "\n" << text;
@@ -298,6 +300,8 @@ TEST_F(AafMxf, ReaderFindsDamage) {
   ASSERT_NE(essenceKey, std::string::npos);
   size_t firstSet = good.find(std::string("\x06\x0e\x2b\x34\x02\x53\x01\x01\x0d\x01\x01\x01\x01\x01\x2f", 15));
   ASSERT_NE(firstSet, std::string::npos);
+  size_t primerInstanceUID = good.find(std::string("\x3c\x0a\x06\x0e\x2b\x34", 6));
+  ASSERT_NE(primerInstanceUID, std::string::npos);
   struct Case {
     size_t at;
     char byte;
@@ -308,6 +312,7 @@ TEST_F(AafMxf, ReaderFindsDamage) {
       {essenceKey + 15, 0x09, "essence key track number"},
       {good.size() - 1, 0x01, "RIP overall length"},
       {firstSet + 14, 0x30, "the first set is Identification"},
+      {primerInstanceUID + 2 + 10, 0x16, "primer: tag 3c0a (InstanceUID) has UL"},
   };
   for (const Case& c : cases) {
     std::string bad = good;
