@@ -238,6 +238,8 @@ TEST_F(AafMxf, UncompressedPictureFile) {
   ASSERT_EQ(access->WriteSamples(3, aafUInt32(frames.size()), frames.data(), &n, &bytes), 0);
   ASSERT_EQ(access->CompleteWrite(), 0);
   auto data = essenceOf(f, master, 1, picture, aafRational_t{25, 1}, tape, 3);
+  aafMobID_t fileId{};
+  ASSERT_EQ(data->GetFileMobID(&fileId), 0);
   IAAFSmartPointer<IAAFSourceMob> fileMob;
   ASSERT_EQ(data->GetFileMob(&fileMob), 0);
   IAAFSmartPointer<IAAFEssenceDescriptor> descriptor;
@@ -263,6 +265,40 @@ TEST_F(AafMxf, UncompressedPictureFile) {
                     cfbtest::Sha256::of(frames))})
     EXPECT_TRUE(contains(text, line)) << line << "\n" << text;
   EXPECT_FALSE(contains(text, "\nindex:")) << text;
+
+  // Read back: the picture descriptor's values, the extension property too.
+  {
+    std::wstring w = wide(path);
+    IAAFSmartPointer<IAAFFile> file;
+    ASSERT_EQ(AAFFileOpenExistingRead(w.c_str(), 0, &file), 0) << AAFGetLastErrorText();
+    IAAFSmartPointer<IAAFHeader> header;
+    ASSERT_EQ(file->GetHeader(&header), 0);
+    IAAFSmartPointer<IAAFMob> mob;
+    ASSERT_EQ(header->LookupMob(fileId, &mob), 0);
+    IAAFSmartPointer<IAAFEssenceDescriptor> read;
+    ASSERT_EQ(as<IAAFSourceMob>(mob.get(), IID_IAAFSourceMob)->GetEssenceDescriptor(&read), 0);
+    auto image = as<IAAFDigitalImageDescriptor>(read.get(), IID_IAAFDigitalImageDescriptor);
+    aafUInt32 height = 0, width = 0;
+    ASSERT_EQ(image->GetStoredView(&height, &width), 0);
+    EXPECT_EQ(height, 16u);
+    EXPECT_EQ(width, 64u);
+    aafUInt32 sub = 0;
+    ASSERT_EQ(as<IAAFCDCIDescriptor>(read.get(), IID_IAAFCDCIDescriptor)->GetHorizontalSubsampling(&sub), 0);
+    EXPECT_EQ(sub, 2u);
+    auto object = as<IAAFObject>(read.get(), IID_IAAFObject);
+    IAAFSmartPointer<IAAFClassDef> cls;
+    ASSERT_EQ(object->GetDefinition(&cls), 0);
+    IAAFSmartPointer<IAAFPropertyDef> resolution;
+    const aafUID_t resolutionId = {0xce2aca4d, 0x51ab, 0x11d3, {0xa0, 0x24, 0x00, 0x60, 0x94, 0xeb, 0x75, 0xcb}};
+    ASSERT_EQ(cls->LookupPropertyDef(resolutionId, &resolution), 0);
+    IAAFSmartPointer<IAAFPropertyValue> value;
+    ASSERT_EQ(object->GetPropertyValue(resolution, &value), 0);
+    IAAFSmartPointer<IAAFTypeDef> type;
+    ASSERT_EQ(value->GetType(&type), 0);
+    aafInt32 v = 0;
+    ASSERT_EQ(as<IAAFTypeDefInt>(type.get(), IID_IAAFTypeDefInt)->GetInteger(value, reinterpret_cast<aafMemPtr_t>(&v), 4), 0);
+    EXPECT_EQ(v, 76);
+  }
 
   if (!ffprobeThere()) GTEST_SKIP() << "ffprobe is not installed";
   std::string probe = cfbtest::run("ffprobe -v error -show_streams " + cfbtest::quote(path) + " 2>&1");

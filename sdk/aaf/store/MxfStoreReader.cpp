@@ -103,7 +103,46 @@ aafUID_t auidOf(const uint8_t* ul) {
   return id;
 }
 
+// Extension properties of picture descriptors that Avid's readers and our
+// writers know by name; in an MXF file they are items with dynamic tags
+// (the primer gives their ids), registered again when a file holds them.
+struct Extension {
+  const wchar_t* name;
+  const aafUID_t* classId;
+  aafUID_t id;
+  const aafUID_t* type;
+};
+const Extension kExtensions[] = {
+    {L"ResolutionID", &kAAFClassID_DigitalImageDescriptor,
+     {0xce2aca4d, 0x51ab, 0x11d3, {0xa0, 0x24, 0x00, 0x60, 0x94, 0xeb, 0x75, 0xcb}}, &kAAFTypeID_Int32},
+    {L"FrameSampleSize", &kAAFClassID_DigitalImageDescriptor,
+     {0xce2aca50, 0x51ab, 0x11d3, {0xa0, 0x24, 0x00, 0x60, 0x94, 0xeb, 0x75, 0xcb}}, &kAAFTypeID_Int32},
+    {L"FirstFrameOffset", &kAAFClassID_DigitalImageDescriptor,
+     {0xce2aca4e, 0x51ab, 0x11d3, {0xa0, 0x24, 0x00, 0x60, 0x94, 0xeb, 0x75, 0xcb}}, &kAAFTypeID_Int32},
+    {L"FrameIndexByteOrder", &kAAFClassID_DigitalImageDescriptor,
+     {0xb57e925d, 0x170d, 0x11d4, {0xa0, 0x8f, 0x00, 0x60, 0x94, 0xeb, 0x75, 0xcb}}, &kAAFTypeID_Int16},
+    {L"OffsetToFrameIndexes64", &kAAFClassID_CDCIDescriptor,
+     {0x298eb260, 0x30b6, 0x4e30, {0x8c, 0x90, 0xcf, 0x63, 0xaa, 0x79, 0x3c, 0x34}}, &kAAFTypeID_Int64},
+    {L"OffsetToFrameIndexes", &kAAFClassID_CDCIDescriptor,
+     {0x9d15fca3, 0x54c5, 0x11d3, {0xa0, 0x29, 0x00, 0x60, 0x94, 0xeb, 0x75, 0xcb}}, &kAAFTypeID_Int32},
+};
+
 }  // namespace
+
+ImplPropertyDef* MxfStoreReader::extension(ImplClassDef* c, const aafUID_t& id) {
+  for (const Extension& e : kExtensions) {
+    if (!(e.id == id) || !c->isA(*e.classId)) continue;
+    ImplClassDef* owner = _session->classDef(*e.classId);
+    ImplTypeDef* type = _session->typeDef(*e.type);
+    if (!owner || !type) return nullptr;
+    if (ImplPropertyDef* known = owner->findProperty(id)) return known;
+    IAAFPropertyDef* registered = nullptr;
+    if (owner->RegisterOptionalPropertyDef(id, e.name, type->asTypeDef(), &registered)) return nullptr;
+    registered->Release();
+    return owner->findProperty(id);
+  }
+  return nullptr;
+}
 
 bool MxfStoreReader::recognises(const std::string& path) {
   File f(path);
@@ -278,7 +317,12 @@ ImplObject* MxfStoreReader::object(const Bytes& iid, int depth) {
     ImplPropertyDef* def = c->findPropertyByPid(item.first);
     if (item.first >= 0x8000) {
       auto ul = _primer.find(item.first);
-      def = ul != _primer.end() && ul->second.size() == 16 ? c->findProperty(auidOf(ul->second.data())) : nullptr;
+      def = nullptr;
+      if (ul != _primer.end() && ul->second.size() == 16) {
+        aafUID_t id = auidOf(ul->second.data());
+        def = c->findProperty(id);
+        if (!def) def = extension(c, id);
+      }
     }
     if (!def || item.first == kTagInstanceUID) continue;
     const ImplTypeDef* type = def->type();

@@ -15,7 +15,9 @@
 #include "sdk/aaf/AAFTypes.h"
 #include "sdk/aaf/om/OmRef.h"
 
+class ImplClassDef;
 class ImplHeader;
+class ImplPropertyDef;
 class ImplObject;
 class ImplTypeDef;
 class OmSession;
@@ -40,6 +42,8 @@ class MxfStoreReader {
     std::map<uint16_t, std::vector<uint8_t>> items;
   };
   ImplObject* object(const std::vector<uint8_t>& iid, int depth);
+  // A picture extension property the file holds, registered when missing.
+  ImplPropertyDef* extension(ImplClassDef* c, const aafUID_t& id);
   bool fromMxf(const ImplTypeDef* type, const uint8_t* p, size_t n, std::vector<uint8_t>& out) const;
 
   OmSession* _session;
