@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
 #include "sdk/aaf/cfb/CfbUpperCaseTable.h"
+#include "sdk/aaf/cfb/PartFile.h"
 
 namespace {
 
@@ -524,29 +524,19 @@ int CfbWriter::write(const std::string& path) {
   }
 
   // The temporary file beside the target, renamed over it only when complete.
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    int err = errno;
-    _error = "cannot create \"" + temp + "\": " + errnoText(err);
+  PartFile part(path);
+  if (int err = part.open()) {
+    _error = "cannot create a file beside \"" + path + "\": " + errnoText(err);
     return err;
   }
 
-  int rc = writeFile(fd, L);
-  if (rc == 0 && ::fsync(fd) != 0) rc = errno;
-  if (::close(fd) != 0 && rc == 0) rc = errno;
-  if (rc == 0 && std::rename(temp.c_str(), path.c_str()) != 0) {
-    rc = errno;
-    _error = "cannot rename \"" + temp + "\" to \"" + path + "\": " + errnoText(rc);
-  }
+  int rc = writeFile(part.fd(), L);
+  const char* step = nullptr;
+  if (rc == 0) rc = part.commit(&step);
+  if (rc != 0 && step && std::string(step) == "rename")
+    _error = "cannot rename \"" + part.path() + "\" to \"" + path + "\": " + errnoText(rc);
   if (rc != 0) {
-    ::unlink(temp.c_str());
+    part.discard();
     if (_error.empty()) _error = "cannot write \"" + path + "\": " + errnoText(rc);
   }
   return rc;

@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "sdk/aaf/AAFResult.h"
+#include "sdk/aaf/cfb/PartFile.h"
 #include "sdk/aaf/gen/AAFModelIds.h"
 #include "sdk/aaf/impl/ImplClassDef.h"
 #include "sdk/aaf/impl/ImplHeader.h"
@@ -660,18 +660,12 @@ AAFRESULT MxfStoreWriter::write(ImplObject* header, const std::string& path) {
   };
 
   // The temporary file beside the target, renamed over it when complete.
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    _error = "cannot create \"" + temp + "\": " + std::strerror(errno);
+  PartFile part(path);
+  if (int err = part.open()) {
+    _error = "cannot create a file beside \"" + path + "\": " + std::strerror(err);
     return AAFRESULT_SAVE_FAILED;
   }
+  const int fd = part.fd();
   Output out(fd);
   bool ok = out.put(partition({2, uint32_t(kKag), 0, 0, footer, headerBytes, 0, 0, 0})) &&
             out.fill(primerAt) && out.put(metadata);
@@ -716,11 +710,9 @@ AAFRESULT MxfStoreWriter::write(ImplObject* header, const std::string& path) {
     ok = out.put(k) && out.flush();
   }
   int err = ok ? 0 : out.err();
-  if (ok && ::fsync(fd) != 0) err = errno, ok = false;
-  if (::close(fd) != 0 && ok) err = errno, ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) err = errno, ok = false;
+  if (ok && (err = part.commit()) != 0) ok = false;
   if (!ok) {
-    ::unlink(temp.c_str());
+    part.discard();
     _error = "writing " + path + " failed: " + (what.empty() ? std::strerror(err) : what);
     return AAFRESULT_SAVE_FAILED;
   }
