@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "../support/TempHome.h"
 #include "sdk/aaf/AAF.h"
@@ -95,6 +97,19 @@ inline Dump dump(const std::string& path, const std::string& options = "") {
 
 inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// An essence format of 32-bit integer specifiers (bits, channels, sizes...),
+// as the codecs read them.
+inline IAAFSmartPointer<IAAFEssenceFormat> essenceFormat(
+    IAAFEssenceAccess* access, std::initializer_list<std::pair<aafUID_t, aafInt32>> ints) {
+  IAAFSmartPointer<IAAFEssenceFormat> fmt;
+  EXPECT_EQ(access->GetEmptyFileFormat(&fmt), 0);
+  for (const auto& i : ints) {
+    aafInt32 v = i.second;
+    EXPECT_EQ(fmt->AddFormatSpecifier(i.first, 4, reinterpret_cast<aafDataBuffer_t>(&v)), 0);
+  }
+  return fmt;
 }
 
 }  // namespace aaftest

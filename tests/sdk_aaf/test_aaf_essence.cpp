@@ -22,16 +22,6 @@ class AafEssence : public ::testing::Test {
     EXPECT_EQ(f.header->AddMob(as<IAAFMob>(m.get(), IID_IAAFMob)), 0);
     return m;
   }
-  IAAFSmartPointer<IAAFEssenceFormat> format(IAAFEssenceAccess* access,
-                                             std::initializer_list<std::pair<aafUID_t, aafInt32>> ints) {
-    IAAFSmartPointer<IAAFEssenceFormat> fmt;
-    EXPECT_EQ(access->GetEmptyFileFormat(&fmt), 0);
-    for (const auto& i : ints) {
-      aafInt32 v = i.second;
-      EXPECT_EQ(fmt->AddFormatSpecifier(i.first, 4, reinterpret_cast<aafDataBuffer_t>(&v)), 0);
-    }
-    return fmt;
-  }
 };
 
 TEST_F(AafEssence, SoundFromTheMasterSlotToTheEssenceData) {
@@ -46,7 +36,7 @@ TEST_F(AafEssence, SoundFromTheMasterSlotToTheEssenceData) {
   aafCharacter name[128] = {};
   ASSERT_EQ(access->GetCodecName(sizeof name, name), 0);
   EXPECT_EQ(std::wstring(name), L"WAVE Codec");
-  ASSERT_EQ(access->PutFileFormat(format(access, {{kAAFAudioSampleBits, 24}, {kAAFNumChannels, 1}})), 0);
+  ASSERT_EQ(access->PutFileFormat(essenceFormat(access, {{kAAFAudioSampleBits, 24}, {kAAFNumChannels, 1}})), 0);
   aafLength_t largest = 0;
   ASSERT_EQ(access->GetLargestSampleSize(sound, &largest), 0);
   EXPECT_EQ(largest, 3);
@@ -62,7 +52,7 @@ TEST_F(AafEssence, SoundFromTheMasterSlotToTheEssenceData) {
     EXPECT_EQ(bytes, block.size());
   }
   // The header is written with the first samples: its format is fixed now.
-  EXPECT_EQ(access->PutFileFormat(format(access, {{kAAFAudioSampleBits, 16}})),
+  EXPECT_EQ(access->PutFileFormat(essenceFormat(access, {{kAAFAudioSampleBits, 16}})),
             AAFRESULT_ESSENCE_NOT_WRITEABLE);
   aafLength_t count = 0;
   ASSERT_EQ(access->CountSamples(sound, &count), 0);
@@ -134,7 +124,7 @@ TEST_F(AafEssence, PcmAndPictureDescriptors) {
                                   aafRational_t{44100, 1}, kAAFCompressionDisable, nullptr,
                                   kAAFFileKind_DontCare, &access),
             0);
-  ASSERT_EQ(access->PutFileFormat(format(access, {{kAAFAudioSampleBits, 16}, {kAAFNumChannels, 2}})), 0);
+  ASSERT_EQ(access->PutFileFormat(essenceFormat(access, {{kAAFAudioSampleBits, 16}, {kAAFNumChannels, 2}})), 0);
   uint8_t samples[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   aafUInt32 n = 0, bytes = 0;
   ASSERT_EQ(access->WriteSamples(2, 8, samples, &n, &bytes), 0);
@@ -145,13 +135,13 @@ TEST_F(AafEssence, PcmAndPictureDescriptors) {
                                   aafRational_t{30000, 1001}, aafRational_t{30000, 1001},
                                   kAAFCompressionDisable, nullptr, kAAFFileKind_DontCare, &access),
             0);
-  EXPECT_EQ(access->PutFileFormat(format(access, {{kAAFAudioSampleBits, 16}})), AAFRESULT_FORMAT_NOT_FOUND);
+  EXPECT_EQ(access->PutFileFormat(essenceFormat(access, {{kAAFAudioSampleBits, 16}})), AAFRESULT_FORMAT_NOT_FOUND);
   IAAFSmartPointer<IAAFEssenceFormat> bad;
   ASSERT_EQ(access->GetEmptyFileFormat(&bad), 0);
   aafInt32 four = 4;
   ASSERT_EQ(bad->AddFormatSpecifier(kAAFStoredRect, 4, reinterpret_cast<aafDataBuffer_t>(&four)), 0);
   EXPECT_EQ(access->PutFileFormat(bad), AAFRESULT_BAD_SIZE);
-  ASSERT_EQ(access->PutFileFormat(format(access, {{kAAFPixelFormat, 1},
+  ASSERT_EQ(access->PutFileFormat(essenceFormat(access, {{kAAFPixelFormat, 1},
                                                   {kAAFCDCIHorizSubsampling, 2},
                                                   {kAAFCDCIColorSiting, kAAFRec601},
                                                   {kAAFResolutionID, 76},

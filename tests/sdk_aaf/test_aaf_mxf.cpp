@@ -45,16 +45,6 @@ class AafMxf : public ::testing::Test {
   TempHome home;
   Deterministic deterministic;
 
-  IAAFSmartPointer<IAAFEssenceFormat> format(IAAFEssenceAccess* access,
-                                             std::initializer_list<std::pair<aafUID_t, aafInt32>> ints) {
-    IAAFSmartPointer<IAAFEssenceFormat> fmt;
-    EXPECT_EQ(access->GetEmptyFileFormat(&fmt), 0);
-    for (const auto& i : ints) {
-      aafInt32 v = i.second;
-      EXPECT_EQ(fmt->AddFormatSpecifier(i.first, 4, reinterpret_cast<aafDataBuffer_t>(&v)), 0);
-    }
-    return fmt;
-  }
 
   // A tape mob named "Reel 7" with a timecode slot, in the file.
   aafMobID_t tapeMob(NewFile& f, IAAFDataDef* kind) {
@@ -115,7 +105,7 @@ TEST_F(AafMxf, SoundFileWithIndexReadBack) {
   ASSERT_EQ(master->CreateEssence(1, sound, kAAFCodecPCM, aafRational_t{48000, 1}, aafRational_t{48000, 1},
                                   kAAFCompressionDisable, nullptr, kAAFFileKind_DontCare, &access),
             0);
-  ASSERT_EQ(access->PutFileFormat(format(access, {{kAAFAudioSampleBits, 16}, {kAAFNumChannels, 1}})), 0);
+  ASSERT_EQ(access->PutFileFormat(essenceFormat(access, {{kAAFAudioSampleBits, 16}, {kAAFNumChannels, 1}})), 0);
   std::vector<uint8_t> samples(2 * 48000);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 7 + i / 256);
   aafUInt32 n = 0, bytes = 0;
