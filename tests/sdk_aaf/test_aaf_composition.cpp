@@ -103,12 +103,7 @@ void build(const std::string& path, const aafUID_t& kind) {
                                   kAAFFileKind_DontCare, &access),
             0);
   ASSERT_EQ(access->SetEssenceCodecFlavour(kAAFNilCodecFlavour), 0);
-  IAAFSmartPointer<IAAFEssenceFormat> format;
-  ASSERT_EQ(access->GetEmptyFileFormat(&format), 0);
-  aafInt32 bits = 16, channels = 2;
-  ASSERT_EQ(format->AddFormatSpecifier(kAAFAudioSampleBits, 4, reinterpret_cast<aafDataBuffer_t>(&bits)), 0);
-  ASSERT_EQ(format->AddFormatSpecifier(kAAFNumChannels, 4, reinterpret_cast<aafDataBuffer_t>(&channels)), 0);
-  ASSERT_EQ(access->PutFileFormat(format), 0);
+  ASSERT_EQ(access->PutFileFormat(essenceFormat(access, {{kAAFAudioSampleBits, 16}, {kAAFNumChannels, 2}})), 0);
   std::vector<uint8_t> samples = soundSamples();
   aafUInt32 written = 0, bytes = 0;
   ASSERT_EQ(access->WriteSamples(4, aafUInt32(samples.size()), samples.data(), &written, &bytes), 0);
@@ -120,6 +115,7 @@ void build(const std::string& path, const aafUID_t& kind) {
                                   aafRational_t{25, 1}, kAAFCompressionDisable, nullptr,
                                   kAAFFileKind_DontCare, &access),
             0);
+  IAAFSmartPointer<IAAFEssenceFormat> format;
   ASSERT_EQ(access->GetEmptyFileFormat(&format), 0);
   aafRect_t stored = {0, 0, 8, 4}, display = {0, 1, 8, 3};
   aafInt32 layout = kAAFSeparateFields, frameSize = 64, lineMap[2] = {21, 284};

@@ -72,12 +72,7 @@ TEST(AafLarge, WaveEssenceEndsWhereItsChunkSizesEnd) {
                                   aafRational_t{48000, 1}, kAAFCompressionDisable, nullptr,
                                   kAAFFileKind_DontCare, &access),
             0);
-  IAAFSmartPointer<IAAFEssenceFormat> format;
-  ASSERT_EQ(access->GetEmptyFileFormat(&format), 0);
-  aafInt32 bits = 16, channels = 2;
-  ASSERT_EQ(format->AddFormatSpecifier(kAAFAudioSampleBits, 4, reinterpret_cast<aafDataBuffer_t>(&bits)), 0);
-  ASSERT_EQ(format->AddFormatSpecifier(kAAFNumChannels, 4, reinterpret_cast<aafDataBuffer_t>(&channels)), 0);
-  ASSERT_EQ(access->PutFileFormat(format), 0);
+  ASSERT_EQ(access->PutFileFormat(essenceFormat(access, {{kAAFAudioSampleBits, 16}, {kAAFNumChannels, 2}})), 0);
 
   // Blocks of 16 Mi stereo samples (64 MiB): 63 of them fit, the 64th does not.
   const aafUInt32 perBlock = 16u << 20;
