@@ -74,6 +74,13 @@ FcpAafExport::~FcpAafExport() {
 }
 
 void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
+  // An export that stops before its file is saved writes nothing (the
+  // library writes the whole file when it saves): a failure, never a
+  // success without its output.
+  auto notWritten = [&] {
+    plog(log, "** file '%s' not written: the export stopped\n", output->hfsPath());
+    reportWarning(114, nullptr);
+  };
   aafProductVersion_t version{};
   aafCharacter versionText[41] = {};
   const char* text = "unknown ";
@@ -149,8 +156,7 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
     // Stopped before the file was created: there is nothing to walk into,
     // and the export must not end as if its output had been written.
     if (manager) manager->Release();
-    plog(log, "** file '%s' not written: the export stopped\n", output->hfsPath());
-    reportWarning(114, nullptr);
+    notWritten();
     return;
   }
 
@@ -180,13 +186,8 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
     DFile copy(*output);
     FinishExport(context, &copy);
   } catch (...) {
-    // Ends the export: nothing more is written. Before the save nothing is
-    // on disk (the library writes the whole file when it saves), so the
-    // export is a failure, not a success without its output.
-    if (!saveTried) {
-      plog(log, "** file '%s' not written: the export stopped\n", output->hfsPath());
-      reportWarning(114, nullptr);
-    }
+    // Ends the export: nothing more is written.
+    if (!saveTried) notWritten();
   }
   if (manager) manager->Release();
 }

@@ -46,7 +46,6 @@ AAFRESULT ImplFile::create(const std::string& path, uint32_t sectorSize,
   f->_session = new OmSession(folder);
   f->_path = path;
   f->_sectorSize = sectorSize;
-  f->_klv = klv;
   f->_session->klv = klv;
   f->_header = omNewObject(f->_session.get(), kAAFClassID_Header);
   if (!f->_header) return AAFRESULT_NOMEMORY;
@@ -66,7 +65,6 @@ AAFRESULT ImplFile::openRead(const std::string& path, IAAFFile** ppFile) {
   f->_session = new OmSession(folderOf(path));
   f->_session->klv = true;
   f->_path = path;
-  f->_klv = true;
   f->_readOnly = true;
   MxfStoreReader reader(f->_session.get());
   AAFRESULT r = reader.load(path);
@@ -99,7 +97,7 @@ HRESULT ImplFile::Save() {
   if (_readOnly) return AAFRESULT_NOT_WRITEABLE;
   auto* header = static_cast<ImplHeader*>(_header.get());
   header->stampForSave();
-  if (_klv) {
+  if (_session->klv) {
     MxfStoreWriter writer(_session.get());
     AAFRESULT r = writer.write(header, _path);
     OmLibrary::instance().setError(writer.error());

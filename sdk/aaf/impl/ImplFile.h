@@ -42,7 +42,6 @@ class ImplFile : public ImplUnknown, public IAAFFile {
   OmRef<ImplObject> _header;
   std::string _path;
   uint32_t _sectorSize = 512;
-  bool _klv = false;
   bool _readOnly = false;
   bool _open = false;
 };

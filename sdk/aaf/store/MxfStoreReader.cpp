@@ -16,17 +16,20 @@
 #include "sdk/aaf/impl/ImplPropertyDef.h"
 #include "sdk/aaf/impl/ImplTypeDef.h"
 #include "sdk/aaf/om/OmSession.h"
+#include "sdk/aaf/store/MxfLabels.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const uint8_t kPartitionPrefix[13] = {0x06, 0x0e, 0x2b, 0x34, 0x02, 0x05, 0x01,
-                                      0x01, 0x0d, 0x01, 0x02, 0x01, 0x01};
-const uint8_t kPrimerKey[16] = {0x06, 0x0e, 0x2b, 0x34, 0x02, 0x05, 0x01, 0x01,
-                                0x0d, 0x01, 0x02, 0x01, 0x01, 0x05, 0x01, 0x00};
+using mxf::kPrimerKey;
+using mxf::kTagInstanceUID;
+
+// A partition pack's key, whatever partition and status it gives.
+bool partitionKey(const uint8_t* key) {
+  return std::memcmp(key, mxf::kPartitionKey, mxf::kPartitionPrefixSize) == 0;
+}
 const uint8_t kSetPrefix[4] = {0x06, 0x0e, 0x2b, 0x34};
-constexpr uint16_t kTagInstanceUID = 0x3c0a;
 constexpr size_t kRunIn = 64 * 1024;
 constexpr uint64_t kMetadataLimit = 64ull << 20;
 
@@ -65,7 +68,7 @@ long long headerAt(const File& f) {
   Bytes b(kRunIn + 14);
   size_t n = f.readSome(0, b.data(), b.size());
   for (size_t i = 0; i + 14 <= n; ++i)
-    if (std::memcmp(b.data() + i, kPartitionPrefix, 13) == 0 && b[i + 13] == 0x02) return (long long)i;
+    if (partitionKey(b.data() + i) && b[i + 13] == 0x02) return (long long)i;
   return -1;
 }
 
@@ -89,15 +92,9 @@ bool klvAt(const File& f, uint64_t at, uint8_t key[16], uint64_t* length, uint64
   return true;
 }
 
-// 16 MXF bytes back into an AUID's stored form.
-void auidOf(const uint8_t* ul, Bytes& out) {
-  out.insert(out.end(), {ul[11], ul[10], ul[9], ul[8], ul[13], ul[12], ul[15], ul[14]});
-  out.insert(out.end(), ul, ul + 8);
-}
-
 aafUID_t auidOf(const uint8_t* ul) {
   Bytes b;
-  auidOf(ul, b);
+  mxf::auidFromUl(ul, b);
   aafUID_t id;
   std::memcpy(&id, b.data(), 16);
   return id;
@@ -150,7 +147,7 @@ bool MxfStoreReader::recognises(const std::string& path) {
   uint8_t b[14];
   // The header pack sits at 0 in the files this library writes; a run-in
   // before it is searched for too.
-  if (f.read(0, b, 14) && std::memcmp(b, kPartitionPrefix, 13) == 0 && b[13] == 0x02) return true;
+  if (f.read(0, b, 14) && partitionKey(b) && b[13] == 0x02) return true;
   return headerAt(f) >= 0;
 }
 
@@ -170,7 +167,7 @@ AAFRESULT MxfStoreReader::load(const std::string& path) {
   uint64_t length = 0, value = 0;
   bool inHeader = false;
   while (at < end && klvAt(f, at, key, &length, &value)) {
-    bool partition = std::memcmp(key, kPartitionPrefix, 13) == 0 && key[13] >= 0x02 && key[13] <= 0x04;
+    bool partition = partitionKey(key) && key[13] >= 0x02 && key[13] <= 0x04;
     if (partition && inHeader) break;  // the header metadata ends at the next partition
     if (partition) inHeader = true;
     bool essence = key[4] == 0x01 && key[5] == 0x02;
@@ -181,8 +178,8 @@ AAFRESULT MxfStoreReader::load(const std::string& path) {
       if (!f.read(value, v.data(), v.size())) break;
       if (key[13] == 0x05 && key[5] == 0x05) {
         if (v.size() < 8) break;
-        uint32_t count = uint32_t(v[0]) << 24 | v[1] << 16 | v[2] << 8 | v[3];
-        uint32_t size = uint32_t(v[4]) << 24 | v[5] << 16 | v[6] << 8 | v[7];
+        uint32_t count = mxf::be32(v.data());
+        uint32_t size = mxf::be32(v.data() + 4);
         if (size != 18 || v.size() != 8 + uint64_t(count) * 18) {
           _error = "the primer pack is malformed";
           return AAFRESULT_INVALID_OBJ;
@@ -231,20 +228,18 @@ bool MxfStoreReader::fromMxf(const ImplTypeDef* type, const uint8_t* p, size_t n
       return true;
     case AafTypeKind::ExtEnum:
       if (n != 16) return false;
-      auidOf(p, out);
+      mxf::auidFromUl(p, out);
       return true;
     case AafTypeKind::Record: {
       const aafUID_t& id = t->auid();
       if (id == kAAFTypeID_AUID) {
         if (n != 16) return false;
-        auidOf(p, out);
+        mxf::auidFromUl(p, out);
         return true;
       }
       if (id == kAAFTypeID_MobIDType) {
         if (n != 32) return false;
-        out.insert(out.end(), p, p + 16);
-        out.insert(out.end(), {p[19], p[18], p[17], p[16], p[21], p[20], p[23], p[22]});
-        out.insert(out.end(), p + 24, p + 32);
+        mxf::swapUmid(p, out);
         return true;
       }
       if (id == kAAFTypeID_TimeStamp) {
@@ -281,8 +276,8 @@ bool MxfStoreReader::fromMxf(const ImplTypeDef* type, const uint8_t* p, size_t n
         return true;
       }
       if (n < 8) return false;
-      uint32_t count = uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-      uint32_t size = uint32_t(p[4]) << 24 | p[5] << 16 | p[6] << 8 | p[7];
+      uint32_t count = mxf::be32(p);
+      uint32_t size = mxf::be32(p + 4);
       if (!size || 8 + uint64_t(count) * size != n) return false;
       for (uint32_t i = 0; i < count; ++i)
         if (!fromMxf(e, p + 8 + size_t(i) * size, size, out)) return false;
@@ -350,7 +345,7 @@ ImplObject* MxfStoreReader::object(const Bytes& iid, int depth) {
       case ImplTypeDef::kStrongRefVector:
       case ImplTypeDef::kStrongRefSet: {
         if (v.size() < 8) break;
-        uint32_t count = uint32_t(v[0]) << 24 | v[1] << 16 | v[2] << 8 | v[3];
+        uint32_t count = mxf::be32(v.data());
         if (8 + uint64_t(count) * 16 != v.size()) break;
         bool mobs = pid == PID_ContentStorage_Mobs;
         if (!count && !mobs) o->setEmptyCollection(pid);
@@ -363,7 +358,7 @@ ImplObject* MxfStoreReader::object(const Bytes& iid, int depth) {
       case ImplTypeDef::kWeakRef: {
         Bytes key;
         if (v.size() == 16) {
-          auidOf(v.data(), key);
+          mxf::auidFromUl(v.data(), key);
           o->setBytes(pid, std::move(key));
         }
         break;
@@ -371,10 +366,10 @@ ImplObject* MxfStoreReader::object(const Bytes& iid, int depth) {
       case ImplTypeDef::kWeakRefVector:
       case ImplTypeDef::kWeakRefSet: {
         if (v.size() < 8) break;
-        uint32_t count = uint32_t(v[0]) << 24 | v[1] << 16 | v[2] << 8 | v[3];
+        uint32_t count = mxf::be32(v.data());
         if (8 + uint64_t(count) * 16 != v.size()) break;
         Bytes keys;
-        for (uint32_t i = 0; i < count; ++i) auidOf(v.data() + 8 + 16 * i, keys);
+        for (uint32_t i = 0; i < count; ++i) mxf::auidFromUl(v.data() + 8 + 16 * i, keys);
         o->setBytes(pid, std::move(keys));
         break;
       }

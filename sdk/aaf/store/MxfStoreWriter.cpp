@@ -21,16 +21,15 @@
 #include "sdk/aaf/om/OmStream.h"
 #include "sdk/aaf/om/OmText.h"
 #include "sdk/aaf/store/AafStoreWriter.h"
+#include "sdk/aaf/store/MxfLabels.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 // Keys and labels (all 16 bytes).
-const uint8_t kPartitionKey[16] = {0x06, 0x0e, 0x2b, 0x34, 0x02, 0x05, 0x01, 0x01,
-                                   0x0d, 0x01, 0x02, 0x01, 0x01, 0x00, 0x04, 0x00};
-const uint8_t kPrimerKey[16] = {0x06, 0x0e, 0x2b, 0x34, 0x02, 0x05, 0x01, 0x01,
-                                0x0d, 0x01, 0x02, 0x01, 0x01, 0x05, 0x01, 0x00};
+using mxf::kPartitionKey;
+using mxf::kPrimerKey;
 const uint8_t kRipKey[16] = {0x06, 0x0e, 0x2b, 0x34, 0x02, 0x05, 0x01, 0x01,
                              0x0d, 0x01, 0x02, 0x01, 0x01, 0x11, 0x01, 0x00};
 const uint8_t kIndexKey[16] = {0x06, 0x0e, 0x2b, 0x34, 0x02, 0x53, 0x01, 0x01,
@@ -55,7 +54,7 @@ const uint8_t kAafKlvLabel[16] = {0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0xff
                                   0x4b, 0x46, 0x41, 0x41, 0x00, 0x0d, 0x4d, 0x4f};
 
 // Items MXF needs that the AAF model does not hold, with their ULs.
-constexpr uint16_t kTagInstanceUID = 0x3c0a;
+using mxf::kTagInstanceUID;
 constexpr uint16_t kTagBodySID = 0x3f07;
 constexpr uint16_t kTagIndexSID = 0x3f06;
 constexpr uint16_t kTagEssenceContainers = 0x3b0a;
@@ -81,25 +80,10 @@ void be(Bytes& b, uint64_t v, int n) {
   for (int i = n - 1; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
 }
 
-// An AUID in its stored (little-endian) form as 16 MXF bytes: Data4, then
-// Data1, Data2 and Data3 big-endian.
-void ulOf(const uint8_t* p, Bytes& out) {
-  out.insert(out.end(), p + 8, p + 16);
-  out.insert(out.end(), {p[3], p[2], p[1], p[0], p[5], p[4], p[7], p[6]});
-}
-
 Bytes ulOf(const aafUID_t& id) {
   Bytes b;
-  ulOf(reinterpret_cast<const uint8_t*>(&id), b);
+  mxf::ulFromAuid(reinterpret_cast<const uint8_t*>(&id), b);
   return b;
-}
-
-// A MobID in its stored form as a 32-byte UMID: label, length and instance
-// as they are, the material number's AUID fields big-endian.
-void umidOf(const uint8_t* p, Bytes& out) {
-  out.insert(out.end(), p, p + 16);
-  out.insert(out.end(), {p[19], p[18], p[17], p[16], p[21], p[20], p[23], p[22]});
-  out.insert(out.end(), p + 24, p + 32);
 }
 
 // Every length is written in the 9-byte form, as the essence element's must
@@ -328,18 +312,18 @@ bool MxfStoreWriter::valueOf(const ImplTypeDef* type, const uint8_t* p, size_t n
     }
     case AafTypeKind::ExtEnum:
       if (n != 16) return false;
-      ulOf(p, out);
+      mxf::ulFromAuid(p, out);
       return true;
     case AafTypeKind::Record: {
       const aafUID_t& id = t->auid();
       if (id == kAAFTypeID_AUID) {
         if (n != 16) return false;
-        ulOf(p, out);
+        mxf::ulFromAuid(p, out);
         return true;
       }
       if (id == kAAFTypeID_MobIDType) {
         if (n != 32) return false;
-        umidOf(p, out);
+        mxf::swapUmid(p, out);
         return true;
       }
       if (id == kAAFTypeID_TimeStamp) {
@@ -414,7 +398,7 @@ bool MxfStoreWriter::weakKeys(const ImplTypeDef* type, const Bytes& keys, bool s
     if (k) {
       if (!valueOf(k->type(), keys.data() + at, size, elements)) return false;
     } else {
-      ulOf(keys.data() + at, elements);
+      mxf::ulFromAuid(keys.data() + at, elements);
     }
   }
   if (single) {
