@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-class FcpEffect;
+class FcpBaseEffect;
 template <class T>
 class TList;
 
@@ -10,7 +10,7 @@ class TList;
 // written from the one at `index` back to the first, each putting its
 // operation into the results.
 struct EffectChainRecord {
-  TList<FcpEffect>* effects = nullptr;
+  TList<FcpBaseEffect>* effects = nullptr;
   int32_t index = 0;
   uint32_t dataKind = 0;
   uintptr_t segment = 0;

@@ -28,7 +28,7 @@ FcpBaseExport::FcpBaseExport(FcpExportContext* ctx, FcpSequence* sequence, uint3
 
 FcpBaseExport::~FcpBaseExport() = default;
 
-int32_t FcpBaseExport::AdjustEffectScale(FcpEffect*) { return 0; }
+int32_t FcpBaseExport::AdjustEffectScale(FcpBaseEffect*) { return 0; }
 bool FcpBaseExport::IsBigEndianAudio() { return false; }
 bool FcpBaseExport::IsAaf() { return false; }
 bool FcpBaseExport::IsOmf() { return false; }

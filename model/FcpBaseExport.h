@@ -12,7 +12,7 @@
 #include "share/Rational.h"
 
 class DFile;
-class FcpEffect;
+class FcpBaseEffect;
 class FcpExportContext;
 class FcpFileInfo;
 class FcpPlugin;
@@ -46,7 +46,7 @@ class FcpBaseExport : public FcpRoot {
   ~FcpBaseExport() override;
 
   // Format queries.
-  virtual int32_t AdjustEffectScale(FcpEffect* effect);  // 0
+  virtual int32_t AdjustEffectScale(FcpBaseEffect* effect);  // 0
   virtual bool IsBigEndianAudio();                       // false
   virtual bool IsAaf();                                  // false
   virtual bool IsOmf();                                  // false

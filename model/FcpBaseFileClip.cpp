@@ -8,11 +8,11 @@
 #include "model/CompositionRecord.h"
 #include "model/EffectChainRecord.h"
 #include "model/ExportOptionWord.h"
+#include "model/FcpBaseEffect.h"
 #include "model/FcpBaseExport.h"
 #include "model/FcpDumpText.h"
 #include "model/FcpEditShare.h"
-#include "model/FcpEffect.h"
-#include "model/FcpEffectHandlers.h"
+#include "model/FcpEffectFactory.h"
 #include "model/FcpEventPost.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpFileInfo.h"
@@ -329,29 +329,30 @@ void FcpBaseFileClip::parseChildren(TarnNode* xmlNode) {
   readMarkers(xmlNode);
 }
 
-void FcpBaseFileClip::reportDroppedEffect(FcpEffect* effect, bool onlyTranslated) {
-  if (onlyTranslated && !(effect->flags & FcpEffect::kTranslated)) return;
-  if (effect->flags & FcpEffect::kAtDefault) return;
-  postModelEvent(this, timecode(), 311, effect->getDescription());
+void FcpBaseFileClip::reportDroppedEffect(FcpBaseEffect* effect, bool onlyTranslated) {
+  if (onlyTranslated && !(effect->flags & FcpBaseEffect::kTranslated)) return;
+  if (effect->flags & FcpBaseEffect::kAtDefault) return;
+  postModelEvent(this, timecode(), 311, effect->getDescription().getString());
 }
 
 void FcpBaseFileClip::readClipFilters(TarnNode* xmlNode) {
   for (const EffectPath& row : kClipFilterPathTable) {
     if (GetXmlValue(xmlNode, nullptr, XmlTypePresence, row.path) != XmlFound) continue;
-    FcpEffect* effect = new FcpEffect(xmlNode, row.kind, nullptr, this);
+    FcpBaseEffect* effect = FcpEffectFactory::installed().newEffectOfKind(xmlNode, row.kind, nullptr, this);
+    if (!effect) continue;
     if (!effect->checkExportable()) {
       reportDroppedEffect(effect, true);
       delete effect;
       continue;
     }
-    if (effect->flags & FcpEffect::kSpeed) {
+    if (effect->flags & FcpBaseEffect::kSpeed) {
       flags |= kSpeedEffect;
       if (!(exportOptions() & OptAudioMedia) && hasMediaType(2)) {
         reportWarning(316, nullptr);
-        postModelEvent(this, timecode(), 316, effect->getDescription());
+        postModelEvent(this, timecode(), 316, effect->getDescription().getString());
       }
     }
-    effect->setName(effect->getDescription());
+    effect->setName(effect->getDescription().getString());
     addEffect(effect);
   }
 }
@@ -360,7 +361,8 @@ void FcpBaseFileClip::readMotionEffects(TarnNode* xmlNode) {
   for (const EffectPath& row : kMotionEffectPathTable) {
     TarnNode* element = nullptr;
     if (GetXmlValue(xmlNode, &element, XmlTypeNode, row.path) != XmlFound || !element) continue;
-    FcpEffect* effect = new FcpEffect(element, row.kind, nullptr, this);
+    FcpBaseEffect* effect = FcpEffectFactory::installed().newEffectOfKind(element, row.kind, nullptr, this);
+    if (!effect) continue;
     if (effect->checkExportable()) {
       addEffect(effect);
     } else {
@@ -384,7 +386,8 @@ void FcpBaseFileClip::readFilters(TarnNode* xmlNode) {
         handledElsewhere = true;
         continue;
       }
-      FcpEffect* effect = new FcpEffect(element, row.kind, nullptr, this);
+      FcpBaseEffect* effect = FcpEffectFactory::installed().newEffectOfKind(element, row.kind, nullptr, this);
+      if (!effect) continue;
       if (effect->checkExportable()) {
         addEffect(effect);
         effect->enabled = filterOn;
@@ -397,7 +400,8 @@ void FcpBaseFileClip::readFilters(TarnNode* xmlNode) {
     if (handledElsewhere || produced || !filterOn) continue;
     TarnNode* element = nullptr;
     if (GetXmlValue(filter, &element, XmlTypeNode, "effect") != XmlFound || !element) continue;
-    FcpEffect* effect = new FcpEffect(element, isVideo, false, this);
+    FcpBaseEffect* effect = FcpEffectFactory::installed().newEffect(element, isVideo, false, this);
+    if (!effect) continue;
     if (effect->checkExportable()) {
       addEffect(effect);
       char effectName[256] = "";
@@ -450,17 +454,18 @@ void FcpBaseFileClip::checkPendingMarkers() {
 void FcpBaseFileClip::promoteEffects() {
   if (!(exportOptions() & OptAaf) || aafEffectMode() != 3) return;
   uint32_t mask = 0;
-  for (TListIterator<FcpEffect> it(effects_); FcpEffect* effect = it.getCurrent(); it.getNext()) {
+  for (TListIterator<FcpBaseEffect> it(effects_); FcpBaseEffect* effect = it.getCurrent(); it.getNext()) {
     mask |= effect->getMotionMask();
   }
   if (mask == 0) return;
   int32_t kind = (mask & 0x20) ? 50 : (mask & 0x10) ? 48 : (mask == 0x8) ? 49 : 47;
-  FcpEffect* promoted = new FcpEffect(kind, "", this);
+  FcpBaseEffect* promoted = FcpEffectFactory::installed().newPromotedEffect(kind, "", this);
+  if (!promoted) return;
   uint32_t remaining = mask;
   bool merged = true;
   while (merged && remaining) {
     merged = false;
-    for (TListIterator<FcpEffect> it(effects_); FcpEffect* effect = it.getCurrent(); it.getNext()) {
+    for (TListIterator<FcpBaseEffect> it(effects_); FcpBaseEffect* effect = it.getCurrent(); it.getNext()) {
       uint32_t bits = effect->getMotionMask();
       if (!(bits & remaining)) continue;
       plog(log, "++ %s -> %s (%04x)\n", effect->name(), promoted->name(), remaining);
@@ -488,14 +493,14 @@ void FcpBaseFileClip::scaleMotionEffects() {
         (sequenceWidth != width || sequenceHeight != height)) {
       float sx = static_cast<float>(width) / static_cast<float>(sequenceWidth);
       float sy = static_cast<float>(height) / static_cast<float>(sequenceHeight);
-      for (TListIterator<FcpEffect> it(effects_); FcpEffect* effect = it.getCurrent(); it.getNext()) {
+      for (TListIterator<FcpBaseEffect> it(effects_); FcpBaseEffect* effect = it.getCurrent(); it.getNext()) {
         effect->scalePoints(sx, sy);
       }
     }
   }
   // Key times ("keyframe/when") count frames of the clip's source: they are
   // made fractions of the source range in..out.
-  for (TListIterator<FcpEffect> it(effects_); FcpEffect* effect = it.getCurrent(); it.getNext()) {
+  for (TListIterator<FcpBaseEffect> it(effects_); FcpBaseEffect* effect = it.getCurrent(); it.getNext()) {
     effect->normaliseKeys(in, out);
   }
 }
@@ -505,12 +510,13 @@ bool FcpBaseFileClip::muteDisabledAudio(TarnNode* clipItem, FcpBaseFileClip* cli
   bool disabled = !clip->enabled || !clip->isEnabled();
   if (!disabled) return false;
   const double silence = -std::numeric_limits<double>::infinity();
-  if (FcpEffect* volume = clip->findEffect(29)) {
+  if (FcpBaseEffect* volume = clip->findEffect(29)) {
     volume->setValue(1, silence);
   } else {
-    FcpEffect* effect = new FcpEffect(clipItem, 29, nullptr, clip);
-    effect->setFloat(1, -std::numeric_limits<float>::infinity());
-    clip->addEffect(effect);
+    if (FcpBaseEffect* effect = FcpEffectFactory::installed().newEffectOfKind(clipItem, 29, nullptr, clip)) {
+      effect->setFloat(1, -std::numeric_limits<float>::infinity());
+      clip->addEffect(effect);
+    }
   }
   postModelEvent(clip, clip->timecode(), 333, clip->name());
   return true;
@@ -518,7 +524,7 @@ bool FcpBaseFileClip::muteDisabledAudio(TarnNode* clipItem, FcpBaseFileClip* cli
 
 bool discardSpeedEffect(FcpBaseFileClip* clip, bool isVideo, double* speedOut) {
   if (!clip || !(clip->flags & FcpBaseFileClip::kSpeedEffect)) return false;
-  FcpEffect* effect = clip->effects().find(isSpeedEffect, nullptr);
+  FcpBaseEffect* effect = clip->effects().find(isSpeedEffect, nullptr);
   if (!effect) return false;
   // The effect's "Speed" (parameter 1) is the speed its translation handed
   // the clip with setSpeedRange.
@@ -578,32 +584,32 @@ bool extendFootageToCover(FcpBaseFileClip* clip, bool isVideo) {
   return true;
 }
 
-bool effectOrderPredicate(FcpEffect* a, FcpEffect* b) {
+bool effectOrderPredicate(FcpBaseEffect* a, FcpBaseEffect* b) {
   if (!a || !b) return false;
   int32_t ka = a->getKind(), kb = b->getKind();
   return (ka == 41 && kb != 41) || (ka == 42 && kb != 42) || (ka == 44 && kb != 44) || (ka == 43 && kb != 43);
 }
 
-void orderEffectsForAaf(TList<FcpEffect>& effects) {
-  TList<FcpEffect> speedEffects;
-  for (FcpEffect* effect = effects.getFirst(); effect; effect = effects.getNext()) {
+void orderEffectsForAaf(TList<FcpBaseEffect>& effects) {
+  TList<FcpBaseEffect> speedEffects;
+  for (FcpBaseEffect* effect = effects.getFirst(); effect; effect = effects.getNext()) {
     int32_t kind = effect->getKind();
     if (kind >= 41 && kind <= 44) {
       effects.remove(effect);
       speedEffects.addTail(effect);
     }
   }
-  while (FcpEffect* effect = speedEffects.getAt(0)) {
+  while (FcpBaseEffect* effect = speedEffects.getAt(0)) {
     speedEffects.remove(effect);
     effects.addTail(effect);
   }
 }
 
-bool isEffectKind(FcpEffect* effect, void* kind) {
+bool isEffectKind(FcpBaseEffect* effect, void* kind) {
   return effect && kind && effect->getKind() == *static_cast<int32_t*>(kind);
 }
 
-bool isSpeedEffect(FcpEffect* effect, void*) { return effect && (effect->flags & FcpEffect::kSpeed) != 0; }
+bool isSpeedEffect(FcpBaseEffect* effect, void*) { return effect && (effect->flags & FcpBaseEffect::kSpeed) != 0; }
 
 // The record's media is looked for on the media server by the record's
 // name; the identity asked of the file found is logged and the status
@@ -720,7 +726,7 @@ int FcpBaseFileClip::dump(FILE* file, int depth, int level) {
     written += std::fprintf(file, "speed: %1.4lf in,tail: %s\n", speed, range);
   }
   if (fileInfo_) written += fileInfo_->dump(file, depth + 1, level + 1);
-  for (TListIterator<FcpEffect> it(effects_); FcpEffect* effect = it.getCurrent(); it.getNext()) {
+  for (TListIterator<FcpBaseEffect> it(effects_); FcpBaseEffect* effect = it.getCurrent(); it.getNext()) {
     written += effect->dump(file, depth + 1, level + 1);
   }
   return written;
@@ -786,7 +792,7 @@ int32_t FcpBaseFileClip::getFrameWidth() { return width; }
 
 int32_t FcpBaseFileClip::getFrameHeight() { return height; }
 
-void FcpBaseFileClip::addEffect(FcpEffect* effect) {
+void FcpBaseFileClip::addEffect(FcpBaseEffect* effect) {
   if (!effect) return;
   effect->setParent(this);
   effects_.addTail(effect);
@@ -831,4 +837,4 @@ void FcpBaseFileClip::setSourceChannel(int32_t channel) { sourceChannel = channe
 
 int32_t FcpBaseFileClip::getSourceChannel() { return sourceChannel; }
 
-FcpEffect* FcpBaseFileClip::findEffect(int32_t kind) { return effects_.find(isEffectKind, &kind); }
+FcpBaseEffect* FcpBaseFileClip::findEffect(int32_t kind) { return effects_.find(isEffectKind, &kind); }

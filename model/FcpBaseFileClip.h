@@ -8,7 +8,7 @@
 #include "share/List.h"
 #include "share/TList.h"
 
-class FcpEffect;
+class FcpBaseEffect;
 struct ClipSegmentRecord;
 class FcpFileInfo;
 class FcpMasterComments;
@@ -72,7 +72,7 @@ class FcpBaseFileClip : public FcpBaseClip {
   virtual int32_t getFrameWidth();
   virtual int32_t getFrameHeight();
   // Appends (null is ignored); the clip becomes the effect's owner.
-  virtual void addEffect(FcpEffect* effect);
+  virtual void addEffect(FcpBaseEffect* effect);
   virtual int setSpeedRange(double speed, double sourceIn, double tail, uint32_t flagBits);
   virtual double adjustForSpeed(double footageStart, double footageEnd, double sourceIn);
   virtual FcpFileInfo* getFileInfo(bool footage);
@@ -82,7 +82,7 @@ class FcpBaseFileClip : public FcpBaseClip {
   virtual void setAltFileInfo(FcpFileInfo* record);
   virtual void setSourceChannel(int32_t channel);
   virtual int32_t getSourceChannel();
-  virtual FcpEffect* findEffect(int32_t kind);
+  virtual FcpBaseEffect* findEffect(int32_t kind);
 
   // The forced master-mob identity text of the clip (from the master
   // comment column the settings name); false with the buffer empty when
@@ -99,7 +99,7 @@ class FcpBaseFileClip : public FcpBaseClip {
   // posted. True when the clip was muted.
   static bool muteDisabledAudio(TarnNode* clipItem, FcpBaseFileClip* clip, bool isAudio);
 
-  TList<FcpEffect>& effects() { return effects_; }
+  TList<FcpBaseEffect>& effects() { return effects_; }
   FcpMasterComments* masterComments() const { return masterComments_; }
   const char* logNote() const { return logNote_; }
   // Markers of the clip whose range check waits for the clip's edges (set
@@ -138,7 +138,7 @@ class FcpBaseFileClip : public FcpBaseClip {
   // leave the export's marker list.
   void checkPendingMarkers();
   // Event 311 for an effect that is dropped, unless it holds only defaults.
-  void reportDroppedEffect(FcpEffect* effect, bool onlyTranslated);
+  void reportDroppedEffect(FcpBaseEffect* effect, bool onlyTranslated);
   // The export phases of a media clip (FcpBaseFileClipExport.cpp): the
   // master mob and a sub-clip range's composition mob (phase 5), their
   // video and audio slots (6, 7), the segment with its effects (11).
@@ -150,7 +150,7 @@ class FcpBaseFileClip : public FcpBaseClip {
                      uint32_t number, int64_t length);
   void addRangeSlot(FcpBaseExport* writer, uint32_t kind, uint32_t slotId, uint32_t physical);
 
-  TList<FcpEffect> effects_;
+  TList<FcpBaseEffect> effects_;
   char logNote_[256] = {};
   FcpMasterComments* masterComments_ = nullptr;
   FcpFileInfo* fileInfo_ = nullptr;
@@ -179,9 +179,9 @@ bool extendFootageToCover(FcpBaseFileClip* clip, bool isVideo);
 // belongs after b) holds both ways for two of those kinds, so it is no
 // ordering to sort with: orderEffectsForAaf moves them to the end, keeping
 // the order within each group.
-bool effectOrderPredicate(FcpEffect* a, FcpEffect* b);
-void orderEffectsForAaf(TList<FcpEffect>& effects);
+bool effectOrderPredicate(FcpBaseEffect* a, FcpBaseEffect* b);
+void orderEffectsForAaf(TList<FcpBaseEffect>& effects);
 // Search predicates: an effect's kind equals *(int32_t*)kind; an effect is a
 // speed effect (flag 0x80000).
-bool isEffectKind(FcpEffect* effect, void* kind);
-bool isSpeedEffect(FcpEffect* effect, void* unused);
+bool isEffectKind(FcpBaseEffect* effect, void* kind);
+bool isSpeedEffect(FcpBaseEffect* effect, void* unused);

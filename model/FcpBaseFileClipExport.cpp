@@ -12,10 +12,10 @@
 #include "model/CompositionRecord.h"
 #include "model/EffectChainRecord.h"
 #include "model/ExportOptionWord.h"
+#include "model/FcpBaseEffect.h"
 #include "model/FcpBaseExport.h"
 #include "model/FcpBaseFileClip.h"
 #include "model/FcpDumpText.h"
-#include "model/FcpEffect.h"
 #include "model/FcpEventPost.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpFileInfo.h"
@@ -72,7 +72,7 @@ int FcpBaseFileClip::exportPhase(FcpBaseExport* w, int phase, void* argument, do
       // The title record of a text clip holds writer objects of its own:
       // it is attached in phase 0 and lets them go in phase 12.
       if (altFileInfo_ && (phase == 0 || phase == 12)) altFileInfo_->exportPhase(w, phase, this, recordValue);
-      for (TListIterator<FcpEffect> it(effects_); FcpEffect* effect = it.getCurrent(); it.getNext()) {
+      for (TListIterator<FcpBaseEffect> it(effects_); FcpBaseEffect* effect = it.getCurrent(); it.getNext()) {
         effect->exportPhase(w, phase, argument, value);
       }
       return 0;
@@ -249,7 +249,7 @@ void FcpBaseFileClip::exportComposition(FcpBaseExport* w, ClipSegmentRecord* r, 
     chain.segment = r->segment;
     chain.second = r->second;
     chain.sequence = sequence;
-    if (FcpEffect* last = effects_.getAt(chain.index)) last->exportPhase(w, 11, &chain, value);
+    if (FcpBaseEffect* last = effects_.getAt(chain.index)) last->exportPhase(w, 11, &chain, value);
     uintptr_t made = w->IsAaf() ? chain.result2 : chain.result1;
     // Effects that wrote nothing leave the clip's own segment in place.
     if (made) outer = made;

@@ -15,8 +15,9 @@
 #include "model/ReleaseHandle.h"
 #include "model/FcpDefaultGenClip.h"
 #include "model/FcpDummyMaterial.h"
-#include "model/FcpEffect.h"
+#include "model/FcpBaseEffect.h"
 #include "model/FcpEffectClip.h"
+#include "model/FcpEffectFactory.h"
 #include "model/FcpEventPost.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpFileClip.h"
@@ -142,8 +143,9 @@ void FcpClipList::addItem(TarnNode* item) {
     case ItemKindGenerator: {
       TarnNode* effectNode = nullptr;
       if (GetXmlValue(item, &effectNode, XmlTypeNode, "effect") != XmlFound || !effectNode) return;
-      FcpEffect probe(effectNode, hasMediaType(1), false, this);
-      int generatorKind = probe.getKind();
+      FcpBaseEffect* probe = FcpEffectFactory::installed().newEffect(effectNode, hasMediaType(1), false, this);
+      int generatorKind = probe ? probe->getKind() : 0;
+      delete probe;
       if ((generatorKind >= 1 && generatorKind <= 6) || generatorKind == 8) {
         clip = new FcpTextClip(item, this);
       } else if (generatorKind == 9) {

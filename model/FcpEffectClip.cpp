@@ -5,11 +5,12 @@
 #include "model/ClipNeighbours.h"
 #include "model/CompositionRecord.h"
 #include "model/EffectChainRecord.h"
+#include "model/FcpBaseEffect.h"
 #include "model/FcpBaseExport.h"
-#include "model/ReleaseHandle.h"
-#include "model/FcpEffect.h"
+#include "model/FcpEffectFactory.h"
 #include "model/FcpEventPost.h"
 #include "model/FcpXmlAccess.h"
+#include "model/ReleaseHandle.h"
 #include "share/Plog.h"
 #include "share/Rates.h"
 #include "share/TList.h"
@@ -58,27 +59,28 @@ FcpEffectClip::FcpEffectClip(TarnNode* xmlNode, FcpPlugin* parent) : FcpBaseClip
   TarnNode* effectNode = nullptr;
   if (GetXmlValue(xmlNode, &effectNode, XmlTypeNode, "effect") == XmlFound && effectNode) {
     bool video = hasMediaType(1);
-    FcpEffect* first = new FcpEffect(effectNode, video, true, this);
-    FcpEffect* chosen = first;
-    if (!first->isExportable()) {
+    FcpEffectFactory& factory = FcpEffectFactory::installed();
+    FcpBaseEffect* first = factory.newEffect(effectNode, video, true, this);
+    FcpBaseEffect* chosen = first;
+    if (first && !first->isExportable()) {
       CStr firstName(first->name());
-      FcpEffect* replacement = nullptr;
+      FcpBaseEffect* replacement = nullptr;
       bool warn = true;
       if (video) {
-        replacement = new FcpEffect(effectNode, 31, firstName.getString(), this);
-        if (std::strcmp(replacement->name(), "SMPTEVideoWipe") == 0) {
+        replacement = factory.newEffectOfKind(effectNode, 31, firstName.getString(), this);
+        if (replacement && std::strcmp(replacement->name(), "SMPTEVideoWipe") == 0) {
           delete replacement;
-          replacement = new FcpEffect(effectNode, 40, firstName.getString(), this);
+          replacement = factory.newEffectOfKind(effectNode, 40, firstName.getString(), this);
           warn = false;
         } else {
           first->checkExportable();
         }
       } else {
-        replacement = new FcpEffect(effectNode, 39, firstName.getString(), this);
+        replacement = factory.newEffectOfKind(effectNode, 39, firstName.getString(), this);
       }
       if (warn) {
         reportWarning(309, nullptr);
-        postModelEvent(this, timecode(), 309, first->getDescription());
+        postModelEvent(this, timecode(), 309, first->getDescription().getString());
       }
       delete first;
       chosen = replacement;
@@ -145,7 +147,7 @@ int FcpEffectClip::writeTransition(FcpBaseExport* w, void* argument) {
   char range[64];
   std::snprintf(range, sizeof range, "%s", formatPoint(_start, _end));
   plog(log, "   exporting TRAN clip '%s' %s [%s]\n", name(), range, formatLong(static_cast<long>(frames)));
-  TList<FcpEffect> chain;
+  TList<FcpBaseEffect> chain;
   chain.addTail(effect_);
   EffectChainRecord effects;
   effects.effects = &chain;

@@ -2,7 +2,7 @@
 
 #include "model/FcpBaseClip.h"
 
-class FcpEffect;
+class FcpBaseEffect;
 
 // A transition between two clips of a clip list, made from a
 // "transitionitem": one translated transition effect; in phase 2 it sets the
@@ -24,7 +24,7 @@ class FcpEffectClip : public FcpBaseClip {
   // centre alignment, the end for end alignment, else 0.
   int64_t cutPoint(int timebase);
 
-  FcpEffect* effect() const { return effect_; }
+  FcpBaseEffect* effect() const { return effect_; }
   int32_t alignment() const { return alignment_; }
   int32_t transitionTimebase() const { return timebase_; }
   double length() const { return length_; }
@@ -36,7 +36,7 @@ class FcpEffectClip : public FcpBaseClip {
   double length_ = 0.0;
   int32_t timebase_ = 0;
   int32_t alignment_ = 0;  // 1 centre, 2 start, 3 end, 0 unknown
-  FcpEffect* effect_ = nullptr;
+  FcpBaseEffect* effect_ = nullptr;
 };
 
 // "center" 1, "start" and "start-black" 2, "end" and "end-black" 3; any

@@ -5,6 +5,7 @@
 #include <uuid/uuid.h>
 
 #include "ProductSettings.h"
+#include "model/ExportOptionWord.h"
 #include "model/FcpEditShare.h"
 #include "model/FcpFileInfo.h"
 #include "model/FcpPreferences.h"
@@ -164,4 +165,12 @@ int FcpExportContext::finish() {
   markers = nullptr;
   started_ = false;
   return 1;
+}
+
+int32_t aafEffectMode() {
+  FcpExportContext& context = FcpExportContext::instance();
+  if (context.preferences) return context.preferences->getEffectMode(0);
+  if (context.options & OptAvidEffects) return 3;
+  if (context.options & (OptFcpEffects | OptFcpText)) return 1;
+  return 0;
 }

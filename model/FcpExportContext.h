@@ -117,3 +117,7 @@ class FcpExportContext {
   // Beside fileInfos (see fileInfoIndex).
   FcpFileInfoIndex fileInfoIndex_;
 };
+
+// The effect mode of the AAF options (0 none, 1 and 2 edit protocol, 3 Avid
+// compatible); from the option word when there are no options.
+int32_t aafEffectMode();

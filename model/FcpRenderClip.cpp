@@ -1,7 +1,8 @@
 #include "model/FcpRenderClip.h"
 
 #include "model/FcpBaseExport.h"
-#include "model/FcpEffect.h"
+#include "model/FcpBaseEffect.h"
+#include "model/FcpEffectFactory.h"
 #include "model/FcpXmlAccess.h"
 #include "share/Plog.h"
 #include "share/Rates.h"
@@ -10,8 +11,9 @@ FcpRenderClip::FcpRenderClip(TarnNode* xmlNode, FcpPlugin* parent)
     : FcpGeneratorClip(xmlNode, parent, true, "RENDERCLIP") {
   TarnNode* effectNode = nullptr;
   if (xmlNode && GetXmlValue(xmlNode, &effectNode, XmlTypeNode, "effect") == XmlFound && effectNode) {
-    FcpEffect probe(effectNode, true, false, this);
-    renderKind = probe.getKind();
+    FcpBaseEffect* probe = FcpEffectFactory::installed().newEffect(effectNode, true, false, this);
+    renderKind = probe ? probe->getKind() : 0;
+    delete probe;
   }
 }
 

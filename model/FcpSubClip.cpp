@@ -8,7 +8,8 @@
 #include "model/FcpBaseExport.h"
 #include "model/ReleaseHandle.h"
 #include "model/FcpCmobTrack.h"
-#include "model/FcpEffect.h"
+#include "model/FcpBaseEffect.h"
+#include "model/FcpEffectFactory.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpSequence.h"
 #include "model/FcpSourceRef.h"
@@ -23,7 +24,7 @@ FcpSubClip::FcpSubClip(TarnNode* xmlNode, FcpPlugin* parent) : FcpFileClip(xmlNo
   if (nestedSequence_->hasFlag(kFreezeFrame, &frozen) && frozen) {
     collapse(frozen);
   } else if (flags & kFreezeFrame) {
-    addEffect(new FcpEffect(xmlNode, 44, nullptr, this));
+    addEffect(FcpEffectFactory::installed().newEffectOfKind(xmlNode, 44, nullptr, this));
   } else {
     nestedSequence_->flags |= FcpSequence::kInSubClip;
   }
@@ -58,8 +59,8 @@ void FcpSubClip::collapse(FcpPlugin* frozen) {
 
   // The copy plays the frozen frame with the sub-clip's effects; they now
   // belong to it.
-  collapsedClip_->addEffect(new FcpEffect(node, 44, nullptr, this));
-  while (FcpEffect* effect = effects_.getAt(0)) {
+  collapsedClip_->addEffect(FcpEffectFactory::installed().newEffectOfKind(node, 44, nullptr, this));
+  while (FcpBaseEffect* effect = effects_.getAt(0)) {
     effects_.remove(effect);
     collapsedClip_->addEffect(effect);
   }

@@ -2,8 +2,8 @@
 
 #include "model/FcpBaseExport.h"
 #include "model/ExportOptionWord.h"
-#include "model/FcpEffect.h"
-#include "model/FcpEffectHandlers.h"
+#include "model/FcpBaseEffect.h"
+#include "model/FcpEffectFactory.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpFileInfo.h"
 #include "model/FcpEventPost.h"
@@ -25,8 +25,8 @@ FcpTextClip::FcpTextClip(TarnNode* xmlNode, FcpPlugin* parent) : FcpGeneratorCli
   }
   TarnNode* effectNode = nullptr;
   if (xmlNode && GetXmlValue(xmlNode, &effectNode, XmlTypeNode, "effect") == XmlFound && effectNode) {
-    FcpEffect* effect = new FcpEffect(effectNode, true, false, this);
-    if (effect->checkExportable()) {
+    FcpBaseEffect* effect = FcpEffectFactory::installed().newEffect(effectNode, true, false, this);
+    if (effect && effect->checkExportable()) {
       addEffect(effect);
     } else {
       delete effect;

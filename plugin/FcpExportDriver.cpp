@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "effects/FcpEffectTranslator.h"
 #include "model/ExportOptionWord.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpFileInfo.h"
@@ -102,6 +103,10 @@ int xmemlVersionForHost(const char* hostVersion, int settingVersion) {
 int32_t runFcpExport(int32_t mode) {
   if (mode == 1 || mode == 3) return 0;
   if (mode != 2) return 5;
+
+  // The model's effects are translated by the effects layer (unless a
+  // test has put a factory of its own in place).
+  FcpEffectTranslator::installUnlessInstalled();
 
   FcpExportContext& ctx = FcpExportContext::instance();
   FcpPreferences* prefs = ctx.preferences;

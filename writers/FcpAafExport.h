@@ -37,7 +37,7 @@ class FcpAafExport : public FcpBaseExport {
   ~FcpAafExport() override;
 
   // Format queries.
-  int32_t AdjustEffectScale(FcpEffect* effect) override;
+  int32_t AdjustEffectScale(FcpBaseEffect* effect) override;
   bool IsBigEndianAudio() override { return false; }
   bool IsAaf() override { return true; }
   const char* GetFormatName() override { return "AAF"; }

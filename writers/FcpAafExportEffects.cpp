@@ -8,7 +8,7 @@
 
 #include "aaf/src/AafUtils.h"
 #include "model/ExportOptionWord.h"
-#include "model/FcpEffect.h"
+#include "model/FcpBaseEffect.h"
 #include "model/FcpExportContext.h"
 #include "share/Plog.h"
 #include "share/Rates.h"
@@ -403,7 +403,7 @@ int32_t FcpAafExport::CreateConstantValue(uintptr_t groupHandle, const FcpValueR
   return AddOperationInput(groupHandle, toHandle(constant.unknown()), 0);
 }
 
-int32_t FcpAafExport::AdjustEffectScale(FcpEffect* effect) {
+int32_t FcpAafExport::AdjustEffectScale(FcpBaseEffect* effect) {
   uint32_t word = context ? context->options : options;
   if (!(word & OptAaf) || !effect) return 0;
   int width = 2, height = 2;

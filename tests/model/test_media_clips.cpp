@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "model/ExportOptionWord.h"
+#include "model/FcpBaseEffect.h"
 #include "model/FcpDumpText.h"
 #include "model/FcpEditShare.h"
-#include "model/FcpEffect.h"
 #include "model/FcpFileClip.h"
 #include "model/FcpFileInfo.h"
 #include "model/FcpReportTables.h"
@@ -23,6 +23,7 @@
 #include "tests/model/clip_test_support.h"
 #include "tests/support/ModelHarness.h"
 #include "tests/support/RecordingExport.h"
+#include "tests/support/TranslatedEffects.h"
 
 using namespace cliptest;
 
@@ -170,6 +171,8 @@ TEST(FileClipPoints, ReverseWithoutSubClipLimitsWarns) {
 }
 
 TEST(FileClipPoints, TimeRemapFilterSetsTheSpeed) {
+  // The clip's speed is what the time-remap translation hands it.
+  TranslatedEffectsScope translated;
   struct Case {
     const char* what;
     double percent;
@@ -198,6 +201,8 @@ TEST(FileClipPoints, TimeRemapFilterSetsTheSpeed) {
 }
 
 TEST(FileClipPoints, GraphOfATimeRemap) {
+  // The clip's speed is what the time-remap translation hands it.
+  TranslatedEffectsScope translated;
   // In and out keys at times 0 and 100 with values 0 and 50: half speed.
   std::string graph =
       "<parameter><parameterid>graphdict</parameterid><keyframe><when>0</when><value>0</value><speedkfin>TRUE"
@@ -248,6 +253,8 @@ TEST(AudioClipSpeed, TimeRemapAsksForAFootageSpeedRecord) {
 // plays at the clip's speed, the clip keeps its source points and loses the
 // speed effect.
 TEST(AudioClipSpeed, SpeedMovesIntoTheMedia) {
+  // The clip's speed is what the time-remap translation hands it.
+  TranslatedEffectsScope translated;
   ClipSpec spec;
   spec.in = 100, spec.out = 300, spec.audioTrack = 1, spec.file = fileXml(FileSpec());
   spec.extra = timeRemap(50) + "<subclipinfo><startoffset>20</startoffset><endoffset>30</endoffset></subclipinfo>";
@@ -266,6 +273,8 @@ TEST(AudioClipSpeed, SpeedMovesIntoTheMedia) {
 }
 
 TEST(AudioClipSpeed, SpeedOfReferencedAudioIsAWarning) {
+  // The clip's speed is what the time-remap translation hands it.
+  TranslatedEffectsScope translated;
   ClipSpec spec;
   spec.audioTrack = 1, spec.file = fileXml(FileSpec()), spec.extra = timeRemap(50);
   OneClip one(spec, ModelHarness::kAafOptions, true);

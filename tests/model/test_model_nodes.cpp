@@ -12,9 +12,9 @@
 
 #include "model/ClipNeighbours.h"
 #include "model/FcpAudm.h"
+#include "model/FcpBaseEffect.h"
 #include "model/FcpBaseFileClip.h"
 #include "model/FcpClipList.h"
-#include "model/FcpEffect.h"
 #include "model/FcpEffectClip.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpFileClip.h"
@@ -31,6 +31,7 @@
 #include "share/TListIterator.h"
 #include "share/TarnXmlScope.h"
 #include "tests/support/ModelHarness.h"
+#include "tests/support/StandInEffects.h"
 
 namespace {
 
@@ -336,6 +337,11 @@ TEST(Transition, UntranslatableBecomesDissolveOrCrossFade) {
   std::string audio =
       "<transitionitem>" + rate() + "<start>0</start><end>20</end><alignment>center</alignment><effect>"
       "<name>Scale</name><effectid>Scale</effectid><mediatype>audio</mediatype></effect></transitionitem>";
+  // The transitions' own effect is not written: each is replaced by the
+  // kind of a dissolve or a cross fade.
+  StandInEffectFactory effects;
+  effects.kindsByName = {{"Scale", 16}};
+  effects.notExportable = {16};
   ModelHarness model(sequenceXml({video}, {audio}), ModelHarness::kOmfOptions, true);
   FcpEffectClip* v =
       static_cast<FcpEffectClip*>(videoTrack(model.sequence())->clipLists().getAt(0)->clips().getAt(0));
@@ -347,6 +353,8 @@ TEST(Transition, UntranslatableBecomesDissolveOrCrossFade) {
   EXPECT_EQ(a->effect()->getKind(), 39);
   EXPECT_EQ(model.eventCount(309), 2);
   EXPECT_NE(FcpExportContext::instance().record.warnings & 0x800, 0u);
+  EXPECT_EQ(effects.made, (std::vector<std::string>{"node 'Scale' video transition", "kind 31",
+                                                     "node 'Scale' audio transition", "kind 39"}));
 }
 
 // --- tracks, slots and labels ----------------------------------------------

@@ -15,7 +15,6 @@
 #include "model/FcpBaseExport.h"
 #include "model/FcpBaseFileClip.h"
 #include "model/FcpEditShare.h"
-#include "model/FcpEffect.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpFileInfo.h"
 #include "model/FcpMediaFileName.h"
@@ -26,6 +25,8 @@
 #include "tests/model/test_phases_support.h"
 #include "tests/support/FakeMedia.h"
 #include "tests/support/ModelHarness.h"
+#include "tests/support/StandInEffects.h"
+#include "tests/support/TranslatedEffects.h"
 
 using namespace phasestest;
 
@@ -276,12 +277,12 @@ TEST_F(RecordPhases, EffectsThatWriteNothingLeaveTheClipsSegmentInPlace) {
 // An effect that leaves in the chain record what a writing effect leaves
 // there: an operation group on the clip's segment as its first or second
 // result, or one group in each.
-class OperationEffect : public FcpEffect {
+class OperationEffect : public StandInEffect {
  public:
   enum Leaves { First, Second, Both };
-  OperationEffect(FcpPlugin* owner, Leaves leaves) : FcpEffect(23, "Crop", owner), leaves_(leaves) {}
+  OperationEffect(FcpPlugin* owner, Leaves leaves) : StandInEffect(nullptr, 23, "Crop", owner), leaves_(leaves) {}
   int exportPhase(FcpBaseExport* w, int phase, void* argument, double length) override {
-    if (phase != 11 || !argument) return FcpEffect::exportPhase(w, phase, argument, length);
+    if (phase != 11 || !argument) return StandInEffect::exportPhase(w, phase, argument, length);
     EffectChainRecord* chain = static_cast<EffectChainRecord*>(argument);
     uintptr_t group = 0;
     w->CreateOperationGroup(100, "crop", chain->dataKind, 0, &group);
@@ -415,6 +416,8 @@ TEST_F(RecordPhases, AudioMediaIsMadePerChannelInUse) {
 // carries it as a rational of record frames over source frames, so a clip
 // played at 50 % asks for twice as many samples as it reads.
 TEST_F(RecordPhases, FootageSpeedReachesTheJobAsRecordOverSource) {
+  // The clip's speed is what the time-remap translation hands it.
+  TranslatedEffectsScope translated;
   struct Case {
     double percent;
     const char* speed;

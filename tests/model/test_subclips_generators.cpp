@@ -11,7 +11,7 @@
 
 #include "model/ExportOptionWord.h"
 #include "model/FcpBarsTonesClip.h"
-#include "model/FcpEffect.h"
+#include "model/FcpBaseEffect.h"
 #include "model/FcpFileClip.h"
 #include "model/FcpGeneratorClip.h"
 #include "model/FcpMatteClip.h"
@@ -19,6 +19,7 @@
 #include "model/FcpTextClip.h"
 #include "tests/model/clip_test_support.h"
 #include "tests/support/ModelHarness.h"
+#include "tests/support/TranslatedEffects.h"
 
 using namespace cliptest;
 
@@ -55,7 +56,7 @@ std::string plainClip() {
 
 std::vector<int> kinds(FcpBaseFileClip* clip) {
   std::vector<int> all;
-  for (TListIterator<FcpEffect> it(clip->effects()); FcpEffect* e = it.getCurrent(); it.getNext()) {
+  for (TListIterator<FcpBaseEffect> it(clip->effects()); FcpBaseEffect* e = it.getCurrent(); it.getNext()) {
     all.push_back(e->getKind());
   }
   return all;
@@ -84,7 +85,7 @@ TEST(SubClip, CollapsesIntoAFreezeFrameOfItsNestedClip) {
   // A Freeze effect first, then the sub-clip's own effects, owned by the copy.
   EXPECT_EQ(kinds(copy), (std::vector<int>{44, 25}));
   EXPECT_TRUE(sub->effects().count() == 0);
-  for (TListIterator<FcpEffect> it(copy->effects()); FcpEffect* e = it.getCurrent(); it.getNext()) {
+  for (TListIterator<FcpBaseEffect> it(copy->effects()); FcpBaseEffect* e = it.getCurrent(); it.getNext()) {
     EXPECT_EQ(e->parent(), copy);
   }
   EXPECT_TRUE(sub->contains(copy));
@@ -143,6 +144,8 @@ TEST(SubClip, FreezeOfTheSubClipItselfGetsAFreezeEffect) {
 }
 
 TEST(SubClip, SpeedOnANestedSequenceForAvidTargets) {
+  // The clip's speed is what the time-remap translation hands it.
+  TranslatedEffectsScope translated;
   struct Case {
     const char* what;
     uint32_t options;
@@ -392,6 +395,8 @@ TEST(Generator, AudioGeneratorRefersToTheSlotAfterItsChannel) {
 }
 
 TEST(Generator, SpeedOfAGeneratorIsIgnored) {
+  // The clip's speed is what the time-remap translation hands it.
+  TranslatedEffectsScope translated;
   ModelHarness model(sequenceXml({generatorItem("Matte", 0, 100, matteEffect(), timeRemap(50))}, {}),
                      ModelHarness::kAafOptions, true);
   FcpBaseFileClip* clip = mediaClipAt(model.sequence(), 1, 0, 0);

@@ -16,6 +16,7 @@
 #include "model/FcpTrack.h"
 #include "tests/model/clip_test_support.h"
 #include "tests/support/ModelHarness.h"
+#include "tests/support/TranslatedEffects.h"
 
 using namespace cliptest;
 
@@ -276,6 +277,8 @@ TEST(Timeline, ALaterClipCoversTheTailOfAnEarlierOne) {
 }
 
 TEST(Timeline, ASpeedClipUnderALaterOneLosesTheSourceFramesItPlayed) {
+  // The clip's speed is what the time-remap translation hands it.
+  TranslatedEffectsScope translated;
   // At half speed 10 record frames play 5 source frames.
   std::string track = clip("first", 0, 60, 0, 60, false, timeRemap(50)) + clip("b", 50, 100, 0, 50, false);
   double in = 0, out = 0;

@@ -177,7 +177,7 @@ FcpWriterRun RecordingExport::runner(Format format) {
 const std::string& RecordingExport::lastRun() { return lastRunText(); }
 
 // Format queries.
-int32_t RecordingExport::AdjustEffectScale(FcpEffect*) { return end("AdjustEffectScale", begin("AdjustEffectScale")); }
+int32_t RecordingExport::AdjustEffectScale(FcpBaseEffect*) { return end("AdjustEffectScale", begin("AdjustEffectScale")); }
 bool RecordingExport::IsBigEndianAudio() { return format_ == Format::Omf; }
 bool RecordingExport::IsAaf() { return format_ == Format::Aaf; }
 bool RecordingExport::IsOmf() { return format_ == Format::Omf; }

@@ -67,7 +67,7 @@ class RecordingExport : public FcpBaseExport {
   static const std::string& lastRun();
 
   // Format queries.
-  int32_t AdjustEffectScale(FcpEffect* effect) override;
+  int32_t AdjustEffectScale(FcpBaseEffect* effect) override;
   bool IsBigEndianAudio() override;
   bool IsAaf() override;
   bool IsOmf() override;

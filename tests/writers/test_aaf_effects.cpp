@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "model/FcpEffect.h"
+#include "effects/FcpEffect.h"
 #include "model/FcpValueRecord.h"
 #include "tests/support/Golden.h"
 #include "tests/writers/AafWriterTestSupport.h"

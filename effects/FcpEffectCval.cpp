@@ -1,10 +1,10 @@
-#include "model/FcpEffectCval.h"
+#include "effects/FcpEffectCval.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "model/FcpBaseExport.h"
-#include "model/FcpKeyframe.h"
+#include "effects/FcpKeyframe.h"
 #include "share/Plog.h"
 
 namespace {

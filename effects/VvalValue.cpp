@@ -1,4 +1,4 @@
-#include "model/VvalValue.h"
+#include "effects/VvalValue.h"
 
 #include <cmath>
 #include <cstring>

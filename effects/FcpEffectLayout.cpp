@@ -1,11 +1,11 @@
-#include "model/FcpEffectLayout.h"
+#include "effects/FcpEffectLayout.h"
 
 #include "model/EffectChainRecord.h"
-#include "model/EffectTableRow.h"
+#include "effects/EffectTableRow.h"
 #include "model/FcpBaseExport.h"
-#include "model/FcpEffect.h"
+#include "effects/FcpEffect.h"
 #include "model/FcpExportContext.h"
-#include "model/FcpKeyframe.h"
+#include "effects/FcpKeyframe.h"
 #include "share/Plog.h"
 #include "share/Rates.h"
 

@@ -1,4 +1,4 @@
-#include "model/FcpEffectHandlers.h"
+#include "effects/FcpEffectHandlers.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,10 +7,10 @@
 #include "model/FcpBaseFileClip.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpPreferences.h"
-#include "model/FcpEffect.h"
+#include "effects/FcpEffect.h"
 #include "model/FcpEventPost.h"
 #include "model/FcpXmlAccess.h"
-#include "model/SmpteWipeTable.h"
+#include "effects/SmpteWipeTable.h"
 #include "share/Plog.h"
 
 namespace {
@@ -193,14 +193,6 @@ int32_t translateFlop(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; 
 int32_t translateVolume(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
 int32_t translatePan(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
 
-
-int32_t aafEffectMode() {
-  FcpExportContext& context = FcpExportContext::instance();
-  if (context.preferences) return context.preferences->getEffectMode(0);
-  if (context.options & OptAvidEffects) return 3;
-  if (context.options & (OptFcpEffects | OptFcpText)) return 1;
-  return 0;
-}
 
 namespace {
 

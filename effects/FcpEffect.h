@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "model/EffectTableRow.h"
-#include "model/FcpPlugin.h"
+#include "effects/EffectTableRow.h"
+#include "model/FcpBaseEffect.h"
 
 class FcpKeyframe;
 
@@ -18,13 +18,8 @@ class FcpKeyframe;
 // fills. In phase 11 a transition's effect writes its operation group and
 // parameters (FcpEffectLayout); the effects of clips write nothing yet, so
 // a clip keeps its own segment.
-class FcpEffect : public FcpPlugin {
+class FcpEffect : public FcpBaseEffect {
  public:
-  // Flag bits.
-  static const uint32_t kTranslated = 0x10000;
-  static const uint32_t kAtDefault = 0x20000;
-  static const uint32_t kSpeed = 0x80000;
-
   // From a host "effect" element.
   FcpEffect(TarnNode* node, bool isVideo, bool isTransition, FcpPlugin* owner);
   // For a kind the caller knows; the node is the one the handler reads.
@@ -41,16 +36,16 @@ class FcpEffect : public FcpPlugin {
 
   // Translated and written under the export's options; when not, an effect
   // other than a text marker reports warning 311 and logs "dropped effect".
-  virtual bool checkExportable();
+  bool checkExportable() override;
   // The same without reporting.
-  virtual bool isExportable();
-  virtual int32_t getKind();
+  bool isExportable() override;
+  int32_t getKind() override;
   // Takes the ids and display name of the kind's row (the name and the
   // parameters stay); returns the kind in force.
   virtual int32_t setKind(int32_t kind);
   // The event text: the row's name for kind 1, else "name category" of the
-  // row, or the node's name when the row has none. One static buffer.
-  virtual const char* getDescription();
+  // row, or the node's name when the row has none.
+  CStr getDescription() override;
   virtual int32_t setEffectId(const char* id);
   virtual const char* getEffectId();
 
@@ -60,13 +55,13 @@ class FcpEffect : public FcpPlugin {
   // false (0 for the counts).
   //
   // The value of the first parameter with the id; false when there is none.
-  virtual bool getValue(int32_t id, double* value);
+  bool getValue(int32_t id, double* value) override;
   virtual bool getValueAt(int32_t id, int32_t index, double* time, double* value);
   // Sets the value of the first parameter with the id; false when none.
-  virtual bool setValue(int32_t id, double value);
+  bool setValue(int32_t id, double value) override;
   // New constants (an existing parameter with the id is kept).
-  virtual bool setFloat(int32_t id, float value);
-  virtual bool setDouble(int32_t id, double value);
+  bool setFloat(int32_t id, float value) override;
+  bool setDouble(int32_t id, double value) override;
   virtual bool putFloatNamed(float value, int32_t id, const char* name);
   virtual bool putInt32Named(int32_t value, int32_t id, const char* name);
   // An Int32 constant when asInteger, else a float one holding the value.
@@ -81,20 +76,19 @@ class FcpEffect : public FcpPlugin {
   virtual int32_t parameterPointCount(int32_t id);
   // Key times in frames become fractions of the range start..end (not
   // done yet: no effect that keeps keys in frames is translated).
-  virtual bool normaliseKeys(double start, double end);
+  bool normaliseKeys(double start, double end) override;
   // Point values scaled by sx, sy (not done yet, as above).
-  virtual bool scalePoints(float sx, float sy);
+  bool scalePoints(float sx, float sy) override;
+  bool scaleParameterPoints(float sx, float sy) override;
   // Takes over the parameters of other that this (promoted) effect maps;
   // the number taken.
-  virtual int32_t adoptParameters(FcpEffect* other);
+  int32_t adoptParameters(FcpBaseEffect* other) override;
 
   FcpKeyframe* keyframes() const { return keyframes_; }
-  uint32_t getMotionMask() const { return row_ ? row_->motionMask : 0; }
+  uint32_t getMotionMask() override { return row_ ? row_->motionMask : 0; }
   const EffectTableRow* row() const { return row_; }
   const char* shortEffectId() const { return shortEffectId_; }
   const char* displayName() const { return displayName_; }
-
-  uint32_t enabled = 1;
 
  private:
   void takeRow(const EffectTableRow* row);

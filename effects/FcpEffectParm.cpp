@@ -1,6 +1,6 @@
-#include "model/FcpEffectParm.h"
+#include "effects/FcpEffectParm.h"
 
-#include "model/FcpKeyframe.h"
+#include "effects/FcpKeyframe.h"
 
 FcpEffectParm::FcpEffectParm(int32_t id, FcpKeyframe* parent, const char* typeName)
     : FcpPlugin("", parent, typeName), parameterId(id) {

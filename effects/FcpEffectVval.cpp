@@ -1,10 +1,10 @@
-#include "model/FcpEffectVval.h"
+#include "effects/FcpEffectVval.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "model/FcpBaseExport.h"
-#include "model/FcpKeyframe.h"
+#include "effects/FcpKeyframe.h"
 #include "model/ReleaseHandle.h"
 #include "share/Plog.h"
 #include "share/Rates.h"

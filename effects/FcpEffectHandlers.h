@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "model/EffectTableRow.h"
+#include "effects/EffectTableRow.h"
 
 // The handlers of the effect translation table. The generic ones and the
 // transition handlers (dissolves, SMPTE wipes, audio cross fades, with
@@ -39,10 +39,6 @@ int32_t translateVolume(TarnNode* node, FcpEffect* effect, const EffectTableRow*
 int32_t translatePan(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
 int32_t translateTimeRemap(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
 int32_t translateFreeze(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
-
-// The effect mode of the AAF options (0 none, 1 and 2 edit protocol, 3 Avid
-// compatible); from the option word when there are no options.
-int32_t aafEffectMode();
 
 // "normal" 0 ... "lumamask" 12, compared exactly; the number is left as it
 // is for a name no row holds. True when the name was found.

@@ -1,18 +1,18 @@
-#include "model/FcpEffect.h"
+#include "effects/FcpEffect.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "model/EffectChainRecord.h"
 #include "model/FcpBaseExport.h"
-#include "model/FcpEffectLayout.h"
+#include "effects/FcpEffectLayout.h"
 #include "model/FcpExportContext.h"
-#include "model/FcpKeyframe.h"
+#include "effects/FcpKeyframe.h"
 #include "model/FcpXmlAccess.h"
 #include "share/Plog.h"
 
 FcpEffect::FcpEffect(TarnNode* xmlNode, bool isVideo, bool isTransition, FcpPlugin* owner)
-    : FcpPlugin(xmlNode, owner, "EFFECT"), keyframes_(new FcpKeyframe(this)) {
+    : FcpBaseEffect(xmlNode, owner), keyframes_(new FcpKeyframe(this)) {
   char category[256] = "";
   char effectId[256] = "";
   if (xmlNode) {
@@ -38,7 +38,7 @@ FcpEffect::FcpEffect(TarnNode* xmlNode, bool isVideo, bool isTransition, FcpPlug
 }
 
 FcpEffect::FcpEffect(TarnNode* xmlNode, int32_t kind, const char* effectName, FcpPlugin* owner)
-    : FcpPlugin(xmlNode, owner, "EFFECT"), keyframes_(new FcpKeyframe(this)) {
+    : FcpBaseEffect(xmlNode, owner), keyframes_(new FcpKeyframe(this)) {
   const EffectTableRow* found = findEffectRowByKind(kind);
   if (found) {
     if (name()[0] == '\0' && found->name[0] != '\0') setName(found->name);
@@ -51,7 +51,7 @@ FcpEffect::FcpEffect(TarnNode* xmlNode, int32_t kind, const char* effectName, Fc
 }
 
 FcpEffect::FcpEffect(int32_t kind, const char* effectName, FcpPlugin* owner)
-    : FcpPlugin("", owner, "EFFECT"), keyframes_(new FcpKeyframe(this)) {
+    : FcpBaseEffect("", owner), keyframes_(new FcpKeyframe(this)) {
   const EffectTableRow* found = findEffectRowByKind(kind);
   if (!found) found = findEffectRowByKind(0);
   setName(effectName && effectName[0] ? effectName : found->displayName);
@@ -119,16 +119,13 @@ int32_t FcpEffect::setKind(int32_t kind) {
   return getKind();
 }
 
-const char* FcpEffect::getDescription() {
-  static char text[600];
-  if (!row_) return nullptr;
-  if (row_->kind == 1) {
-    std::snprintf(text, sizeof text, "%s", row_->name);
-  } else if (row_->name[0]) {
-    std::snprintf(text, sizeof text, "%s %s", row_->name, row_->category);
-  } else {
-    std::snprintf(text, sizeof text, "%s", name());
-  }
+CStr FcpEffect::getDescription() {
+  if (!row_) return CStr();
+  if (row_->kind == 1) return CStr(row_->name);
+  if (!row_->name[0]) return CStr(name());
+  CStr text(row_->name);
+  text += " ";
+  text += row_->category;
   return text;
 }
 
@@ -206,4 +203,6 @@ bool FcpEffect::normaliseKeys(double, double) { return false; }
 
 bool FcpEffect::scalePoints(float, float) { return false; }
 
-int32_t FcpEffect::adoptParameters(FcpEffect*) { return 0; }
+bool FcpEffect::scaleParameterPoints(float sx, float sy) { return scalePoints(sx, sy); }
+
+int32_t FcpEffect::adoptParameters(FcpBaseEffect*) { return 0; }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "model/FcpEffectParm.h"
+#include "effects/FcpEffectParm.h"
 #include "model/FcpValueRecord.h"
 
 // A constant parameter: a value type, up to 16 bytes of value laid out by

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "model/FcpEffectParm.h"
-#include "model/VvalValue.h"
+#include "effects/FcpEffectParm.h"
+#include "effects/VvalValue.h"
 #include "share/TList.h"
 
 // A keyframed parameter: control points in list order and the

@@ -1,10 +1,10 @@
-#include "model/FcpKeyframe.h"
+#include "effects/FcpKeyframe.h"
 
 #include <cstdio>
 
-#include "model/FcpEffect.h"
-#include "model/FcpEffectCval.h"
-#include "model/FcpEffectVval.h"
+#include "effects/FcpEffect.h"
+#include "effects/FcpEffectCval.h"
+#include "effects/FcpEffectVval.h"
 #include "share/TListIterator.h"
 
 FcpKeyframe::FcpKeyframe(FcpEffect* effect) : FcpPlugin("", effect, "KEYFRAME") {}

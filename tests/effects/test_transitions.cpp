@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "effects/FcpEffect.h"
+#include "effects/FcpEffectCval.h"
+#include "effects/FcpEffectHandlers.h"
+#include "effects/FcpEffectVval.h"
+#include "effects/FcpKeyframe.h"
+#include "effects/SmpteWipeTable.h"
 #include "model/ExportOptionWord.h"
-#include "model/FcpEffect.h"
 #include "model/FcpEffectClip.h"
-#include "model/FcpEffectCval.h"
-#include "model/FcpEffectHandlers.h"
-#include "model/FcpEffectVval.h"
-#include "model/FcpKeyframe.h"
-#include "model/SmpteWipeTable.h"
 #include "tests/model/clip_test_support.h"
 #include "tests/support/ModelHarness.h"
 
@@ -174,7 +174,7 @@ TEST(TransitionTranslation, KindsNamesAndParameters) {
     ASSERT_NE(transition->effect(), nullptr) << c.what;
     EXPECT_EQ(transition->effect()->getKind(), c.kind) << c.what;
     EXPECT_STREQ(transition->effect()->name(), c.name) << c.what;
-    EXPECT_EQ(parameters(transition->effect()), c.parameters) << c.what;
+    EXPECT_EQ(parameters(dynamic_cast<FcpEffect*>(transition->effect())), c.parameters) << c.what;
     EXPECT_EQ(model.eventCount(309), c.warnings) << c.what;
     EXPECT_EQ((FcpExportContext::instance().record.warnings & 0x800) != 0, c.warnings > 0) << c.what;
   }
@@ -220,7 +220,7 @@ TEST(TransitionTranslation, SmpteWipesFromTheirSelectors) {
   for (const Case& c : cases) {
     std::string what = std::string(c.name) + " " + std::to_string(c.code) + " " + c.more;
     ModelHarness model(sequenceXml({trackXml(wipeXml(c.name, c.code, c.more))}, {}), ModelHarness::kAafOptions, true);
-    FcpEffect* effect = transitionOf(model)->effect();
+    FcpEffect* effect = dynamic_cast<FcpEffect*>(transitionOf(model)->effect());
     double number = 0, reverse = 0;
     if (c.number < 0) {
       EXPECT_EQ(effect->getKind(), 31) << what;
@@ -253,7 +253,7 @@ TEST(TransitionTranslation, OmfWritesReverseOnlyWhenSet) {
   for (bool reverse : {false, true}) {
     std::string more = parameterXml("directionofwipe", "90") + (reverse ? "<reverse>TRUE</reverse>" : "");
     ModelHarness model(sequenceXml({trackXml(wipeXml("Edge Wipe", 2, more))}, {}), ModelHarness::kOmfOptions, true);
-    FcpEffect* effect = transitionOf(model)->effect();
+    FcpEffect* effect = dynamic_cast<FcpEffect*>(transitionOf(model)->effect());
     // Direction 90 writes reverse 0 (reverse 1 for a reversed wipe).
     EXPECT_EQ(effect->keyframes()->find(2) != nullptr, reverse) << parameters(effect);
     ASSERT_NE(effect->keyframes()->find(1), nullptr);

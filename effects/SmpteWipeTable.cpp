@@ -1,4 +1,4 @@
-#include "model/SmpteWipeTable.h"
+#include "effects/SmpteWipeTable.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "model/EffectTableRow.h"
+#include "effects/EffectTableRow.h"
 
 #include <cstring>
 
-#include "model/FcpEffectHandlers.h"
+#include "effects/FcpEffectHandlers.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "effects/FcpEffect.h"
 #include "model/ExportOptionWord.h"
-#include "model/FcpEffect.h"
 #include "model/FcpFileClip.h"
 #include "model/FcpxMarker.h"
 #include "tests/model/clip_test_support.h"
@@ -40,7 +40,7 @@ std::string audioLevels() {
 // The kinds of a clip's effects in list order.
 std::vector<int> kinds(FcpBaseFileClip* clip) {
   std::vector<int> all;
-  for (TListIterator<FcpEffect> it(clip->effects()); FcpEffect* e = it.getCurrent(); it.getNext()) {
+  for (TListIterator<FcpBaseEffect> it(clip->effects()); FcpBaseEffect* e = it.getCurrent(); it.getNext()) {
     all.push_back(e->getKind());
   }
   return all;
@@ -61,7 +61,7 @@ TEST(ClipEffects, PassesInTheirOrder) {
   EXPECT_EQ(kinds(clip), (std::vector<int>{16, 18, 20, 25}));
   EXPECT_EQ(model.eventCount(311), 1);
   EXPECT_NE(model.events().find("'Transfer '"), std::string::npos) << model.events();
-  for (TListIterator<FcpEffect> it(clip->effects()); FcpEffect* e = it.getCurrent(); it.getNext()) {
+  for (TListIterator<FcpBaseEffect> it(clip->effects()); FcpBaseEffect* e = it.getCurrent(); it.getNext()) {
     EXPECT_EQ(e->parent(), clip);
   }
 }
