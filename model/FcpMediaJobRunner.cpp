@@ -7,6 +7,7 @@
 namespace {
 
 FcpMediaJobRunner* g_installed = nullptr;
+FcpMediaJobRunner* g_own = nullptr;
 
 FcpMediaJobRunner& builtIn() {
   static FcpMediaJobRunner runner;
@@ -31,7 +32,12 @@ int32_t FcpMediaJobRunner::runOpChainBySamples(FcpBaseExport* writer, int32_t, O
   return 0;
 }
 
-FcpMediaJobRunner& FcpMediaJobRunner::installed() { return g_installed ? *g_installed : builtIn(); }
+FcpMediaJobRunner& FcpMediaJobRunner::installed() {
+  if (g_installed) return *g_installed;
+  return g_own ? *g_own : builtIn();
+}
+
+void FcpMediaJobRunner::setOwn(FcpMediaJobRunner* runner) { g_own = runner; }
 
 FcpMediaJobRunner* FcpMediaJobRunner::install(FcpMediaJobRunner* runner) {
   FcpMediaJobRunner* previous = g_installed;

@@ -8,6 +8,7 @@
 namespace {
 
 FcpMediaWriterFactory* g_installed = nullptr;
+FcpMediaWriterFactory* g_own = nullptr;
 
 FcpMediaWriterFactory& builtIn() {
   static FcpMediaWriterFactory factory;
@@ -63,7 +64,12 @@ void FcpMediaWriterFactory::inspectMxf(FcpExportContext* context, DFile* path, u
   notAvailable(context, "MXF inspection", path);
 }
 
-FcpMediaWriterFactory& FcpMediaWriterFactory::installed() { return g_installed ? *g_installed : builtIn(); }
+FcpMediaWriterFactory& FcpMediaWriterFactory::installed() {
+  if (g_installed) return *g_installed;
+  return g_own ? *g_own : builtIn();
+}
+
+void FcpMediaWriterFactory::setOwn(FcpMediaWriterFactory* factory) { g_own = factory; }
 
 FcpMediaWriterFactory* FcpMediaWriterFactory::install(FcpMediaWriterFactory* factory) {
   FcpMediaWriterFactory* previous = g_installed;

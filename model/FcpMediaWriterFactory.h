@@ -49,10 +49,15 @@ class FcpMediaWriterFactory {
   // and the mob lacks.
   virtual void inspectMxf(FcpExportContext* context, DFile* path, uintptr_t mob, CStr* labels);
 
-  // The factory in use: the installed one, else one that has no media
-  // writers (every new* answers null; synchronising reports warning 328).
+  // The factory in use: the installed one, else the build's own, else one
+  // that has no media writers (every new* answers null; synchronising
+  // reports warning 328).
   static FcpMediaWriterFactory& installed();
-  // Installs a factory (null: back to the built-in one); returns the
+  // Installs a factory (null: back to the build's own); returns the
   // previous one. The factory is not owned.
   static FcpMediaWriterFactory* install(FcpMediaWriterFactory* factory);
+  // The build's own factory (the export driver gives the writers layer's),
+  // in force while none is installed, so that a test's fake stays in force
+  // through a whole export. Null: none. The factory is not owned.
+  static void setOwn(FcpMediaWriterFactory* factory);
 };
