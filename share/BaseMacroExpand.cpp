@@ -3,21 +3,16 @@
 #include <cstring>
 
 #include "share/TextConvert.h"
+#include "share/WallClock.h"
 
 const BaseMacroExpand::Macro BaseMacroExpand::kBaseMacroTable[] = {
     {"$(DATE)", 0}, {"$(PRODNAME)", 1}, {"$(FILENAME)", 2}, {"$(FILEPATH)", 3}};
 
-namespace {
-time_t g_fixedClock = 0;
-}  // namespace
-
-void BaseMacroExpand::setClock(time_t fixed) {
-  g_fixedClock = fixed;
-}
+void BaseMacroExpand::setClock(time_t fixed) { setWallClock(fixed); }
 
 const char* BaseMacroExpand::dateText() {
   static char buffer[64];
-  time_t now = g_fixedClock ? g_fixedClock : std::time(nullptr);
+  time_t now = wallClockNow();
   struct tm local;
   localtime_r(&now, &local);
   char* text = asctime_r(&local, buffer);

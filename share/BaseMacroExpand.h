@@ -41,8 +41,8 @@ class BaseMacroExpand : public RootObject {
   // line then stays within size - 2 bytes; false (line unchanged) otherwise.
   virtual bool replaceFirst(char* line, int size, const char* macro, const char* value);
 
-  // The clock of $(DATE): a fixed time for reproducible pages, or 0 for the
-  // real clock.
+  // The clock of $(DATE) (the program's wall clock, share/WallClock.h): a
+  // fixed time for reproducible pages, or 0 for the real clock.
   static void setClock(time_t fixed);
   // $(DATE): the local date and time in the asctime form, with its line feed.
   static const char* dateText();

@@ -23,6 +23,7 @@
 #include "writers/AafPtr.h"
 #include "writers/AafWideText.h"
 #include "writers/FcpAafExport.h"
+#include "writers/MediaBytes.h"
 
 namespace {
 
@@ -56,36 +57,6 @@ constexpr aafUID_t label(uint32_t d1, uint16_t d2, uint16_t d3) {
 template <class T>
 IUnknown** outUnknown(AafPtr<T>& p) {
   return reinterpret_cast<IUnknown**>(p.out());
-}
-
-void put16le(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32le(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void put16be(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 8);
-  p[1] = uint8_t(v);
-}
-void put32be(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
-}
-
-// An unsigned integer as an 80-bit IEEE 754 extended number, big-endian.
-void putExtended(uint8_t* p, uint32_t value) {
-  std::memset(p, 0, 10);
-  if (value == 0) return;
-  int exponent = 31;
-  uint64_t mantissa = value;
-  while (!(mantissa & 0x80000000ull)) {
-    mantissa <<= 1;
-    --exponent;
-  }
-  mantissa <<= 32;
-  put16be(p, uint32_t(16383 + exponent));
-  for (int i = 0; i < 8; ++i) p[2 + i] = uint8_t(mantissa >> (56 - 8 * i));
 }
 
 const FcpProjectInfo& projectOrEmpty(const FcpProjectInfo* p) { return p ? *p : FcpProjectInfo::sharedEmpty(); }
@@ -150,7 +121,7 @@ void FcpAafExport::AifcSummary(uint16_t channelCount, uint16_t bits, uint32_t ra
   put16be(out + 20, channelCount < 1 ? 0 : 1);
   put32be(out + 22, uint32_t(uint64_t(length)));
   put16be(out + 26, bits);
-  putExtended(out + 28, rate);
+  putExtended(out + 28, Rational{int32_t(rate > 0x7FFFFFFFu ? 0x7FFFFFFFu : rate), 1});
   std::memcpy(out + 38, "NONE", 4);
   out[42] = 14;
   std::memcpy(out + 43, "Not compressed", 14);
