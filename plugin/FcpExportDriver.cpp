@@ -14,6 +14,7 @@
 #include "model/ExportOptionWord.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpFileInfo.h"
+#include "model/FcpMediaWriterFactory.h"
 #include "model/FcpPreferences.h"
 #include "model/FcpSequence.h"
 #include "model/FcpVersionInfo.h"
@@ -35,6 +36,7 @@
 #include "model/FcpxXmlDoc.h"
 #include "share/TarnXmlDoc.h"
 #include "share/TarnXmlScope.h"
+#include "writers/FcpWritersMediaFactory.h"
 
 namespace {
 
@@ -289,6 +291,9 @@ int32_t runFcpExport(int32_t mode) {
             setSettingAafLegacyDataDefs(true);
             setSettingDvCompressionType(1);
           }
+          // New media files are written by this build's media writers
+          // (unless a test has put its own in force).
+          FcpMediaWriterFactory::setOwn(&FcpWritersMediaFactory::instance());
           run(&ctx, output.get(), sequence.get(), ctx.options);
         } else if (fileFormat == 2) {
           plog(ctx.log, ">> XML exporting...\n");
