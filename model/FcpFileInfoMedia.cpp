@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "model/ExportOptionWord.h"
 #include "model/FcpBaseExport.h"
@@ -183,6 +184,7 @@ void FcpFileInfo::createAudioFile(FcpBaseExport* w, FcpBaseFileClip* clip, int32
   const char* extension = format == 1 ? ".wav" : format == 2 ? ".aif" : format == 3 ? ".mxf" : nullptr;
   if (!extension) return;
   DFile path = FcpMediaFileName::inFolder(ctx().mediaFolder, tempMediaName(c, false), extension);
+  const std::string tempLeaf = path.leafName();
   FcpMediaWriterFactory& factory = FcpMediaWriterFactory::installed();
   FcpFileInfo* copy = new FcpFileInfo(*this, parent());
   FcpBaseExport* media = nullptr;
@@ -213,7 +215,18 @@ void FcpFileInfo::createAudioFile(FcpBaseExport* w, FcpBaseFileClip* clip, int32
     if (media) runAudioJob(copy, media, clip, track, c);
   }
   if (!media) reportWarning(320, path.hfsPath());
+  bool made = media != nullptr;
   delete media;
+  // A WAVE or AIFC file that the OMF conversion did not name (it was not
+  // run, or failed) is named and located here, as the conversion would
+  // have; a file its writer removed after a failure gets neither.
+  if (made && (format == 1 || format == 2) && path.exists() && tempLeaf == path.leafName()) {
+    if (w->RenameMediaFile(&path, copy->name(), extension, 'A', c)) {
+      uintptr_t fileMob = track >= 0 && track < kTrackMobCount ? trackMobs[track] : 0;
+      if (fileMob) reportUnexpectedError(w->SetMediaLocator(fileMob, path.posixPath()), nullptr);
+      plog(log, "   media named '%s'\n", path.hfsPath());
+    }
+  }
   delete copy;
   plog(log, ">> media done.\n");
 }
