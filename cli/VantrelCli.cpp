@@ -18,6 +18,7 @@
 #include "plugin/HostLayer.h"
 #include "plugin/OptionFlags.h"
 #include "plugin/fcpVANTREL.h"
+#include "share/DFile.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ void collectSequences(HostElement* e, std::vector<std::string>* names) {
   }
 }
 
-int runExport(const ExportArgs& args, const VantrelCliOptions& options) {
+int runExport(const ExportArgs& args) {
   clearMediaRoots();
   for (const std::string& root : args.mediaRoots) addMediaRoot(root.c_str());
   XmemlFileHost host;
@@ -141,21 +142,28 @@ int runExport(const ExportArgs& args, const VantrelCliOptions& options) {
   } else {
     setProgressDisplay(ProgressDisplayMode::Plain, stderr);
   }
-  if (options.installSignalHandler) installInterruptHandler();
-  clearInterrupt();
   setHostApplicationVersion(args.hostVersion);
 
   // The save dialog's part: the output file and the dump-XML choice.
   bool refused = false;
   FcpxFileDialog::setHandler([&](const FcpxFileDialog::Request& request, FcpxFileDialog::Answer* answer) {
     std::string path = args.output.empty() ? fileNameFrom(request.proposedName) : args.output;
-    if (fileExists(path) && !args.overwrite) {
-      std::fprintf(stderr, "vantrel: '%s' exists; add --overwrite to replace it\n", path.c_str());
-      refused = true;
-      return false;
+    // The output and the event log beside it (the export writes both): the
+    // export also refuses to replace either unless told to, in the step
+    // that renames its files into place.
+    std::string full = absolutePosixPath(path);
+    DFile page(full.c_str(), PathKindPosix);
+    page.replaceExtension(".html");
+    for (const std::string& p : {path, std::string(page.posixPath())}) {
+      if (fileExists(p) && !args.overwrite) {
+        std::fprintf(stderr, "vantrel: '%s' exists; add --overwrite to replace it\n", p.c_str());
+        refused = true;
+        return false;
+      }
     }
-    answer->path = absolutePosixPath(path);
+    answer->path = full;
     answer->flags = args.dumpXml ? static_cast<uint32_t>(FcpxFileDialog::FlagDumpXml) : 0u;
+    answer->replacing = args.overwrite;
     return true;
   });
 
@@ -210,6 +218,8 @@ int runExport(const ExportArgs& args, const VantrelCliOptions& options) {
 }  // namespace
 
 int vantrelMain(const std::vector<std::string>& args, const VantrelCliOptions& options) {
+  // First of all, so that a Ctrl-C in the first moments cancels as any other.
+  if (options.installSignalHandler) installInterruptHandler();
   if (args.empty()) return usageError("");
   const std::string& command = args[0];
   if (command == "--version") {
@@ -269,5 +279,5 @@ int vantrelMain(const std::vector<std::string>& args, const VantrelCliOptions& o
   // The output's extension says what the user asked for, over the format
   // the previous export left in the stored options.
   if (a.format < 0) a.format = formatOfExtension(a.output);
-  return runExport(a, options);
+  return runExport(a);
 }

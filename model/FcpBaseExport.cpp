@@ -14,6 +14,7 @@
 #include "model/FcpSequence.h"
 #include "model/ExportOptionWord.h"
 #include "platform/MacErrors.h"
+#include "platform/PartFile.h"
 #include "platform/progress/Progress2Bars.h"
 #include "share/DFile.h"
 #include "share/Plog.h"
@@ -155,8 +156,9 @@ int32_t FcpBaseExport::ExportSequence(FcpExportContext* ctx, DFile*, FcpSequence
   auto stage = [&](float percent) {
     if (progress) progress->setStageProgress(2, percent);
   };
+  // Without a progress window an interrupt is a cancel all the same.
   auto cancelled = [&]() {
-    if (progress) c.aborted = progress->isCancelled() ? 1 : 0;
+    c.aborted = c.cancelRequested() ? 1 : 0;
     return c.aborted != 0;
   };
   auto detail = [&](int id) {
@@ -254,33 +256,45 @@ int32_t FcpBaseExport::ExportSequence(FcpExportContext* ctx, DFile*, FcpSequence
     status = kept;
   }
 
-  if (progress) {
-    c.aborted = progress->isCancelled() ? 1 : 0;
-    if (c.aborted) plog(c.log, "**** user aborted.\n");
-  }
+  c.aborted = c.cancelRequested() ? 1 : 0;
+  if (c.aborted) plog(c.log, "**** user aborted.\n");
   return status;
 }
 
 int32_t FcpBaseExport::FinishExport(FcpExportContext* ctx, DFile* output) {
   FcpExportContext& c = ctx ? *ctx : FcpExportContext::instance();
   if (c.progress) c.progress->setStageProgress(4, 100.0f);
+  // The output and the media files are written as part files beside the
+  // files they will replace (the context's outputs): deleting the output
+  // removes them, and the files that were there before stay as they were.
+  // A cancel during the save still counts.
+  if (!c.aborted && c.cancelRequested()) {
+    c.aborted = 1;
+    plog(c.log, "**** user aborted.\n");
+  }
   if (c.aborted) {
     plog(c.log, "** user abort; rm '%s'\n", output ? output->hfsPath() : "");
-    if (output) output->remove();
+    c.outputs.discardAll();
     reportWarning(302, nullptr);
     return 0;
   }
   if (c.record.firstError) {
     plog(c.log, "** fatal err %d; rm '%s'\n", c.record.firstError, output ? output->hfsPath() : "");
-    if (output) output->remove();
+    c.outputs.discardAll();
     return 0;
   }
+  if (c.record.firstOsError) {
+    // An unexpected library error leaves a file that may lack what failed:
+    // it is not kept either.
+    plog(c.log, "** unexpected err %d; rm '%s'\n", c.record.firstOsError, output ? output->hfsPath() : "");
+    c.outputs.discardAll();
+  }
+  // What is left of the export's files goes in place after the checks (the
+  // event log follows when the driver has written it).
   if (sourceClipCount == 0) {
     // Nothing of the sequence reached the file: no clip refers to media.
     reportWarning(301, nullptr);
-    return 0;
-  }
-  if (IsAaf()) {
+  } else if (IsAaf()) {
     const FcpProjectInfo* project = c.preferences ? c.preferences->currentProjectInfo() : nullptr;
     // Without a project type there is no rate to compare with.
     if (project && project->editRate > 0.0) {
@@ -292,6 +306,7 @@ int32_t FcpBaseExport::FinishExport(FcpExportContext* ctx, DFile* output) {
       }
     }
   }
+  c.settleOutputs();
   return 0;
 }
 
@@ -323,23 +338,6 @@ std::string randomSuffix() {
   std::string s;
   for (int i = 0; i < 6; ++i) s += kChars[pick(generator)];
   return s;
-}
-
-// Moves from to to unless to exists: 0, or an errno value (EEXIST when the
-// name is taken).
-int renameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  int err = errno;
-  if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
-  // The file system cannot rename without replacing: a hard link is made
-  // only when the name is free, then the old name goes.
-  if (link(from.c_str(), to.c_str()) != 0) return errno;
-  if (unlink(from.c_str()) != 0) {
-    int unlinkErr = errno;
-    unlink(to.c_str());
-    return unlinkErr;
-  }
-  return 0;
 }
 
 }  // namespace

@@ -163,9 +163,13 @@ class FcpBaseExport : public FcpRoot {
   // The phase walk over the sequence; returns the status of the last phase
   // run (121 when the size estimate stops the export).
   int32_t ExportSequence(FcpExportContext* context, DFile* output, FcpSequence* sequence);
-  // The end-of-export checks: a cancelled or failed export loses its
-  // output; an empty one gets warning 301; an AAF export whose edit rate
-  // differs from the project type's gets warning 327. Returns 0.
+  // The end-of-export checks: a cancelled or failed export (an error or an
+  // unexpected library error) loses its new files (the part files pending
+  // in the context's outputs; the files of those names from before are
+  // kept); an empty one gets warning 301; an AAF export whose edit rate
+  // differs from the project type's gets warning 327. Then the new files of
+  // a successful export are renamed over their names (settleOutputs).
+  // Returns 0.
   int32_t FinishExport(FcpExportContext* context, DFile* output);
 
   // Gives a finished media file its final name in its folder: the base

@@ -1,5 +1,6 @@
 #include "model/FcpExportContext.h"
 
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <uuid/uuid.h>
@@ -9,12 +10,14 @@
 #include "model/FcpEditShare.h"
 #include "model/FcpFileInfo.h"
 #include "model/FcpPreferences.h"
+#include "model/FcpReportTables.h"
 #include "model/FcpSequence.h"
 #include "model/FcpVersionInfo.h"
 #include "model/FcpxMarker.h"
 #include "platform/PlatformFolders.h"
 #include "platform/host/HostServices.h"
 #include "platform/progress/Progress2Bars.h"
+#include "platform/progress/ProgressInterrupt.h"
 #include "share/FcpxEventLog.h"
 #include "share/List.h"
 #include "share/Plog.h"
@@ -112,7 +115,38 @@ int FcpExportContext::flush() {
     subClips = nullptr;
   }
   if (markers) markers->removeAll(1);
+  // Files of the export that nobody committed are not left behind.
+  if (outputs.size() > 0) plog(log, "** flush: %d new files not committed; removed\n", int(outputs.size()));
+  outputs.discardAll();
   return 1;
+}
+
+bool FcpExportContext::settleOutputs() {
+  if (!aborted && cancelRequested()) {
+    aborted = 1;
+    plog(log, "**** user aborted.\n");
+    record.warnings |= fcpWarningBit(302);
+  }
+  if (aborted || record.firstError != 0 || record.firstOsError != 0) {
+    if (outputs.size() > 0) plog(log, "** export failed; %d new files removed\n", int(outputs.size()));
+    outputs.discardAll();
+    return false;
+  }
+  std::string target;
+  const char* step = nullptr;
+  int err = outputs.commitAll(&target, &step);
+  if (err == 0) return true;
+  plog(log, "** file '%s' not written: %s (%s)\n", target.c_str(), std::strerror(err), step ? step : "");
+  if (record.firstError == 0) record.firstError = 114;
+  return false;
+}
+
+bool FcpExportContext::cancelRequested() {
+  if (progress && progress->isCancelled()) return true;
+  if (!interruptRequested()) return false;
+  // The window learns of it too, so that every later question agrees.
+  if (progress) progress->setCancelled(true);
+  return true;
 }
 
 FcpFileInfo* FcpExportContext::addFileInfo(FcpFileInfo* record) {

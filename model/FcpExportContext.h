@@ -7,6 +7,7 @@
 #include "model/DebugTimer.h"
 #include "model/FcpErrorRecord.h"
 #include "model/FcpFileInfoIndex.h"
+#include "platform/PartFileSet.h"
 #include "share/DFile.h"
 #include "share/Rational.h"
 #include "share/str/CStr.h"
@@ -74,6 +75,17 @@ class FcpExportContext {
   // anew, with each record's keys and source mob as they are now.
   FcpFileInfoIndex& fileInfoIndex();
 
+  // Whether the user asked to stop the export: the progress window's
+  // cancel, or an interrupt (Ctrl-C) also when there is no window.
+  bool cancelRequested();
+  // The end of the export's new files (outputs): when the export succeeded
+  // (not cancelled, no error, no unexpected error) they are renamed over
+  // their names, else removed, so that the files they would have replaced
+  // stay as they were. A cancel asked for since the walk's last test sets
+  // aborted and warning 302 first. False when the export failed, also when
+  // a rename failed (error 114 is recorded then).
+  bool settleOutputs();
+
   FILE* log = nullptr;
   FILE* logHandle = nullptr;
   DebugTimer timer{DebugTimer::WallClock};
@@ -84,6 +96,10 @@ class FcpExportContext {
   const char* productName;
   CStr hostVersion;
   DFile mediaFolder;
+  // The new files of the current export (the output, the event log, media
+  // files), written beside their targets and renamed over them only when
+  // the export succeeded (the export driver commits or discards them).
+  PartFileSet outputs;
   // The program's bundle: its resources folder (empty until init finds it).
   std::string bundleFile;
   std::string bundle;

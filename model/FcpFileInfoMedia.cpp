@@ -32,15 +32,12 @@ namespace {
 
 FcpExportContext& ctx() { return FcpExportContext::instance(); }
 
-bool jobUserAborted() {
-  Progress2Bars* progress = ctx().progress;
-  return progress && progress->isCancelled();
-}
+bool jobUserAborted() { return ctx().cancelRequested(); }
 
 int16_t jobProgress(int32_t percent) {
+  if (ctx().cancelRequested()) return -128;
   Progress2Bars* progress = ctx().progress;
   if (!progress) return 0;
-  if (progress->isCancelled()) return -128;
   progress->setSecondValue(static_cast<uint32_t>(std::max(0, std::min(percent, 100))));
   return 0;
 }

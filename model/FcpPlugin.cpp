@@ -4,7 +4,6 @@
 
 #include "model/FcpExportContext.h"
 #include "model/FcpXmlAccess.h"
-#include "platform/progress/Progress2Bars.h"
 #include "share/FcpxEventLog.h"
 #include "share/TarnNode.h"
 
@@ -69,8 +68,7 @@ bool FcpPlugin::hasFlag(uint32_t mask, FcpPlugin** found) {
 bool FcpPlugin::contains(FcpPlugin* other) { return other == this; }
 
 bool FcpPlugin::userAborted() {
-  Progress2Bars* progress = FcpExportContext::instance().progress;
-  return progress && progress->isCancelled();
+  return FcpExportContext::instance().cancelRequested();
 }
 
 FcpPlugin* FcpPlugin::parent() { return parent_; }

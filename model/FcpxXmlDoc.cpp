@@ -106,7 +106,7 @@ std::string idOf(xmlNodePtr node) {
 int PreprocessXml(TarnNode* root) {
   if (!root || !root->getNode()) return 4;
   FcpExportContext& context = FcpExportContext::instance();
-  if (context.progress && context.progress->checkCancel()) {
+  if ((context.progress && context.progress->checkCancel()) || context.cancelRequested()) {
     plog(context.log, "** xml preproc abort\n");
     return 5;
   }

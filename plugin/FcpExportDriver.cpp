@@ -78,6 +78,38 @@ bool desktopCopyFile(DFile& output, DFile* copy) {
   return false;
 }
 
+// The media folder of an output: its path without the extension, or, where
+// that is the output itself (an output without an extension), the name with
+// " Media" added, so that the folder never takes the output's place.
+DFile mediaFolderBeside(DFile& output) {
+  DFile folder(output);
+  folder.stripExtension("*");
+  std::string path = folder.posixPath();
+  if (path == output.posixPath()) folder.set((path + " Media").c_str(), PathKindPosix);
+  return folder;
+}
+
+// The Desktop folder for the media when the one beside the output cannot be
+// had: named after the output's leaf without its extension (with " Media"
+// where that would be the output itself).
+DFile desktopMediaFolder(DFile& output) {
+  std::string leaf = leafWithoutExtension(output);
+  DFile folder(FolderDesktop, "", leaf.c_str(), PathKindPosix);
+  if (std::string(folder.posixPath()) == output.posixPath()) {
+    folder = DFile(FolderDesktop, "", (leaf + " Media").c_str(), PathKindPosix);
+  }
+  return folder;
+}
+
+// Creates a folder: 0 or the creation's status; made says whether it did
+// not exist before (only such a folder is taken away again).
+int createMediaFolder(DFile& folder, bool* made) {
+  bool existed = folder.isFolder();
+  int status = folder.createFolder();
+  *made = status == 0 && !existed;
+  return status;
+}
+
 }  // namespace
 
 std::string proposedOutputName(const char* elementName, int fileFormat) {
@@ -155,7 +187,10 @@ int32_t runFcpExport(int32_t mode) {
 
     // 9.-10. Run it. (There is no cursor to set here.)
     std::unique_ptr<DFile> output(new DFile());
+    ctx.outputs.discardAll();
     if (dialog->saveFile(output.get(), outputName.c_str())) {
+      // Whether the export's files may replace files of their names.
+      ctx.outputs.setReplace(dialog->replacing());
       // 11. Settings changed while the dialog was open.
       reloadSettingsIfChanged(kSettingsSection, ctx.log);
       fileFormat = prefs ? prefs->getFileFormat() : 0;
@@ -200,6 +235,7 @@ int32_t runFcpExport(int32_t mode) {
       std::unique_ptr<FcpxXmlDoc> doc(retrieved ? new FcpxXmlDoc(std::move(*data)) : new FcpxXmlDoc(nullptr, 0));
       data.reset();
       TarnNode* sequenceNode = nullptr;
+      DFile madeFolder;  // the media folder this export created
 
       if (!retrieved) {
         // 19.
@@ -270,19 +306,21 @@ int32_t runFcpExport(int32_t mode) {
           page.replaceExtension(".html");
           ctx.eventLog->init(page, sequence->name());
           ctx.eventLog->setMacroFile(*output);
+          ctx.eventLog->setOutputs(&ctx.outputs);
         }
         if (progress) progress->setStageProgress(1, 100.0f);
 
         // The media folder: the output's path without its extension.
-        ctx.mediaFolder = *output;
-        ctx.mediaFolder.stripExtension("*");
+        ctx.mediaFolder = mediaFolderBeside(*output);
         if (prefs && (prefs->getVideoMedia(fileFormat, true) != 0 || prefs->getAudioMedia(fileFormat, true) != 0)) {
-          int status = ctx.mediaFolder.createFolder();
+          bool made = false;
+          int status = createMediaFolder(ctx.mediaFolder, &made);
           if (status != 0 || !ctx.mediaFolder.isWritable()) {
             plog(ctx.log, "** move output folder to Desktop (%d)\n", status);
-            ctx.mediaFolder = DFile(FolderDesktop, "", leafWithoutExtension(*output).c_str(), PathKindPosix);
-            ctx.mediaFolder.createFolder();
+            ctx.mediaFolder = desktopMediaFolder(*output);
+            createMediaFolder(ctx.mediaFolder, &made);
           }
+          if (made) madeFolder = ctx.mediaFolder;
         }
 
         if (writerFormat) {
@@ -305,6 +343,10 @@ int32_t runFcpExport(int32_t mode) {
           ctx.eventLog->clear();
         }
       }
+      // The event log joins the writer's files: renamed over its name when
+      // the export succeeded, else removed, with a media folder that this
+      // export made and left empty.
+      if (!ctx.settleOutputs() && !madeFolder.isEmpty()) madeFolder.remove();
 
       // 24. The model and the document go.
       plog(ctx.log, ">> cleanup...\n");

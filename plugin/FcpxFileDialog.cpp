@@ -25,6 +25,7 @@ bool FcpxFileDialog::saveFile(DFile* output, const char* proposedName) {
   Answer answer;
   if (!handler() || !handler()(request_, &answer) || answer.path.empty()) return false;
   flags_ = answer.flags;
+  replacing_ = answer.replacing;
   if (output) output->set(answer.path.c_str(), PathKindPosix);
   return true;
 }

@@ -31,6 +31,7 @@ class FcpxFileDialog {
   struct Answer {
     std::string path;  // POSIX path of the output file
     uint32_t flags = 0;
+    bool replacing = false;  // the user chose to replace an existing file
   };
   // False: the user cancelled.
   using Handler = std::function<bool(const Request&, Answer*)>;
@@ -48,9 +49,12 @@ class FcpxFileDialog {
   bool saveFile(DFile* output, const char* proposedName);
 
   uint32_t flags() const { return flags_; }
+  // Whether the user agreed to replace the files of that name.
+  bool replacing() const { return replacing_; }
 
  private:
   Request request_;
   std::string extraMessage_;
   uint32_t flags_ = 0;
+  bool replacing_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "share/Plog.h"
 #include "share/ResourceStrings.h"
@@ -81,11 +83,27 @@ bool BaseEventLog::write() {
   CStr templatePath(getTemplatePath());
   FILE* in = templatePath.isEmpty() ? nullptr : std::fopen(templatePath.getString(), "r");
   FILE* out = nullptr;
+  // The page is written as a part file beside its name, renamed over it
+  // when whole: by the set of the export's new files when there is one
+  // (with the export's other files, when it succeeds), else at once. A
+  // file or link of that name is never written through.
+  std::string target;
+  std::unique_ptr<PartFile> own;
+  PartFile* part = nullptr;
+  int partErr = 0;
   if (in) {
     if (m_output.isEmpty()) {
       plog(m_log, "** elog: template df ill defined\n");
     } else {
-      out = m_output.open("w");
+      target = m_output.posixPath();
+      if (m_outputs) {
+        part = m_outputs->create(target, &partErr);
+      } else {
+        own.reset(new PartFile(target));
+        partErr = own->open();
+        if (partErr == 0) part = own.get();
+      }
+      out = part ? part->stream() : nullptr;
       CStr leaf(out ? m_output.leafName(nullptr) : "NOT AVAIL");
       plog(m_log, "%s elog: '%s' %d entries\n", out ? "  " : "**", leaf.getString(),
            m_events.count());
@@ -97,8 +115,9 @@ bool BaseEventLog::write() {
     CStr hfs(m_output.hfsPath());
     plog(m_log, "** '%s'\n", hfs.getString());
     if (!in) plog(m_log, "** elog: T'%s' %s\n", templatePath.getString(), "NOT AVAIL");
+    if (partErr != 0) plog(m_log, "** elog: %s\n", std::strerror(partErr));
     if (in) std::fclose(in);
-    if (out) m_output.close(out);
+    if (m_outputs && part) m_outputs->discard(target);
     return false;
   }
 
@@ -109,6 +128,7 @@ bool BaseEventLog::write() {
     m_events.addTail(m_placeholder);
   }
 
+  m_stream = out;
   char line[1024];
   while (std::fgets(line, sizeof line, in)) {
     if (!beginsWith(line, "<!--BODY-->")) {
@@ -143,6 +163,14 @@ bool BaseEventLog::write() {
     m_placeholder = nullptr;
   }
   std::fclose(in);
-  m_output.close(out);
+  m_stream = nullptr;
+  const char* step = nullptr;
+  int rc = own ? own->commit(&step) : part->finish(&step);
+  if (rc != 0) {
+    CStr hfs(m_output.hfsPath());
+    plog(m_log, "** elog: '%s' not written: %s (%s)\n", hfs.getString(), std::strerror(rc), step ? step : "");
+    if (m_outputs) m_outputs->discard(target);
+    return false;
+  }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/PartFileSet.h"
 #include "share/DFile.h"
 #include "share/LogEvent.h"
 #include "share/RootObject.h"
@@ -36,7 +37,8 @@ class BaseEventLog : public RootObject {
   virtual void setMacroFile(const DFile& file) = 0;
   virtual const char* getTemplatePath();
   virtual DFile& getOutputFile() { return m_output; }
-  virtual FILE* getOutputStream() const { return m_output.getFile(); }
+  // The stream of the page while it is written (null otherwise).
+  virtual FILE* getOutputStream() const { return m_stream; }
   virtual const char* objectIdText(LogEvent* event);
 
   // frame + offset (clamped to 0 ... 4294967295) becomes the event's frame;
@@ -52,6 +54,9 @@ class BaseEventLog : public RootObject {
   void setAddAtHead(bool atHead) { m_addAtHead = atHead; }
   // The template to use instead of the one of resource string 17.
   void setTemplate(const DFile& file) { m_template = file; }
+  // The set of an export's new files that the page joins (committed with
+  // them); without one the page replaces its file as soon as it is whole.
+  void setOutputs(PartFileSet* outputs) { m_outputs = outputs; }
 
   // A frame count as the event log stores it: truncated toward zero and
   // kept within 0 ... 4294967295 (not-a-number gives 0).
@@ -69,4 +74,6 @@ class BaseEventLog : public RootObject {
   FILE* m_log;
   DFile m_template;
   LogEvent* m_placeholder;
+  PartFileSet* m_outputs = nullptr;
+  FILE* m_stream = nullptr;
 };

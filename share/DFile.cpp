@@ -13,6 +13,7 @@
 #include "platform/DocumentOpener.h"
 #include "platform/FinderInfo.h"
 #include "platform/MacErrors.h"
+#include "platform/PartFile.h"
 #include "platform/PathStyles.h"
 #include "platform/PlatformFolders.h"
 #include "share/Settings.h"
@@ -159,19 +160,6 @@ int statusOf(int result) {
 bool isDirectory(const std::string& p) {
   struct stat st;
   return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// rename(2) that never replaces an existing object: -48 when the new name
-// is taken.
-int renameNoReplace(const std::string& from, const std::string& to) {
-#ifdef RENAME_NOREPLACE
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return macErrorFromErrno(errno);
-#endif
-  // File systems without the no-replace rename: test first.
-  struct stat st;
-  if (lstat(to.c_str(), &st) == 0) return macDupFNErr;
-  return statusOf(::rename(from.c_str(), to.c_str()));
 }
 
 }  // namespace
@@ -663,8 +651,9 @@ int DFile::rename(const char* newName) {
   if (from.size() > 1 && from.back() == '/') from.pop_back();
   std::string parent = from.substr(0, from.rfind('/') + 1);
   std::string to = parent + name;
-  int status = renameNoReplace(from, to);
-  if (status != 0) return status;
+  // One step that fails when the name is taken (-48), never a test first.
+  int err = renameNoReplace(from, to);
+  if (err != 0) return macErrorFromErrno(err);
   // Only a rename that took place moves the stored path.
   if (m_kind == PathKindUrl) {
     m_path = dropTrailingSlash(posixToFileUrl(to)).c_str();
@@ -689,13 +678,11 @@ int DFile::createFolder() {
 
 bool DFile::setTypeCreator(uint32_t type, uint32_t creator) {
   if (type == 0 && creator == 0) return false;
-  FinderInfoResult r = platformSetFinderTypeCreator(convert(PathKindPosix, true), type, creator);
-  return r == FinderInfoDone || r == FinderInfoUnsupported;
+  return platformSetFinderTypeCreator(convert(PathKindPosix, true), type, creator) == FinderInfoDone;
 }
 
 bool DFile::setLabel(int colour) {
-  FinderInfoResult r = platformSetFinderLabel(convert(PathKindPosix, true), colour);
-  return r == FinderInfoDone || r == FinderInfoUnsupported;
+  return platformSetFinderLabel(convert(PathKindPosix, true), colour) == FinderInfoDone;
 }
 
 // ---------------------------------------------------------------------------

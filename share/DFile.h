@@ -111,6 +111,9 @@ class DFile {
   int makeQTDataRef(CStr* dataRef, uint32_t* dataRefType, int flags);
   int rename(const char* newName);
   int createFolder();
+  // The Finder information of the file: false when it was not written,
+  // also when the file system keeps no extended attributes (the caller
+  // says so in its log).
   bool setTypeCreator(uint32_t type, uint32_t creator);
   bool setLabel(int colour);
 

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "ProductSettings.h"
 #include "aaf/src/AafUtils.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpVersionInfo.h"
+#include "platform/PartFile.h"
 #include "platform/PathStyles.h"
 #include "sdk/aaf/AAFConstants.h"
 #include "share/DFile.h"
@@ -77,9 +79,11 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
   // An export that stops before its file is saved writes nothing (the
   // library writes the whole file when it saves): a failure, never a
   // success without its output.
+  FcpExportContext& c = context ? *context : FcpExportContext::instance();
   auto notWritten = [&] {
     plog(log, "** file '%s' not written: the export stopped\n", output->hfsPath());
     reportWarning(114, nullptr);
+    c.outputs.discard(output->posixPath());
   };
   aafProductVersion_t version{};
   aafCharacter versionText[41] = {};
@@ -92,6 +96,7 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
   }
 
   IAAFPluginManager* manager = nullptr;
+  std::string partPath;  // where the library writes the file
   try {
     if (LoadAafLibrary() != 0) {
       reportWarning(118, nullptr);
@@ -115,8 +120,19 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
     }
     ident.productVersion = &version;
 
-    if (output->exists()) output->remove();
-    AafWideText path(output->posixPath());
+    // The file is written under a part name beside the output (the library
+    // creates it when it saves); the export driver renames it over the
+    // output once the whole export has succeeded, so a file that is there
+    // now stays as it was until then, and for good when the export fails.
+    int reserveErr = 0;
+    PartFile* part = c.outputs.reserve(output->posixPath(), &reserveErr);
+    if (!part) {
+      plog(log, "** file '%s' open failure: %s\n", output->hfsPath(), std::strerror(reserveErr));
+      reportWarning(114, nullptr);
+      return;
+    }
+    partPath = part->path();
+    AafWideText path(partPath.c_str());
     const aafUID_t& kind = getSettingAaf4kBlockSize() ? kAAFFileKind_Aaf4KBinary : kAAFFileKind_Aaf512Binary;
     AAFRESULT result = AAFFileOpenNewModifyEx(path, &kind, 0, &ident, &file);
     if (result != 0 || !file) {
@@ -126,6 +142,7 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
         file = nullptr;
       }
       reportWarning(OpenFailureError(result), nullptr);
+      c.outputs.discard(output->posixPath());
       return;
     }
     plog(log, "opening file '%s' %d\n", output->hfsPath(), int(result));
@@ -181,8 +198,16 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
       manager->Release();
       manager = nullptr;
     }
-    output->setTypeCreator(fourCC('A', 'A', 'F', ' '), fourCC('R', 'i', 'm', 'Q'));
-    output->setLabel(getSettingAafColorLabel());
+    if (saved == 0) {
+      // The Finder information goes with the file when it is renamed.
+      DFile written(partPath.c_str(), PathKindPosix);
+      bool typed = written.setTypeCreator(fourCC('A', 'A', 'F', ' '), fourCC('R', 'i', 'm', 'Q'));
+      bool labelled = written.setLabel(getSettingAafColorLabel());
+      if (!typed || !labelled) {
+        plog(log, "** file '%s': no Finder type or label (the file system keeps no extended attributes)\n",
+             output->hfsPath());
+      }
+    }
     DFile copy(*output);
     FinishExport(context, &copy);
   } catch (...) {

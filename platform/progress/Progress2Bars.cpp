@@ -8,7 +8,8 @@ Progress2Bars::~Progress2Bars() { Progress2Bars::close(); }
 bool Progress2Bars::open(const char* title, bool show) {
   createWindow("Progress2Bars");
   if (window_) {
-    window_->hasSecondBar = true;
+    // The second bar appears once media moves it.
+    window_->hasSecondBar = second_ > 0;
     window_->second = second_;
   }
   setTitle(title);
@@ -21,7 +22,10 @@ bool Progress2Bars::setSecondValue(uint32_t value) {
   if (value > 100) value = 100;
   if (value == second_) return false;
   second_ = value;
-  if (window_) window_->second = value;
+  if (window_) {
+    window_->second = value;
+    if (value > 0) window_->hasSecondBar = true;
+  }
   idle(true, false);
   return true;
 }

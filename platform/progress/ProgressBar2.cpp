@@ -56,7 +56,14 @@ bool ProgressBar2::open(const char* title, bool show) {
 
 bool ProgressBar2::close() {
   closing_ = 1;
-  if (window_ && renderer_) renderer_->finish(*window_);
+  if (window_ && renderer_) {
+    // The last values set, also those the timer has not copied yet.
+    window_->bar = barValue_;
+    window_->detail = cachedDetail_;
+    window_->status = cachedStatus_;
+    window_->cancelled = cancelled_ != 0 || interruptRequested();
+    renderer_->finish(*window_);
+  }
   renderer_.reset();
   window_.reset();
   open_ = 0;

@@ -1,10 +1,14 @@
 #pragma once
 
 // Ctrl-C while an export runs: the first interrupt asks the export to stop
-// (the progress windows turn it into their cancelled flag at their next
-// event pumping); a second one ends the process at once with status 130.
+// (the export's cancel points read it, through the progress window when
+// there is one, directly when there is none); a second one removes every
+// part file the process is writing and ends it at once with status 130.
+// A terminate or hang-up signal (SIGTERM, SIGHUP) is taken as Ctrl-C is; a
+// file-size limit (SIGXFSZ) does not end the process: the write that
+// passes it fails, and the export with it.
 
-// Installs the SIGINT handler (the command-line host does this).
+// Installs the handlers (the command-line host does this first thing).
 void installInterruptHandler();
 // True once an interrupt was asked for.
 bool interruptRequested();
@@ -12,3 +16,9 @@ bool interruptRequested();
 void requestInterrupt();
 // Forgets an interrupt (tests, and a host that runs several exports).
 void clearInterrupt();
+
+// The lines a progress display keeps drawn on the terminal just above the
+// cursor: the handler clears them before its message, so that the display
+// starts anew below it and nothing stale is left.
+void setTerminalProgressLines(int lines);
+int terminalProgressLines();

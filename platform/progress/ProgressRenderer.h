@@ -12,7 +12,8 @@ struct ProgressWindowState {
   std::string rights;
   uint16_t bar = 0;          // bar units; the export's stage weights add up to 100
   uint32_t second = 0;       // second bar, per cent
-  bool hasSecondBar = false;
+  bool hasSecondBar = false;  // shown once the second bar has moved
+  bool cancelled = false;     // the user cancelled (the window closes)
 };
 
 // Draws progress windows; the window's timer and refresh calls hand it the
@@ -21,6 +22,7 @@ class ProgressRenderer {
  public:
   virtual ~ProgressRenderer() = default;
   virtual void draw(const ProgressWindowState& state, bool refresh) = 0;
-  // The window closes: the last state stays as it was last drawn.
+  // The window closes with its final state: drawn as it stands at the end,
+  // or cleared away when the user cancelled.
   virtual void finish(const ProgressWindowState& state) = 0;
 };

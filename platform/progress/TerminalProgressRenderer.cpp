@@ -4,6 +4,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/progress/ProgressInterrupt.h"
+
 namespace {
 
 double monotonicSeconds() {
@@ -69,10 +71,13 @@ int TerminalProgressRenderer::terminalWidth() const {
 void TerminalProgressRenderer::redrawLines(const ProgressWindowState& state) {
   int width = terminalWidth();
   // Back to the start of the first line drawn before, then each line anew.
-  if (linesShown_ > 0) std::fprintf(out_, "\r\033[%dA", linesShown_);
+  // (The interrupt handler clears the lines before its message; the count
+  // it leaves says where they are.)
+  int shown = terminalProgressLines();
+  if (shown > 0) std::fprintf(out_, "\r\033[%dA", shown);
   std::fprintf(out_, "\r\033[K%s\n\033[K%s\n", barLine(state, width).c_str(), statusLine(state, width).c_str());
-  linesShown_ = 2;
   std::fflush(out_);
+  setTerminalProgressLines(2);
 }
 
 void TerminalProgressRenderer::draw(const ProgressWindowState& state, bool) {
@@ -88,10 +93,28 @@ void TerminalProgressRenderer::draw(const ProgressWindowState& state, bool) {
   if (!state.status.empty()) text += (text.empty() ? "" : " - ") + state.status;
   if (text.empty() || text == lastPlain_) return;
   lastPlain_ = text;
-  std::fprintf(out_, "[%3d%%] %s\n", percentOf(state.bar), text.c_str());
+  lastPercent_ = percentOf(state.bar);
+  std::fprintf(out_, "[%3d%%] %s\n", lastPercent_, text.c_str());
   std::fflush(out_);
 }
 
 void TerminalProgressRenderer::finish(const ProgressWindowState& state) {
-  if (redraw_ && linesShown_ > 0) redrawLines(state);
+  if (redraw_) {
+    int shown = terminalProgressLines();
+    if (state.cancelled) {
+      // Nothing stale stays above the message that follows.
+      if (shown > 0) std::fprintf(out_, "\r\033[%dA\033[J", shown);
+    } else {
+      redrawLines(state);  // where the export ended (100 % when it is done)
+    }
+    std::fflush(out_);
+    setTerminalProgressLines(0);
+    return;
+  }
+  // Plain lines: one more when the bar moved since the last one, so that
+  // the log ends where the export ended.
+  if (state.cancelled || lastPlain_.empty() || percentOf(state.bar) == lastPercent_) return;
+  lastPercent_ = percentOf(state.bar);
+  std::fprintf(out_, "[%3d%%] %s\n", lastPercent_, lastPlain_.c_str());
+  std::fflush(out_);
 }

@@ -11,7 +11,10 @@
 // detail line; the status line with the second bar), at most once per
 // minInterval seconds, cut to the terminal's width.
 // Plain: one line each time the detail or status text changes, for logs
-// and pipes that cannot redraw.
+// and pipes that cannot redraw, and a last one at the end when the bar
+// moved since.
+// The second bar's part of the status line is drawn only once media moved
+// it; a cancelled window is cleared from the terminal when it closes.
 class TerminalProgressRenderer : public ProgressRenderer {
  public:
   TerminalProgressRenderer(FILE* out, bool redraw, double minInterval);
@@ -33,6 +36,6 @@ class TerminalProgressRenderer : public ProgressRenderer {
   bool redraw_;
   double minInterval_;
   double lastDraw_ = -1.0;
-  int linesShown_ = 0;
   std::string lastPlain_;
+  int lastPercent_ = -1;
 };

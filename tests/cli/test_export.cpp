@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "cli/VantrelCli.h"
+#include "model/FcpExportContext.h"
+#include "platform/PartFile.h"
 #include "platform/progress/ProgressInterrupt.h"
 #include "plugin/FcpWriterFactory.h"
 #include "tests/support/Golden.h"
@@ -291,6 +295,173 @@ TEST_F(CliExport, CancelDeletesTheOutput) {
   EXPECT_TRUE(contains(text, ">> aborted. 0 0x00000001\n"));
   EXPECT_TRUE(contains(r.err, "The export was cancelled"));
   EXPECT_TRUE(contains(RecordingExport::lastRun(), "handles: 0 made, 0 outstanding, 0 violations"));
+}
+
+// The recording writer with one of its calls failing as a library call
+// fails late in an export.
+FcpWriterRun failingRecorder(const std::string& operation, int32_t code) {
+  return [operation, code](FcpExportContext* ctx, DFile* output, FcpSequence* sequence, uint32_t opts) {
+    RecordingExport writer(RecordingExport::Format::Aaf, ctx, sequence, opts);
+    writer.failOn(operation, 1, code);
+    PartFile* part = ctx->outputs.create(output->posixPath());
+    writer.ExportSequence(ctx, output, sequence);
+    std::fputs(writer.text().c_str(), part->stream());
+    writer.FinishExport(ctx, output);
+  };
+}
+
+// The files in a folder whose names hold ".part-" (none may be left).
+std::vector<std::string> partFilesIn(const std::string& folder) {
+  std::vector<std::string> parts;
+  for (auto& e : std::filesystem::directory_iterator(folder)) {
+    std::string name = e.path().filename();
+    if (name.find(".part-") != std::string::npos) parts.push_back(name);
+  }
+  return parts;
+}
+
+TEST_F(CliExport, OverwriteKeepsTheOldFilesUntilTheExportSucceeds) {
+  FcpWriterRun recording = RecordingExport::runner(RecordingExport::Format::Aaf);
+  struct Case {
+    const char* name;
+    FcpWriterRun writer;
+    int status;
+    bool replaced;
+  } cases[] = {
+      {"cancelled",
+       [recording](FcpExportContext* c, DFile* o, FcpSequence* s, uint32_t opts) {
+         requestInterrupt();
+         recording(c, o, s, opts);
+       },
+       130, false},
+      {"libraryErrorLate", failingRecorder("SetPhysicalTrackNumber", int32_t(0x8012016D)), 1, false},
+      {"done", recording, 0, true},
+  };
+  for (const Case& c : cases) {
+    std::string folder = home_.file(c.name);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string out = folder + "/cut.aaf", page = folder + "/cut.html";
+    TempHome::writeFile(out, "old composition");
+    TempHome::writeFile(page, "old page");
+    setExportWriter(0, c.writer);
+    CliRun r = run({"export", kExample, "-o", out, "-q", "--overwrite"});
+    clearInterrupt();
+    EXPECT_EQ(r.status, c.status) << c.name << r.err;
+    if (c.replaced) {
+      EXPECT_TRUE(contains(TempHome::readFile(out), "CreateCompositionMob name='Two Clips'")) << c.name;
+      EXPECT_TRUE(contains(TempHome::readFile(page), "<html")) << c.name;
+    } else {
+      EXPECT_EQ(TempHome::readFile(out), "old composition") << c.name;
+      EXPECT_EQ(TempHome::readFile(page), "old page") << c.name;
+    }
+    EXPECT_TRUE(partFilesIn(folder).empty()) << c.name;
+  }
+  // Without an older output a failed export leaves nothing at all.
+  setExportWriter(0, failingRecorder("SetPhysicalTrackNumber", int32_t(0x8012016D)));
+  CliRun failed = run({"export", kExample, "-o", home_.file("fresh.aaf"), "-q"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(contains(failed.err, "(0:0x016d)")) << failed.err;
+  EXPECT_FALSE(TempHome::exists(home_.file("fresh.aaf")));
+  EXPECT_FALSE(TempHome::exists(home_.file("fresh.html")));
+  EXPECT_TRUE(contains(log(), "** unexpected err ")) << log();
+}
+
+TEST_F(CliExport, TheEventLogFollowsTheOutputsRules) {
+  // A page of that name is refused as the output is, and kept.
+  std::string page = home_.file("alone.html");
+  TempHome::writeFile(page, "someone's page");
+  CliRun refused = run({"export", kExample, "-o", home_.file("alone.aaf"), "-q"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(contains(refused.err, "alone.html' exists; add --overwrite to replace it")) << refused.err;
+  EXPECT_EQ(TempHome::readFile(page), "someone's page");
+  EXPECT_FALSE(TempHome::exists(home_.file("alone.aaf")));
+  // A page that is a link is replaced by the new page, never written
+  // through.
+  std::string victim = home_.file("victim.txt");
+  TempHome::writeFile(victim, "precious");
+  std::string linked = home_.file("linked.html");
+  ASSERT_EQ(symlink(victim.c_str(), linked.c_str()), 0);
+  CliRun replaced = run({"export", kExample, "-o", home_.file("linked.aaf"), "-q", "--overwrite"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(TempHome::readFile(victim), "precious");
+  struct stat st;
+  ASSERT_EQ(lstat(linked.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(contains(TempHome::readFile(linked), "<html"));
+}
+
+TEST_F(CliExport, CtrlCCancelsWithoutAProgressWindow) {
+  home_.writeSettings("<plainlogenable>true</plainlogenable><progressbarenable>false</progressbarenable>");
+  FcpWriterRun recording = RecordingExport::runner(RecordingExport::Format::Aaf);
+  setExportWriter(0, [recording](FcpExportContext* c, DFile* o, FcpSequence* s, uint32_t opts) {
+    EXPECT_EQ(c->progress, nullptr);
+    requestInterrupt();
+    recording(c, o, s, opts);
+  });
+  std::string out = home_.file("quiet.aaf");
+  CliRun r = run({"export", kExample, "-o", out});
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_FALSE(TempHome::exists(out));
+  EXPECT_TRUE(contains(log(), "**** user aborted.\n")) << log();
+}
+
+TEST_F(CliExport, ASecondCtrlCLeavesNoPartFile) {
+  std::string folder = home_.file("stopped");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  std::string out = folder + "/cut.aaf";
+  TempHome::writeFile(out, "old composition");
+  FcpWriterRun recording = RecordingExport::runner(RecordingExport::Format::Aaf);
+  setExportWriter(0, [recording](FcpExportContext* c, DFile* o, FcpSequence* s, uint32_t opts) {
+    // The writer is half-way through its file when both interrupts come.
+    PartFile* part = c->outputs.create(std::string(o->posixPath()));
+    std::fputs("half", part->stream());
+    std::fflush(part->stream());
+    raise(SIGINT);
+    raise(SIGINT);
+    recording(c, o, s, opts);
+  });
+  EXPECT_EXIT(
+      {
+        installInterruptHandler();
+        run({"export", kExample, "-o", out, "-q", "--overwrite"});
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(130), "");
+  EXPECT_TRUE(partFilesIn(folder).empty());
+  EXPECT_EQ(TempHome::readFile(out), "old composition");
+}
+
+TEST_F(CliExport, TheMediaFolderIsNeverTheOutput) {
+  // An output without an extension: the media folder gets " Media".
+  std::string out = home_.file("cut");
+  CliRun plain = run({"export", kExample, "-o", out, "-q", "--format", "aaf", "--audio-media", "create"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(stat((out + " Media").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  // Where the folder cannot be made beside the output, it goes to the
+  // Desktop, again under a name that is not the output's.
+  std::string desktop = home_.path() + "/Desktop";
+  ASSERT_EQ(mkdir(desktop.c_str(), 0755), 0);
+  std::string blocked = home_.file("blocked");
+  TempHome::writeFile(blocked, "a file where the folder would go");
+  CliRun moved = run({"export", kExample, "-o", blocked + ".aaf", "-q", "--audio-media", "create"});
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  ASSERT_EQ(stat((desktop + "/blocked").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  std::string onDesktop = desktop + "/edge";
+  CliRun same = run({"export", kExample, "-o", onDesktop, "-q", "--format", "aaf", "--audio-media", "create"});
+  EXPECT_EQ(same.status, 0) << same.err;
+  ASSERT_EQ(stat(onDesktop.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(TempHome::exists(onDesktop + " Media"));
+  // A failed export takes away the empty media folder it made.
+  setExportWriter(0, failingRecorder("SetPhysicalTrackNumber", int32_t(0x8012016D)));
+  CliRun failed = run({"export", kExample, "-o", home_.file("failed.aaf"), "-q", "--audio-media", "create"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_FALSE(TempHome::exists(home_.file("failed")));
 }
 
 TEST_F(CliExport, DesktopCopyNeverReplacesAFile) {

@@ -208,7 +208,7 @@ struct FinishCase {
   bool aborted;
   int32_t firstError;
   bool sourceClip;
-  bool keeps;       // the output is still there
+  bool committed;  // the new output took the old one's place
   uint32_t warnings;
 };
 
@@ -218,16 +218,24 @@ TEST_P(Finish, EndOfExportChecks) {
   const FinishCase& c = GetParam();
   TempHome home;
   std::string path = home.file("out.aaf");
-  TempHome::writeFile(path, "data");
+  TempHome::writeFile(path, "old");
   DFile output(path.c_str(), PathKindPosix);
   FcpExportContext& ctx = FcpExportContext::instance();
+  // The new output, written beside the old one as the writers write it.
+  PartFile* part = ctx.outputs.create(path);
+  ASSERT_NE(part, nullptr);
+  std::string partPath = part->path();
+  TempHome::writeFile(partPath, "new");
   TestLog log;
   RecordingExport writer(RecordingExport::Format::Omf, &ctx, nullptr, 0);
   ctx.aborted = c.aborted ? 1 : 0;
   ctx.record.firstError = c.firstError;
   if (c.sourceClip) writer.countSourceClip();
   writer.FinishExport(&ctx, &output);
-  EXPECT_EQ(TempHome::exists(path), c.keeps);
+  // A cancelled or failed export leaves the old file as it was.
+  EXPECT_EQ(TempHome::readFile(path), c.committed ? "new" : "old");
+  EXPECT_FALSE(TempHome::exists(partPath));
+  EXPECT_EQ(ctx.outputs.size(), 0u);
   EXPECT_EQ(ctx.record.warnings, c.warnings);
   EXPECT_EQ(ctx.record.firstError, c.firstError);
   EXPECT_EQ(progress_->barValue(), 100);  // stage 4 at 100 per cent

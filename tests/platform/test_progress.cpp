@@ -164,6 +164,33 @@ TEST(ProgressDisplay, TerminalRedrawsTwoLines) {
   EXPECT_EQ(frame, "\r\033[K 55% [###########.........] Writing media...\n\033[K     [####......]  40%\n");
 }
 
+TEST(ProgressDisplay, TheLastDrawingShowsWhereTheExportEnded) {
+  auto steps = [](Progress2Bars& bar) {
+    bar.setDetail("Writing the AAF composition...", true);
+    bar.setStatus("Harbour", true);
+    bar.setStageProgress(4, 60);
+    bar.setStageProgress(4, 100);  // the texts stay: no plain line of its own
+  };
+  std::string plain = render(ProgressDisplayMode::Plain, steps);
+  EXPECT_EQ(plain.substr(plain.rfind("\n[") + 1), "[100%] Writing the AAF composition... - Harbour\n") << plain;
+  std::string terminal = render(ProgressDisplayMode::Terminal, steps);
+  std::string frame = terminal.substr(terminal.rfind("\r\033[K"));
+  // No media moved the second bar: it is not drawn.
+  EXPECT_EQ(frame, "\r\033[K100% [####################] Writing the AAF composition...\n\033[K      Harbour\n");
+  EXPECT_EQ(terminalProgressLines(), 0);
+}
+
+TEST(ProgressDisplay, ACancelledWindowIsClearedAway) {
+  auto steps = [](Progress2Bars& bar) {
+    bar.setDetail("Writing video tracks...", true);
+    bar.setCancelled(true);
+  };
+  std::string terminal = render(ProgressDisplayMode::Terminal, steps);
+  EXPECT_EQ(terminal.substr(terminal.size() - 8), "\r\033[2A\033[J") << terminal;
+  std::string plain = render(ProgressDisplayMode::Plain, steps);
+  EXPECT_EQ(plain, "[  0%] Writing video tracks...\n");
+}
+
 TEST(ProgressDisplay, LinesFitTheTerminal) {
   ProgressWindowState s;
   s.bar = 55;

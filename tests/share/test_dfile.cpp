@@ -368,11 +368,14 @@ TEST(DFile, FinderInfoWrittenAndReadBack) {
   TempHome::writeFile(home.file("m.wav"), "x");
   DFile f(home.file("m.wav").c_str(), PathKindPosix);
   EXPECT_FALSE(f.setTypeCreator(0, 0));
-  ASSERT_TRUE(f.setTypeCreator(0x57415645u, 0x52696d51u));  // 'WAVE', 'RimQ'
   uint8_t probe[32];
   if (platformReadFinderInfo(home.file("m.wav"), probe) == FinderInfoUnsupported) {
+    // A file system without extended attributes: the caller is told.
+    EXPECT_FALSE(f.setTypeCreator(0x57415645u, 0x52696d51u));
+    EXPECT_FALSE(f.setLabel(2));
     GTEST_SKIP() << "no extended attributes here";
   }
+  ASSERT_TRUE(f.setTypeCreator(0x57415645u, 0x52696d51u));  // 'WAVE', 'RimQ'
   ASSERT_TRUE(f.setLabel(5));
   ASSERT_TRUE(f.setLabel(2));  // replaces the label, never ORs it into the old one
   uint32_t type = 0, creator = 0;

@@ -157,7 +157,12 @@ std::string RecordingExport::balance() const {
 FcpWriterRun RecordingExport::runner(Format format) {
   return [format](FcpExportContext* ctx, DFile* output, FcpSequence* sequence, uint32_t opts) {
     RecordingExport writer(format, ctx, sequence, opts);
-    FILE* file = output ? std::fopen(output->posixPath(), "w") : nullptr;
+    // Written as the writers write their files: a part file beside the
+    // output, which the export driver renames over it when the export
+    // succeeded.
+    FcpExportContext& c = ctx ? *ctx : FcpExportContext::instance();
+    PartFile* part = output ? c.outputs.create(output->posixPath()) : nullptr;
+    FILE* file = part ? part->stream() : nullptr;
     if (!file) {
       writer.reportWarning(114, output ? output->posixPath() : "");
     } else {
@@ -167,7 +172,7 @@ FcpWriterRun RecordingExport::runner(Format format) {
       for (const std::string& o : writer.outstanding()) text += "outstanding: " + o + "\n";
       text += writer.balance() + "\n";
       std::fputs(text.c_str(), file);
-      std::fclose(file);
+      if (part->finish() != 0) writer.reportWarning(114, output->posixPath());
       lastRunText() = text;
     }
     writer.FinishExport(ctx, output);

@@ -242,8 +242,9 @@ TEST_F(AafExport, AFailedSaveLeavesNoFileThatLooksComplete) {
     }
   };
   exportTo(path);
+  // The file is saved beside its name, and cannot be renamed into place.
   EXPECT_EQ(record().firstError, 114);
-  EXPECT_EQ(log.count("' save failure 0x"), 1);
+  EXPECT_EQ(log.count("' not written: Is a directory (rename)"), 1) << log.text();
   std::vector<std::string> left;
   for (auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"blocked.aaf"});  // the folder only: no partial file

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "sdk/aaf/cfb/CfbUpperCaseTable.h"
-#include "sdk/aaf/cfb/PartFile.h"
+#include "platform/PartFile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "sdk/aaf/AAFResult.h"
-#include "sdk/aaf/cfb/PartFile.h"
+#include "platform/PartFile.h"
 #include "sdk/aaf/gen/AAFModelIds.h"
 #include "sdk/aaf/impl/ImplClassDef.h"
 #include "sdk/aaf/impl/ImplHeader.h"
