@@ -24,6 +24,7 @@
 #include "model/FcpFillClip.h"
 #include "model/FcpMatteClip.h"
 #include "model/FcpRenderClip.h"
+#include "model/FcpSequence.h"
 #include "model/FcpSubClip.h"
 #include "model/FcpTextClip.h"
 #include "model/FcpXmlAccess.h"
@@ -53,8 +54,7 @@ bool writesNothing(FcpBaseClip* clip) {
 bool endIsFixed(FcpBaseClip* clip) {
   FcpSubClip* sub = dynamic_cast<FcpSubClip*>(clip);
   if (!sub || sub->collapsedClip()) return false;
-  uint32_t options = FcpExportContext::instance().options;
-  return (options & OptOmf) || ((options & OptAaf) && (options & OptAvidEffects));
+  return FcpSequence::writesNestsInPlace(FcpExportContext::instance().options);
 }
 
 // The clip ends earlier by whole frames: its record end, its source out
@@ -122,8 +122,7 @@ void FcpClipList::addItem(TarnNode* item) {
     }
     case ItemKindNested: {
       bool audio = hasMediaType(2);
-      bool cannotNest = (options & OptOmf) || ((options & OptAaf) && (options & OptAvidEffects)) ||
-                        (options & OptAudioMedia);
+      bool cannotNest = FcpSequence::writesNestsInPlace(options) || (options & OptAudioMedia);
       if (audio && cannotNest) {
         int32_t channel = 0;
         GetXmlValue(item, &channel, XmlTypeInt, "sourcetrack[mediatype = 'audio']/trackindex");

@@ -20,7 +20,10 @@ FcpFileClip* makeDummyClip(int mediaType, FcpSequence* sequence, const char* nam
     sequence->frameSize(&width, &height);
     timebase = sequence->timebase();
   }
-  FcpFileClip* clip = new FcpFileClip(name, in, out, &tc, timebase, width, height, parent ? parent : sequence);
+  // The dummy media is made for the range alone: its first frame is the
+  // range's first (the timecode says where that lies), so the clip plays it
+  // from 0.
+  FcpFileClip* clip = new FcpFileClip(name, 0.0, out - in, &tc, timebase, width, height, parent ? parent : sequence);
   clip->setSourceChannel(channel);
   if (mediaType == 1) {
     clip->setChannelCount(1, 1);

@@ -63,7 +63,7 @@ FcpSequence::FcpSequence(TarnNode* xmlNode, bool topLevel, FcpPlugin* parent)
       } else {
         sequenceNode_ = found->sequenceNode_;
         element_ = found->sequenceNode_;
-        if ((found->flags & kDummyMedia) == 0) {
+        if ((found->flags & kDummyMedia) == 0 && !writesNestsInPlace(exportOptions())) {
           flags |= kRepeat;
           firstInstance_ = found;
           found->repeats_.addTail(this);
@@ -177,6 +177,16 @@ void FcpSequence::cutTopLevelInOut() {
 // keep it as they give it.
 void FcpSequence::coverItems() {
   if (flags & kInOutCut) return;
+  double furthest = furthestItem();
+  if (!(furthest > durationFrames_)) return;
+  plog(log, "?? duration %ld of '%s' ends before its items, which reach %ld: the composition covers them\n",
+       static_cast<long>(durationFrames_), name(), static_cast<long>(furthest));
+  durationFrames_ = furthest;
+}
+
+// The end of the furthest item of the media's tracks (0 without media).
+double FcpSequence::furthestItem() {
+  if (!media_) return 0.0;
   double furthest = 0.0;
   for (FcpTrack* track : {media_->video() ? media_->video()->track() : nullptr,
                           media_->audio() ? media_->audio()->track() : nullptr}) {
@@ -184,17 +194,55 @@ void FcpSequence::coverItems() {
     double end = track->furthestEnd();
     if (end > furthest) furthest = end;
   }
-  if (!(furthest > durationFrames_)) return;
-  plog(log, "?? duration %ld of '%s' ends before its items, which reach %ld: the composition covers them\n",
-       static_cast<long>(durationFrames_), name(), static_cast<long>(furthest));
-  durationFrames_ = furthest;
+  return furthest;
+}
+
+bool FcpSequence::writesNestsInPlace(uint32_t options) {
+  return (options & OptOmf) || ((options & OptAaf) && (options & OptAvidEffects));
+}
+
+// How far the tracks are filled (the offset every phase hands the media).
+// The top level: its duration. A nest written in place: the use's length.
+// A nest written as a composition of its own: the nest's duration, the
+// furthest of its items, and the furthest frame any use plays, so that
+// every use's source clip lies inside the composition's slots.
+double FcpSequence::walkLength(uint32_t options) {
+  double length = duration(timebase_);
+  if (isTopLevel() || writesNestsInPlace(options)) return length;
+  double used = (inPoint_ > 0 ? inPoint_ : 0.0) + length;
+  if (used > length) length = used;
+  if (durationFrames_ > length) length = durationFrames_;
+  double furthest = furthestItem();
+  if (furthest > length) length = furthest;
+  for (void* data = repeats_.getFirst(); data; data = repeats_.getNext()) {
+    FcpSequence* repeat = static_cast<FcpSequence*>(data);
+    double end = (repeat->inPoint_ > 0 ? repeat->inPoint_ : 0.0) + repeat->duration(timebase_);
+    if (end > length) length = end;
+  }
+  return length;
 }
 
 void FcpSequence::replaceEditedNestedMedia() {
   uint32_t options = exportOptions();
-  bool avidTarget = (options & OptOmf) || ((options & OptAaf) && (options & OptAvidEffects));
-  if (!avidTarget || media_->hasFlag(0x400000, nullptr)) return;
-  if (!(inPoint_ >= 0 && outPoint_ >= 0 && outPoint_ - inPoint_ < durationFrames_)) return;
+  if (!writesNestsInPlace(options) || media_->hasFlag(0x400000, nullptr)) return;
+  bool partial = inPoint_ >= 0 && outPoint_ >= 0 && outPoint_ - inPoint_ < durationFrames_;
+  // Written in place, the nest plays from its first frame for as long as
+  // its items run: a use that starts later, or ends before the items do,
+  // cannot be written that way either (its segment would show other frames,
+  // or run longer than the use and move everything after it).
+  double length = duration(timebase_);
+  double from = inPoint_ > 0 ? inPoint_ : 0.0;
+  bool cut = length > 0 && (from > 0 || furthestItem() > length);
+  if (!partial && !cut) return;
+  if (!partial) {
+    // The range the use plays, when its points leave it open.
+    if (!(inPoint_ >= 0 && outPoint_ >= 0)) {
+      inPoint_ = from;
+      outPoint_ = from + length;
+    }
+    plog(log, "** '%s' plays %ld,%ld of a nest whose items reach %ld\n", name(), static_cast<long>(from),
+         static_cast<long>(from + length), static_cast<long>(furthestItem()));
+  }
 
   flags |= kDummyMedia;
   reportWarning(313, nullptr);
@@ -267,7 +315,7 @@ int FcpSequence::dump(FILE* file, int depth, int level) {
 }
 
 int FcpSequence::exportPhase(FcpBaseExport* w, int phase, void* argument, double offset) {
-  double length = duration(timebase_);
+  double length = walkLength(w ? w->options : exportOptions());
   // A repeat walks nothing of the media it shares: the first instance does.
   FcpMedia* walked = isRepeat() ? nullptr : media_;
   FcpExportContext& context = FcpExportContext::instance();
@@ -291,7 +339,7 @@ int FcpSequence::exportPhase(FcpBaseExport* w, int phase, void* argument, double
       }
       if (walked) walked->exportPhase(w, 11, this, length);
       if (context.markers && !context.markers->sort(&markerBefore)) plog(log, "** mkr sort failure\n");
-      if (!isTopLevel() && !((w->options & OptAaf) && (w->options & OptFcpEffects))) {
+      if (!isTopLevel() && writesNestsInPlace(w->options)) {
         plog(log, "   -- end of sequence '%s'\n", name());
         return FcpBaseClip::exportPhase(w, phase, argument, offset);
       }

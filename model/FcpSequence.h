@@ -20,11 +20,21 @@ class FcpxMarker;
 // phase 11 it creates the composition mob, its timecode track and one
 // timeline slot per composition track that its tracks registered.
 //
-// A nested sequence used more than once is built fully the first time; later
-// instances ("repeats") share the first instance's media and composition
-// without owning them. A repeat that must give up the shared media only drops
-// its own reference, and when the first instance goes away its repeats
-// forget it, so nothing points at freed media.
+// A nested sequence is written in one of two forms. AAF outside the
+// Avid-compatible effect mode writes it once, as a composition of its own
+// that covers the nest and every range its uses play, and each use refers to
+// it with a source clip. OMF and Avid-compatible AAF write each use in
+// place, as the nest's own segments: such a use can only play the nest from
+// its first frame for as long as the nest's items run, so any other use
+// becomes dummy media of the use's range.
+//
+// In the composition form a nested sequence used more than once is built
+// fully the first time; later instances ("repeats") share the first
+// instance's media and composition without owning them. A repeat that must
+// give up the shared media only drops its own reference, and when the first
+// instance goes away its repeats forget it, so nothing points at freed
+// media. In the in-place form every use is built on its own, since a
+// segment can be written in one place only.
 class FcpSequence : public FcpBaseClip {
  public:
   // Flag bits.
@@ -92,11 +102,16 @@ class FcpSequence : public FcpBaseClip {
 
   // The dump name of a pixel-aspect kind ("SQUARE", "D1 NTSC", ...).
   static const char* pixelAspectName(int kind);
+  // Whether the export writes nested sequences in place (OMF, and AAF in the
+  // Avid-compatible effect mode) rather than as compositions of their own.
+  static bool writesNestsInPlace(uint32_t options);
 
  private:
   void readSequenceElement();
   void cutTopLevelInOut();
   void coverItems();
+  double furthestItem();
+  double walkLength(uint32_t options);
   void replaceEditedNestedMedia();
   void buildMarkers();
   void exportComposition(FcpBaseExport* writer);

@@ -29,8 +29,7 @@ FcpSubClip::FcpSubClip(TarnNode* xmlNode, FcpPlugin* parent) : FcpFileClip(xmlNo
     nestedSequence_->flags |= FcpSequence::kInSubClip;
   }
 
-  bool avidTarget = (options & OptOmf) || ((options & OptAaf) && (options & OptAvidEffects));
-  if ((flags & kSpeedEffect) && avidTarget) {
+  if ((flags & kSpeedEffect) && FcpSequence::writesNestsInPlace(options)) {
     plog(log, "** speed effect discovered on nested sequence (not allowed on Avid SUBMASTER)\n");
     reportWarning(112, nullptr);
   }
@@ -157,7 +156,10 @@ int FcpSubClip::exportPhase(FcpBaseExport* w, int phase, void* argument, double 
   CompositionRecord* composition = static_cast<CompositionRecord*>(argument);
   int64_t frames = static_cast<int64_t>(duration(w->sequenceTimebase));
   uint32_t options = w->options;
-  if (!nestedSequence_->isRepeat() && (options & OptAaf) && (options & OptFcpEffects) && !collapsedClip_) {
+  // A nest written as a composition of its own gets it here, once (its
+  // repeats refer to the same one).
+  bool inPlace = FcpSequence::writesNestsInPlace(options);
+  if (!nestedSequence_->isRepeat() && (options & OptAaf) && !inPlace && !collapsedClip_) {
     reportUnexpectedError(w->CreateCompositionMob(name(), nestedSequence_->compositionMobHandle(),
                                                   nestedSequence_->isTopLevel(), 22, 0),
                           nullptr);
@@ -170,8 +172,7 @@ int FcpSubClip::exportPhase(FcpBaseExport* w, int phase, void* argument, double 
   if (collapsedClip_) return collapsedClip_->exportPhase(w, 11, argument, static_cast<double>(frames));
 
   bool videoPart = w->currentDataKind == w->videoDataKind;
-  bool avidTarget = (options & OptOmf) || ((options & OptAaf) && (options & OptAvidEffects));
-  if (!avidTarget) {
+  if (!inPlace) {
     FcpSourceRef ref;
     ref.slotId = static_cast<uint32_t>(sourceChannel + 2);
     ref.start = static_cast<int64_t>(getIn());

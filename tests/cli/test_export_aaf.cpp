@@ -91,3 +91,33 @@ TEST(CliExportAaf, TransitionsExportWithTheirEffects) {
   EXPECT_EQ(count("unexpected err"), 0) << log;
   EXPECT_EQ(count("   smpte 2 (0, 30, -9999) to dissolve [380]\n"), 1) << log;
 }
+
+// A nested sequence used many times, with a nest inside a nest, in the
+// default (Avid-compatible) mode and in the edit protocol: the export ends
+// with status 0, no writer call fails, and the file reads back with every
+// source clip inside the slot it names.
+TEST(CliExportAaf, ARepeatedNestExportsWithoutAnError) {
+  for (const char* effects : {"avid", "protocol"}) {
+    SCOPED_TRACE(effects);
+    TempHome home;
+    std::string output = home.file("multicam.aaf");
+    VantrelCliOptions options;
+    options.installSignalHandler = false;
+    fflush(stderr);
+    int status = vantrelMain({"export", std::string(VANTREL_FIXTURES) + "/xmeml/multicam-repeat.xml", "-o", output,
+                              "--effects", effects, "--quiet"},
+                             options);
+    clearInterrupt();
+    resetSettingsToDefaults();
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(TempHome::exists(output));
+    int read = -1;
+    std::string log = run("/usr/bin/python3 '" + std::string(VANTREL_TOOLS) + "/plog_read.py' '" +
+                              home.file("state/Tarnwick/Logs/Vantrel FCP.log") + "'",
+                          &read);
+    EXPECT_EQ(log.find("unexpected err"), std::string::npos) << log;
+    std::string bounds = run("/usr/bin/python3 '" + std::string(VANTREL_TOOLS) + "/aafcheck.py' bounds '" + output + "'",
+                             &read);
+    EXPECT_EQ(read, 0) << bounds;
+  }
+}

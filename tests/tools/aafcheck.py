@@ -6,6 +6,8 @@ Usage:
   aafcheck.py chains FILE    every source clip of the compositions followed to its media
   aafcheck.py locators FILE  the paths the file's locators name
   aafcheck.py transitions FILE  the transitions of the compositions and the sequences they stand in
+  aafcheck.py edits FILE    every track of the top-level composition, piece by piece, down to its media
+  aafcheck.py bounds FILE   every source clip inside the slot it names, every segment as long as its parts
   aafcheck.py all FILE       the file's sector size, then slots, chains, transitions and locators
                              (one reading)
 
@@ -56,6 +58,28 @@ and one "error: ..." line per broken rule (exit status 1 when there is one).
 locators: the URLString of every NetworkLocator of the file, one line each (sorted, each once),
 as the path it names: a "file://" URL with an empty or "localhost" host gives its percent-decoded
 path in Unicode composed form (NFC); any other text is printed as "not a file URL: TEXT".
+
+edits: every track of the top-level composition as the receiving system plays it, one line per piece in
+record order:
+  edit TRACK AT LENGTH WHAT
+TRACK is the slot id, with ".N" for layer N of a NestedScope; AT and LENGTH are in edit units of the
+top-level composition. WHAT is "filler", "scoperef", "transition", "zero" (a source clip that names no
+mob), "clip 'NAME' slot=S start=X" (a source clip of a master mob, X its first frame), "nest 'NAME'
+slot=S start=X" (a source clip of a composition mob), "op 'NAME'" (an operation group), or "missing"
+(a source clip whose mob or slot is not in the file). What a nest or an operation group holds follows
+it over the same record range, its TRACK extended by "/" and the nested slot id (and layer), or by
+"/in.N" for the N-th input segment of the group: so every piece down to the frames of a master mob
+shows where it plays, how long, and from which frame.
+
+bounds: every SourceClip of every mob whose SourceID is not the zero mob id must lie inside the slot it
+references: StartTime >= 0 and StartTime + Length <= that slot's length, both counted in the referenced
+slot's edit rate; a slot with no length (a timecode or an event slot, or a segment without a Length)
+bounds nothing. In every composition mob every Sequence must be as long as its components (segments
+minus transitions), every layer of a NestedScope and every input of an OperationGroup as long as the
+scope or the group, and every Picture and Sound slot of the top-level composition as long as its
+Timecode slot (or, without one, as the longest of them). Prints
+  bounds clips=N sequences=S
+and one "error: ..." line per violation (exit status 1 when there is one).
 
 all: "sector N" (the compound file's sector size), the slots lines, the chains lines, and one
 "locator PATH" line per locator path; exit status as for chains.
@@ -195,11 +219,10 @@ def chains(doc, need_locator):
 
     def follow(clip):
         p = props(clip)
-        sid = p.get("SourceID")
-        if not sid or sid == ZERO_MOB:
+        sid, mob = named_mob(clip, by_id)
+        if sid is None:
             return
         counts["clips"] += 1
-        mob = by_id.get(sid)
         if mob is None:
             counts["unresolved"] += 1
             errors.append("source clip names no mob of the file: %s" % sid)
@@ -211,11 +234,11 @@ def chains(doc, need_locator):
             errors.append("source clip of a composition names a %s, not a master mob" % mob["class"])
             return
         counts["master"] += 1
-        slot = [s for s in props(mob).get("Slots") or [] if props(s).get("SlotID") == p.get("SourceMobSlotID")]
-        if not slot:
+        slot = find_slot(mob, p.get("SourceMobSlotID"))
+        if slot is None:
             errors.append("master mob %r has no slot %s" % (props(mob).get("Name"), p.get("SourceMobSlotID")))
             return
-        inner = first_clip(props(slot[0]).get("Segment"))
+        inner = first_clip(props(slot).get("Segment"))
         if inner is None:
             errors.append("slot %s of master mob %r holds no source clip" % (p.get("SourceMobSlotID"),
                                                                             props(mob).get("Name")))
@@ -395,9 +418,201 @@ def locators_of(doc):
     return sorted(found)
 
 
+def rate_of(slot):
+    rate = props(slot).get("EditRate") or [1, 1]
+    return rate[0], rate[1] or 1
+
+
+def named_mob(clip, by_id):
+    """The mob id a source clip names (None for the zero mob id) and that mob (None when not in the file)."""
+    sid = props(clip).get("SourceID")
+    if not sid or sid == ZERO_MOB:
+        return None, None
+    return sid, by_id.get(sid)
+
+
+def find_slot(mob, slot_id):
+    for slot in props(mob).get("Slots") or []:
+        if props(slot).get("SlotID") == slot_id:
+            return slot
+    return None
+
+
+def segment_parts(segment):
+    """(position, component) of each component of a Sequence; a transition stands back by its length."""
+    position = 0
+    parts = []
+    for c in props(segment).get("Components") or []:
+        length = props(c).get("Length", 0)
+        if c["class"] == "Transition":
+            position -= length
+            parts.append((position, c))
+            continue
+        parts.append((position, c))
+        position += length
+    return parts
+
+
+def edits(doc):
+    mobs = mobs_of(doc)
+    by_id = {props(m).get("MobID"): m for m in mobs}
+    comp = top_composition(mobs)
+    if comp is None:
+        print("error: no top-level composition mob")
+        return 1
+
+    def piece(track, at, length, what):
+        print("edit %s %d %d %s" % (track, at, length, what))
+
+    def show(track, segment, at, start, length, depth):
+        """The pieces of segment over its range start .. start+length, playing from record position at."""
+        if segment is None or length <= 0 or depth > 16:
+            return
+        kind = segment["class"]
+        p = props(segment)
+        if kind == "Sequence":
+            for position, c in segment_parts(segment):
+                clen = props(c).get("Length", 0)
+                lo, hi = max(position, start), min(position + clen, start + length)
+                if c["class"] == "Transition":
+                    if lo < hi or clen == 0:
+                        piece(track, at + lo - start, hi - lo, "transition")
+                    continue
+                if lo < hi:
+                    show(track, c, at + lo - start, lo - position, hi - lo, depth)
+            return
+        if kind == "NestedScope":
+            layers = p.get("Slots") or []
+            for i, layer in enumerate(layers):
+                show("%s.%d" % (track, i + 1) if len(layers) > 1 else track, layer, at, start, length, depth)
+            return
+        if kind == "Filler":
+            piece(track, at, length, "filler")
+            return
+        if kind == "ScopeReference":
+            piece(track, at, length, "scoperef")
+            return
+        if kind == "OperationGroup":
+            op = (p.get("Operation") or {}).get("target") or "?"
+            piece(track, at, length, "op %r" % op.split(" (")[-1].rstrip(")"))
+            for i, inp in enumerate(p.get("InputSegments") or []):
+                show("%s/in.%d" % (track, i + 1), inp, at, start, length, depth + 1)
+            return
+        if kind == "SourceClip":
+            sid, mob = named_mob(segment, by_id)
+            if sid is None:
+                piece(track, at, length, "zero")
+                return
+            slot = find_slot(mob, p.get("SourceMobSlotID")) if mob else None
+            if slot is None:
+                piece(track, at, length, "missing")
+                return
+            first = p.get("StartTime", 0) + start
+            name = props(mob).get("Name")
+            if mob["class"] == "CompositionMob":
+                piece(track, at, length, "nest %r slot=%d start=%d" % (name, p.get("SourceMobSlotID"), first))
+                show("%s/%d" % (track, p.get("SourceMobSlotID")), props(slot).get("Segment"), at, first, length,
+                     depth + 1)
+                return
+            piece(track, at, length, "%s %r slot=%d start=%d" % ("clip" if mob["class"] == "MasterMob" else
+                                                                 "source", name, p.get("SourceMobSlotID"), first))
+            return
+        piece(track, at, length, kind)
+
+    for slot in props(comp).get("Slots") or []:
+        if slot["class"] != "TimelineMobSlot":
+            continue
+        segment = props(slot).get("Segment")
+        if data_kind(segment) not in ("Picture", "Sound"):
+            continue
+        show(str(props(slot).get("SlotID")), segment, 0, 0, props(segment).get("Length", 0), 0)
+    return 0
+
+
+def bounds(doc):
+    mobs = mobs_of(doc)
+    by_id = {props(m).get("MobID"): m for m in mobs}
+    errors = []
+    counts = {"clips": 0, "sequences": 0}
+
+    def check_clip(where, clip, rate):
+        p = props(clip)
+        sid, mob = named_mob(clip, by_id)
+        if sid is None:
+            return
+        counts["clips"] += 1
+        slot = find_slot(mob, p.get("SourceMobSlotID")) if mob else None
+        if slot is None:
+            return  # the chains report names it
+        limit = props(props(slot).get("Segment")).get("Length")
+        if limit is None or data_kind(props(slot).get("Segment")) in ("Timecode", "DescriptiveMetadata"):
+            return
+        start, length = p.get("StartTime", 0), p.get("Length", 0)
+        # Both counted in the referenced slot's edit units.
+        theirs = rate_of(slot)
+        scale = (theirs[0] * rate[1]) / float(theirs[1] * rate[0])
+        end = start + length * scale
+        if start < 0 or end > limit + 1e-6:
+            errors.append("%s: source clip %d+%d%s outside slot %s of %s %r, %d long" %
+                          (where, start, length, "" if scale == 1 else " (%g there)" % (length * scale),
+                           p.get("SourceMobSlotID"), mob["class"], props(mob).get("Name"), limit))
+
+    def check_parts(where, obj):
+        kind = obj["class"]
+        p = props(obj)
+        length = p.get("Length")
+        if kind == "Sequence":
+            counts["sequences"] += 1
+            total = 0
+            for c in p.get("Components") or []:
+                total += -props(c).get("Length", 0) if c["class"] == "Transition" else props(c).get("Length", 0)
+            if length != total:
+                errors.append("%s: sequence of %s whose components add up to %d" % (where, length, total))
+        elif kind == "NestedScope":
+            for i, layer in enumerate(p.get("Slots") or []):
+                if props(layer).get("Length") != length:
+                    errors.append("%s: layer %d of a nested scope of %s is %s long" %
+                                  (where, i + 1, length, props(layer).get("Length")))
+        elif kind == "OperationGroup":
+            for i, inp in enumerate(p.get("InputSegments") or []):
+                if props(inp).get("Length") != length:
+                    errors.append("%s: input %d of an operation group of %s is %s long" %
+                                  (where, i + 1, length, props(inp).get("Length")))
+
+    for mob in mobs:
+        for slot in props(mob).get("Slots") or []:
+            where = "%s %r slot %s" % (mob["class"], props(mob).get("Name"), props(slot).get("SlotID"))
+            rate = rate_of(slot)
+
+            def visit(o, where=where, rate=rate, composition=mob["class"] == "CompositionMob"):
+                if o["class"] == "SourceClip":
+                    check_clip(where, o, rate)
+                elif composition:
+                    check_parts(where, o)
+            walk(props(slot).get("Segment"), visit)
+
+    comp = top_composition(mobs)
+    if comp is not None:
+        timed = []
+        for slot in props(comp).get("Slots") or []:
+            segment = props(slot).get("Segment")
+            if slot["class"] == "TimelineMobSlot":
+                timed.append((data_kind(segment), props(slot).get("SlotID"), props(segment).get("Length", 0)))
+        timecode = [l for k, _, l in timed if k == "Timecode"]
+        others = [(s, l) for k, s, l in timed if k in ("Picture", "Sound")]
+        length = timecode[0] if timecode else max([l for _, l in others] or [0])
+        for slot_id, l in others:
+            if l != length:
+                errors.append("top-level slot %s is %d long in a composition of %d" % (slot_id, l, length))
+    print("bounds clips=%(clips)d sequences=%(sequences)d" % counts)
+    for e in errors:
+        print("error: " + e)
+    return 1 if errors else 0
+
+
 def main(argv):
     args = [a for a in argv[1:] if not a.startswith("--")]
-    if len(args) != 2 or args[0] not in ("slots", "chains", "locators", "transitions", "all"):
+    if len(args) != 2 or args[0] not in ("slots", "chains", "locators", "transitions", "edits", "bounds", "all"):
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
     doc = load(args[1])
@@ -418,6 +633,10 @@ def main(argv):
         status = locators(doc)
     elif args[0] == "transitions":
         status = transitions(doc)
+    elif args[0] == "edits":
+        status = edits(doc)
+    elif args[0] == "bounds":
+        status = bounds(doc)
     else:
         status = chains(doc, "--no-locator" not in argv)
     return 1 if (status or doc.get("errors")) else 0
