@@ -10,6 +10,7 @@
 #include "model/FcpDumpText.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpFileInfo.h"
+#include "model/ReleaseHandle.h"
 #include "model/FcpSourceRef.h"
 #include "model/FcpXmlAccess.h"
 #include "share/List.h"
@@ -415,6 +416,12 @@ int FcpFileClip::exportPhase(FcpBaseExport* w, int phase, void* argument, double
         int limit = getSettingMaxAudioChannelCount();
         if (sourceChannel > limit) {
           plog(log, "** dropping FILE clip '%s' %d > %d\n", name(), sourceChannel, limit);
+          // Silence of the clip's length keeps every later clip of the
+          // track at its place.
+          uintptr_t filler = 0;
+          reportUnexpectedError(w->CreateFiller(DataKindSound, frames, &filler), nullptr);
+          reportUnexpectedError(w->AppendComponent(composition ? composition->sequence : 0, filler), nullptr);
+          releaseHandle(w, &filler);
           return FcpBaseClip::exportPhase(w, phase, argument, value);
         }
         if (footage && (footage->flags & FcpFileInfo::kFootageSpeed)) mobTrack = mobTrackForChannel(footage, 1);

@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -511,19 +513,54 @@ TEST(MediaClip, RecordIsLengthenedToCoverTheSource) {
   }
 }
 
+// A clip on a channel past the limit leaves silence of its length, so that
+// the clips after it keep their places: 'B' 0-100, 'A' (channel 9) 100-200,
+// 'C' 200-300 append 100 frames of 'B', 100 of silence, then 100 of 'C'
+// (before, 'C' followed 'B' at once and played at 100).
 TEST(MediaClip, AudioBeyondTheChannelLimitIsLeftOut) {
   ClipSpec spec;
   spec.file = fileXml(FileSpec());
-  spec.audioTrack = 9;
-  ClipSpec second = spec;
-  second.name = "B", second.start = 100, second.end = 200, second.audioTrack = 8;
-  ModelHarness model(sequenceXml({}, {clipXml(spec) + clipXml(second)}), ModelHarness::kAafOptions, true);
+  spec.start = 100, spec.end = 200, spec.audioTrack = 9;
+  ClipSpec before = spec;
+  before.name = "B", before.start = 0, before.end = 100, before.audioTrack = 8;
+  ClipSpec after = before;
+  after.name = "C", after.start = 200, after.end = 300;
+  ModelHarness model(sequenceXml({}, {clipXml(before) + clipXml(spec) + clipXml(after)}), ModelHarness::kAafOptions,
+                     true);
   ASSERT_EQ(getSettingMaxAudioChannelCount(), 8);
   std::string calls = model.walk(RecordingExport::Format::Aaf);
   EXPECT_EQ(model.logCount("** dropping FILE clip 'A' 9 > 8\n"), 1);
   EXPECT_EQ(model.logCount("   exporting FILE clip 'A'"), 0);
   EXPECT_EQ(model.logCount("   exporting FILE clip 'B'"), 1);
   EXPECT_TRUE(model.writer()->outstanding().empty()) << model.writer()->balance();
+  // What the sequence of the clips' track receives, in order.
+  std::vector<std::string> appended;
+  std::map<std::string, std::string> made;
+  std::string track;
+  std::istringstream in(calls);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t arrow = line.find(" -> ");
+    if ((line.rfind("CreateSourceClip kind=2 ", 0) == 0 || line.rfind("CreateFiller kind=2 ", 0) == 0) &&
+        arrow != std::string::npos) {
+      std::string op = line.substr(0, line.find(' '));
+      std::string length = line.substr(line.find("length=") + 7);
+      made[line.substr(arrow + 4)] = op + " " + length.substr(0, length.find(' '));
+    }
+    if (line.rfind("AppendComponent ", 0) == 0) {
+      std::string sequence = line.substr(line.find("seq=") + 4);
+      sequence = sequence.substr(0, sequence.find(' '));
+      std::string component = line.substr(line.find("component=") + 10);
+      component = component.substr(0, component.find(' '));
+      if (!made.count(component)) continue;
+      if (track.empty()) track = sequence;
+      if (sequence == track) appended.push_back(made[component]);
+    }
+  }
+  // (The sequence runs 600 frames: a filler ends the track.)
+  EXPECT_EQ(appended, (std::vector<std::string>{"CreateSourceClip 100", "CreateFiller 100", "CreateSourceClip 100",
+                                                "CreateFiller 300"}))
+      << calls;
 }
 
 TEST(MediaClip, ClipsOfOneNameAndFootageShareTheCompositionMob) {
