@@ -72,6 +72,7 @@ int32_t MediaJobFeeder::runOpChainBySamples(FcpBaseExport* writer, int32_t track
   done.channel = job->channel;
   done.frameCount = job->frameCount;
   done.sampleCount = job->sampleCount;
+  done.startFrame = job->startFrame;
   Rational edit = canonicalRate(int32_t(job->editRate[0]), int32_t(job->editRate[1]));
   done.editRate[0] = uint32_t(edit.numerator);
   done.editRate[1] = uint32_t(edit.denominator);
@@ -154,6 +155,7 @@ int32_t MediaJobFeeder::runOpChainByFrames(FcpBaseExport* writer, int32_t track,
   done.track = track;
   done.frameCount = job->frameCount;
   done.sampleCount = job->sampleCount;
+  done.startFrame = job->startFrame;
   Rational edit = canonicalRate(int32_t(job->editRate[0]), int32_t(job->editRate[1]));
   done.editRate[0] = uint32_t(edit.numerator);
   done.editRate[1] = uint32_t(edit.denominator);

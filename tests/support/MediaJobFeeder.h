@@ -49,6 +49,7 @@ class MediaJobFeeder : public FcpMediaJobRunner {
     int32_t channel = 0;
     int64_t frameCount = 0;    // the job's frames
     uint32_t sampleCount = 0;  // the job's samples
+    uint32_t startFrame = 0;   // the job's timecode start
     uint32_t editRate[2] = {0, 0};  // canonical, as handed to the open
     uint32_t rate[2] = {0, 0};      // sound: the sample rate handed to the open
     int32_t bits = 0;               // sound: bits of the samples written
