@@ -20,6 +20,8 @@ Written from the RIFF, Broadcast WAV (EBU Tech 3285) and AIFF/AIFF-C
 (Apple, 1989/1991) descriptions; it shares no code with the writers.
 """
 
+import mmap
+import os
 import struct
 import sys
 from fractions import Fraction
@@ -87,7 +89,8 @@ def read_bext(data, out, problems):
 
 
 def walk(data, start, end, big_endian, problems):
-    """The chunks between start and end: (id, offset, size, body)."""
+    """The chunks between start and end: (id, offset, size, body), the body
+    cut to its first 64 KiB (the fields read; sound data is not copied)."""
     chunks = []
     at = start
     order = ">I" if big_endian else "<I"
@@ -103,9 +106,9 @@ def walk(data, start, end, big_endian, problems):
         if body_end > end:
             problems.add("chunk %r at %d of size %d runs %d bytes past its container (ends %d)"
                          % (cid.decode("latin-1"), at, size, body_end - end, end))
-            chunks.append((cid, at, size, data[at + 8:end]))
+            chunks.append((cid, at, size, data[at + 8:min(end, at + 8 + 65536)]))
             break
-        chunks.append((cid, at, size, data[at + 8:body_end]))
+        chunks.append((cid, at, size, data[at + 8:min(body_end, at + 8 + 65536)]))
         at = body_end
         if size & 1:
             if at >= end and at == len(data):
@@ -238,7 +241,9 @@ def main(argv):
         sys.stderr.write("usage: chunkcheck.py [--no-trailing] FILE\n")
         return 2
     with open(args[0], "rb") as f:
-        data = f.read()
+        # Mapped, not read: media files run to gigabytes.
+        size = os.fstat(f.fileno()).st_size
+        data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) if size else b""
     out = []
     problems = Problems()
     if len(data) < 12:

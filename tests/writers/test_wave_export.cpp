@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/progress/Progress2Bars.h"
+#include "share/ResourceStrings.h"
 #include "share/Settings.h"
 #include "tests/writers/MediaFileTestSupport.h"
 #include "writers/FcpWaveExport.h"
@@ -329,4 +331,20 @@ TEST(WaveExport, FormatQueriesAndUnusedOperations) {
   EXPECT_EQ(writer.WriteMediaData(0, 10, 0, nullptr), 0);
   EXPECT_NE(writer.CloseAudioMedia(), 0) << "never opened";
   EXPECT_NE(writer.OpenAudioMedia(0, 0, 0, 1, 1, 25, 1, 0, 1, 2), 0) << "no sample rate";
+}
+
+TEST(WaveExport, TheProgressWindowShowsTheFormatBeingWritten) {
+  TempHome home;
+  ASSERT_TRUE(loadResourceStrings());
+  FcpExportContext& ctx = FcpExportContext::instance();
+  Progress2Bars progress("", FcpExportContext::kStageWeights, 15);
+  progress.open("test", false);
+  ctx.progress = &progress;
+  {
+    FcpWaveExport wave(nullptr, nullptr, nullptr, 0, 0);
+    EXPECT_STREQ(progress.detailText(), "Writing WAVE media...");
+    FcpAiffExport aiff(nullptr, nullptr, nullptr, 0, 0);
+    EXPECT_STREQ(progress.detailText(), "Writing AIF media...");
+  }
+  ctx.progress = nullptr;
 }
