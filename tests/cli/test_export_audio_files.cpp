@@ -23,26 +23,13 @@
 #include "share/Settings.h"
 #include "tests/support/MediaJobFeeder.h"
 #include "tests/support/TempHome.h"
+#include "tests/writers/AafWriterTestSupport.h"
 
 namespace {
 
-std::string shell(const std::string& command, int* status) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = ::pclose(p);
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
+using aaftest::quote;
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+std::string shell(const std::string& command, int* status) { return aaftest::run(command, status); }
 
 std::string sample(const char* name) { return std::string(VANTREL_SAMPLES) + "/xmeml/" + name; }
 
@@ -168,21 +155,17 @@ void checkExport(const Exported& e, bool wave, uint32_t rate) {
 
 }  // namespace
 
-TEST(CliExportAudioFiles, MusicSequenceAsWaveAndAifcFiles) {
-  TempHome home;
-  Exported wave = exportWith(home, "fcp7-v5_bare-musikk_25.xml", "wave");
-  checkExport(wave, true, 48000);
-  Exported aifc = exportWith(home, "fcp7-v5_bare-musikk_25.xml", "aifc");
-  checkExport(aifc, false, 48000);
-  EXPECT_EQ(wave.files.size(), aifc.files.size());
-}
-
-TEST(CliExportAudioFiles, TwentyFourTracksAtFiftyFramesAsWaveAndAifcFiles) {
-  TempHome home;
-  Exported wave = exportWith(home, "premiere-v4_cs6-lydtest_50.xml", "wave");
-  checkExport(wave, true, 48000);
-  Exported aifc = exportWith(home, "premiere-v4_cs6-lydtest_50.xml", "aifc");
-  checkExport(aifc, false, 48000);
+// Both sample sequences, each as WAV and as AIFC files: the same files.
+TEST(CliExportAudioFiles, SampleSequencesAsWaveAndAifcFiles) {
+  for (const char* xml : {"fcp7-v5_bare-musikk_25.xml", "premiere-v4_cs6-lydtest_50.xml"}) {
+    SCOPED_TRACE(xml);
+    TempHome home;
+    Exported wave = exportWith(home, xml, "wave");
+    checkExport(wave, true, 48000);
+    Exported aifc = exportWith(home, xml, "aifc");
+    checkExport(aifc, false, 48000);
+    EXPECT_EQ(wave.files.size(), aifc.files.size());
+  }
 }
 
 TEST(CliExportAudioFiles, MaxAudioChannelCountLimitsTheChannelsMade) {

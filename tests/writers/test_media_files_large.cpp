@@ -44,6 +44,15 @@ std::string probeSamples(const std::string& file) {
   return text;
 }
 
+// The chunk walker and ffprobe count every sample of the file.
+void checkWhole(const std::string& name, uint64_t samples) {
+  int status = -1;
+  std::string chunks = aaftest::run(aaftest::tool("chunkcheck.py") + " " + aaftest::quote(name), &status);
+  EXPECT_EQ(status, 0) << chunks;
+  EXPECT_NE(chunks.find("frames=" + std::to_string(samples)), std::string::npos) << chunks;
+  EXPECT_EQ(probeSamples(name), std::to_string(samples));
+}
+
 }  // namespace
 
 TEST(MediaFilesLarge, WaveFileUpToItsRiffSize) {
@@ -57,11 +66,7 @@ TEST(MediaFilesLarge, WaveFileUpToItsRiffSize) {
   FcpWaveExport writer(nullptr, &path, r.get(), 0, 0x10000);
   uint64_t samples = (0xFFFFFFFFull + 8 - 4096 - 4112) / 2;
   ASSERT_EQ(fill(writer, samples), 0);
-  int status = -1;
-  std::string chunks = aaftest::run(aaftest::tool("chunkcheck.py") + " " + aaftest::quote(name), &status);
-  EXPECT_EQ(status, 0) << chunks;
-  EXPECT_NE(chunks.find("frames=" + std::to_string(samples)), std::string::npos) << chunks;
-  EXPECT_EQ(probeSamples(name), std::to_string(samples));
+  checkWhole(name, samples);
 }
 
 TEST(MediaFilesLarge, AifcFileUpToItsFormSize) {
@@ -74,9 +79,5 @@ TEST(MediaFilesLarge, AifcFileUpToItsFormSize) {
   FcpAiffExport writer(nullptr, &path, r.get(), 0, 0x10000);
   uint64_t samples = (0xFFFFFFFFull + 8 - 4096 - 4104) / 2;
   ASSERT_EQ(fill(writer, samples), 0);
-  int status = -1;
-  std::string chunks = aaftest::run(aaftest::tool("chunkcheck.py") + " " + aaftest::quote(name), &status);
-  EXPECT_EQ(status, 0) << chunks;
-  EXPECT_NE(chunks.find("frames=" + std::to_string(samples)), std::string::npos) << chunks;
-  EXPECT_EQ(probeSamples(name), std::to_string(samples));
+  checkWhole(name, samples);
 }
