@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ProductSettings.h"
+#include "media/OpChainRunner.h"
 #include "model/FcpExportContext.h"
 #include "plugin/FcpExportDriver.h"
 #include "plugin/HostLayer.h"
@@ -18,6 +19,16 @@ PluginCallbackTable gTable = {0, nullptr, nullptr, nullptr};
 
 // The settings file's section of this program.
 const char* const kSettingsSection = "finalcutvantrel";
+
+// The media chains that the media-file records run their jobs through.
+OpChainRunner gChainRunner;
+
+// Puts the chain runner in force, unless the host (or a test) has put a
+// runner of its own there already.
+void installMediaChains() {
+  FcpMediaJobRunner* previous = FcpMediaJobRunner::install(&gChainRunner);
+  if (previous && previous != &gChainRunner) FcpMediaJobRunner::install(previous);
+}
 
 }  // namespace
 
@@ -51,6 +62,7 @@ int pluginInit(uintptr_t, uintptr_t) {
   loadResourceStrings();
   loadSettings(kSettingsSection, ctx.log);
   ctx.start();
+  installMediaChains();
   uint32_t a = 0, b = 0;
   hostApiVersion(&a, &b, nullptr, nullptr);
   ctx.hostApiVersion[0] = a;
