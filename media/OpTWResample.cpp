@@ -4,10 +4,12 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "media/OpStatus.h"
 #include "media/ResampleFilter.h"
 #include "share/Plog.h"
+#include "share/Rates.h"
 
 namespace {
 
@@ -123,7 +125,34 @@ void OpTWResample::setupFilter(double in, double out) {
   inRate = in;
   outRate = out;
   carry = 0.0;
+  outputs_ = 0;
+  consumed_ = 0;
+  stepNum_ = outStep;
+  stepDen_ = 1;
+  step = outStep;
+  if (mode == 2 || mode == 3) {
+    // step = (in / out) x L grid points, from the rates as doubles.
+    Rational r = doubleToRational(in / out * L);
+    stepNum_ = r.numerator;
+    stepDen_ = r.denominator ? r.denominator : 1;
+    step = in / out * L;
+  }
   ready_ = true;
+}
+
+void OpTWResample::setupFilter(const uint32_t in[2], const Rational& out) {
+  double inHz = in[1] ? static_cast<double>(in[0]) / in[1] : 0.0;
+  setupFilter(inHz, rateOf(out));
+  if (mode == 2 || mode == 3) {
+    // step = (in / out) x L exactly: in[0] x out.den x L / (in[1] x out.num).
+    int64_t num = static_cast<int64_t>(in[0]) * static_cast<uint32_t>(out.denominator) * L;
+    int64_t den = static_cast<int64_t>(in[1]) * static_cast<uint32_t>(out.numerator);
+    int64_t g = std::gcd(num, den);
+    if (g > 0 && den > 0) {
+      stepNum_ = num / g;
+      stepDen_ = den / g;
+    }
+  }
 }
 
 double OpTWResample::sample(int64_t m) const {
@@ -181,10 +210,8 @@ bool OpTWResample::execute(OpStack* stack) {
     return true;
   }
   blockCount = n;
-  if ((in->flags & OpBlockFirst) || !ready_ || source != inRate || target != outRate) setupFilter(source, target);
-  inRate = source;
-  outRate = target;
-  step = (mode == 0 || mode == 1) ? static_cast<double>(outStep) : (inRate / outRate) * L;
+  if ((in->flags & OpBlockFirst) || !ready_ || source != inRate || target != outRate) setupFilter(in->rate, rate());
+  step = static_cast<double>(stepNum_) / static_cast<double>(stepDen_);
 
   bool last = (in->flags & OpBlockLast) != 0;
   double limit = static_cast<double>(blockCount - 1) * inStep - (last ? 0 : delayTaps);
@@ -206,22 +233,34 @@ bool OpTWResample::execute(OpStack* stack) {
   }
   double* y = reinterpret_cast<double*>(out.bytes());
   int64_t produced = 0;
-  double t = -carry;
-  for (; t <= limit && produced < capacity; t += step) {
-    if (mode == 0 || mode == 1) {
-      y[produced++] = firTap(static_cast<int64_t>(std::floor(t)));
-      continue;
-    }
-    double lo = std::floor(t), hi = std::ceil(t);
-    double a = firTap(static_cast<int64_t>(lo));
-    if (hi == lo) {
+  // The grid position of the next output in this block: an exact integer
+  // part and a fraction of one division.
+  __int128 position = static_cast<__int128>(outputs_) * stepNum_;
+  __int128 blockStart = static_cast<__int128>(consumed_) * inStep;
+  double t = 0.0;
+  for (;; position += stepNum_) {
+    __int128 whole = position / stepDen_;
+    int64_t low = static_cast<int64_t>(whole - blockStart);
+    int64_t part = static_cast<int64_t>(position - whole * stepDen_);
+    // The weight of the next grid point, taken from the exact fraction, not
+    // from t (whose integer part would cost it precision).
+    double fraction = static_cast<double>(part) / static_cast<double>(stepDen_);
+    t = static_cast<double>(low) + fraction;
+    if (t > limit || produced >= capacity) break;
+    double a = firTap(low);
+    if (mode == 0 || mode == 1 || part == 0) {
       y[produced++] = a;
       continue;
     }
-    if (hi > limit) plog(log, "    execute: tHigh %g for outpt %d at tNorm %g, tLow %g\n", hi, static_cast<int>(produced), t, lo);
-    double b = firTap(static_cast<int64_t>(hi));
-    y[produced++] = a + (t - lo) / (hi - lo) * (b - a);
+    if (low + 1 > limit) {
+      plog(log, "    execute: tHigh %g for outpt %d at tNorm %g, tLow %g\n", static_cast<double>(low + 1),
+           static_cast<int>(produced), t, static_cast<double>(low));
+    }
+    double b = firTap(low + 1);
+    y[produced++] = a + fraction * (b - a);
   }
+  outputs_ += produced;
+  consumed_ += blockCount;
   carry = static_cast<double>(blockCount) * inStep - t;
 
   Rational r = rate();

@@ -40,6 +40,9 @@ class OpTWResample : public OpBase {
 
   // Chooses the mode and table for the rates and scales the filter.
   void setupFilter(double inRate, double outRate);
+  // The same, with the rates as rationals, which fix the output positions
+  // exactly.
+  void setupFilter(const uint32_t inRate[2], const Rational& outRate);
   // The filter's output at grid position t of the current block.
   double firTap(int64_t t) const;
 
@@ -74,6 +77,17 @@ class OpTWResample : public OpBase {
   };
   // s(m) for the current block is work_[H + m]: history, block, then zeros.
   double sample(int64_t m) const;
+
+  // Output positions are kept exact: output k of the stream lies at grid
+  // point k x stepNum_ / stepDen_ counted from the first input sample, and
+  // consumed_ input samples came before the current block. (Adding step to
+  // a double position, output after output, would let rounding drift the
+  // outputs by a good part of a grid point over a long block, and make
+  // outputs depend on how the stream was cut into blocks.)
+  int64_t outputs_ = 0;
+  int64_t consumed_ = 0;
+  int64_t stepNum_ = 1;
+  int64_t stepDen_ = 1;
 
   std::vector<double> coefs_;
   std::vector<double> history_;

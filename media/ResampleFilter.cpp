@@ -65,6 +65,13 @@ ResampleTable makeTable(int32_t taps, int32_t L, double spacing, double beta, do
     double scale = target / sum;
     for (int32_t n = p; n < taps; n += L) table.values[static_cast<size_t>(n)] *= scale;
   }
+  // Mirrored phases get the same scale up to rounding; the table is made
+  // exactly symmetric again.
+  for (int32_t n = 0; n < taps / 2; ++n) {
+    double& a = table.values[static_cast<size_t>(n)];
+    double& b = table.values[static_cast<size_t>(taps - 1 - n)];
+    a = b = (a + b) / 2.0;
+  }
   return table;
 }
 
