@@ -129,14 +129,23 @@ int64_t expectedSamples(const OpJob* job) {
   return job->sampleCount;
 }
 
+// A chain whose plan names an operation nobody registered (a reader whose
+// layer is not there) is not run at all: no media is opened or written, and
+// the job reports a missing codec.
+int32_t notRunnable(FcpBaseExport* writer, OpJob* job, FILE* log, bool video) {
+  plog(log, "** media chain incomplete; nothing moved for '%s'\n", job->path ? job->path : "");
+  Bar bar;
+  bar.set(100);
+  return report(writer, job, OpStatusCodec, video, 0);
+}
+
 }  // namespace
 
 int32_t OpChainRunner::runOpChainByFrames(FcpBaseExport* writer, int32_t track, OpJob* job, FILE* log) {
   if (!job) return 0;
   Chain chain(writer, track, job, log);
-  uint32_t extra = 0;
-  bool opened = !chain.ops.empty() && chain.missing == 0;
-  if (chain.missing) extra |= OpStatusCodec;
+  if (chain.missing || chain.ops.empty()) return notRunnable(writer, job, log, true);
+  bool opened = true;
 
   chain.pushEmpty(true, job);
   if (opened) {
@@ -170,7 +179,7 @@ int32_t OpChainRunner::runOpChainByFrames(FcpBaseExport* writer, int32_t track, 
     if (!more) break;
   }
 
-  uint32_t status = chain.close(true, job) | extra;
+  uint32_t status = chain.close(true, job);
   bar.set(100);
   return report(writer, job, status, true, result);
 }
@@ -178,10 +187,7 @@ int32_t OpChainRunner::runOpChainByFrames(FcpBaseExport* writer, int32_t track, 
 int32_t OpChainRunner::runOpChainBySamples(FcpBaseExport* writer, int32_t track, OpJob* job, FILE* log) {
   if (!job) return 0;
   Chain chain(writer, track, job, log);
-  uint32_t extra = 0;
-  // Without its first operation a chain would never end: it does not run.
-  bool runnable = !chain.ops.empty() && chain.missing == 0;
-  if (chain.missing) extra |= OpStatusCodec;
+  if (chain.missing || chain.ops.empty()) return notRunnable(writer, job, log, false);
 
   chain.pushEmpty(false, job);
   for (OpBase* op : chain.ops) op->open(&chain.stack);
@@ -193,7 +199,7 @@ int32_t OpChainRunner::runOpChainBySamples(FcpBaseExport* writer, int32_t track,
   int64_t expected = expectedSamples(job);
   bool resampled = chain.planHas(OpCodeResample);
   double target = rateValue(job->destRate);
-  while (runnable) {
+  while (true) {
     bool more = true;
     for (size_t i = 0; i < chain.ops.size(); ++i) {
       OpStackData* top = chain.stack.top();
@@ -228,7 +234,7 @@ int32_t OpChainRunner::runOpChainBySamples(FcpBaseExport* writer, int32_t track,
     if (!more) break;
   }
 
-  uint32_t status = chain.close(false, job) | extra;
+  uint32_t status = chain.close(false, job);
   bar.set(100);
   return report(writer, job, status, false, result);
 }

@@ -364,7 +364,9 @@ TEST_F(ChainRunner, MissingReaderRunsNothingAndSaysCodec) {
   EXPECT_EQ(runner_.runOpChainBySamples(&writer_, 1, &job, log.file()), 0);
   OpInstantiate::registerOperation(OpCodeQTConvert, saved);
   EXPECT_EQ(eventCodes(), (std::vector<int>{338}));
-  EXPECT_EQ(writer_.closes, 1);
+  EXPECT_EQ(writer_.opens, 0) << "no media is opened for a chain without its reader";
+  EXPECT_EQ(writer_.closes, 0);
+  EXPECT_TRUE(warned(320));
 
   OpFactory savedVideo = OpInstantiate::registerOperation(OpCodeQTVideoConvert, nullptr);
   OpJob video = videoJob(3);
