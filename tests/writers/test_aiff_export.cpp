@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/FinderInfo.h"
+#include "share/Settings.h"
 #include "tests/writers/MediaFileTestSupport.h"
 #include "writers/FcpAiffExport.h"
 #include "writers/MediaBytes.h"
@@ -201,4 +203,36 @@ TEST(AiffExport, FormatQueries) {
   EXPECT_STREQ(writer.GetFormatName(), "AIF");
   EXPECT_TRUE(writer.IsBigEndianAudio());
   EXPECT_EQ(writer.WriteMediaData(0, 10, 0, nullptr), 0);
+}
+
+// The Finder sees the files as the program's WAVE and AIFF documents with
+// the OMF colour label (where the file system keeps extended attributes).
+TEST(AiffExport, FilesCarryTheirFinderTypeCreatorAndLabel) {
+  MediaContext context;
+  TempHome home;
+  setSettingOmfColorLabel(3);
+  AiffFile aiff = makeAiff(home, 10, 2);
+  std::unique_ptr<FcpFileInfo> r = record("/Volumes/Media/tone.wav");
+  DFile wavePath(home.file("tone.wav").c_str(), PathKindPosix);
+  FcpWaveExport wave(nullptr, &wavePath, r.get(), 0, 0x10000);
+  writeThrough(wave, 10, 2);
+  uint8_t probe[32];
+  if (platformReadFinderInfo(home.file("tone_A01TEMP.aif"), probe) == FinderInfoUnsupported) {
+    GTEST_SKIP() << "no extended attributes here";
+  }
+  struct Case {
+    std::string file;
+    const char* type;
+  } cases[] = {{home.file("tone_A01TEMP.aif"), "AIFF"}, {home.file("tone.wav"), "WAVE"}};
+  for (const Case& c : cases) {
+    uint32_t type = 0, creator = 0;
+    ASSERT_EQ(platformGetFinderTypeCreator(c.file, type, creator), FinderInfoDone) << c.file;
+    char text[9] = {};
+    for (int i = 0; i < 4; ++i) {
+      text[i] = char(type >> (24 - 8 * i));
+      text[4 + i] = char(creator >> (24 - 8 * i));
+    }
+    EXPECT_EQ(std::string(text), std::string(c.type) + "RimQ");
+    EXPECT_EQ(platformGetFinderLabel(c.file), 3);
+  }
 }
