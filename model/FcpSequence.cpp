@@ -124,10 +124,13 @@ void FcpSequence::readSequenceElement() {
   GetXmlValue(element_, &ntsc_, XmlTypeBool, "rate/ntsc");
   timecodeFromXml(element_, &timecode_, nullptr, nullptr);
 
-  // A missing timebase counts as 30, as the host's own default.
+  // A missing timebase counts as 30, as the host's own default: the edit
+  // rate, the timecode's frames per second and every length counted in the
+  // sequence's timebase take it.
   int code = timebase_;
   nominalRateToNtsc(&code, ntsc_ != 0);
   editRate_ = rateCodeToRational(code, (exportOptions() & OptAaf) != 0);
+  if (timebase_ <= 0) timebase_ = nominalFps(editRate_.numerator, editRate_.denominator);
 
   TarnNode* characteristics = nullptr;
   if (GetXmlValue(element_, &characteristics, XmlTypeNode, "media/video/format/samplecharacteristics") ==

@@ -634,11 +634,29 @@ int alphaTypeFromXml(TarnNode* node) {
   }
 }
 
+namespace {
+
+// Drop-frame counting exists only at the NTSC rates 29.97 and 59.94, and
+// only a "DF" display format asks for it.
+bool dropFrameOf(TarnNode* timecode, int rateCode) {
+  if (rateCode != 2997 && rateCode != 5994) return false;
+  CStr format;
+  return GetXmlText(timecode, format, "displayformat") == XmlFound && format == "DF";
+}
+
+}  // namespace
+
 int timecodeFromXmlSource(TarnNode* node, FcpTimecode* record, uint8_t* ntscOut, char* reelName, int source) {
+  return timecodeFromXmlAtRate(node, record, ntscOut, reelName, source, 30, false);
+}
+
+int timecodeFromXmlAtRate(TarnNode* node, FcpTimecode* record, uint8_t* ntscOut, char* reelName, int source,
+                          int defaultTimebase, bool defaultNtsc) {
   if (!node || !record) return XmlBadArguments;
-  int32_t timebase = 0;
+  int32_t timebase = defaultTimebase;
   int haveTimebase = GetXmlValue(node, &timebase, XmlTypeInt, "rate/timebase");
-  uint8_t ntsc = 0;
+  uint8_t ntsc = defaultNtsc ? 1 : 0;
+  if (haveTimebase == XmlFound) ntsc = 0;
   GetXmlValue(node, &ntsc, XmlTypeBool, "rate/ntsc");
   const char* wanted = source == 1 ? "aux1" : source == 2 ? "aux2" : "source";
 
@@ -657,19 +675,19 @@ int timecodeFromXmlSource(TarnNode* node, FcpTimecode* record, uint8_t* ntscOut,
     if (value == wanted) chosen = child;
   }
   if (count == 0) {
-    int rate = haveTimebase == XmlFound ? timebase : 30;
+    // No timecode of its own: start 0 at the node's rate, counted without
+    // drop frames (nothing asks for them).
+    int rate = timebase;
     nominalRateToNtsc(&rate, ntsc != 0);
     record->startFrame = 0.0;
     record->rate = rate;
-    record->dropFrame = (rate == 30 || rate == 2997) ? 1 : 0;
+    record->dropFrame = 0;
     return XmlFound;
   }
   if (!chosen) return XmlFound;
 
   double frame = 0.0;
   GetXmlValue(chosen, &frame, XmlTypeDouble, "frame");
-  CStr format;
-  bool drop = !(GetXmlText(chosen, format, "displayformat") == XmlFound && format == "NDF");
   uint8_t childNtsc = 0;
   GetXmlValue(chosen, &childNtsc, XmlTypeBool, "rate/ntsc");
   int32_t childRate = 0;
@@ -684,7 +702,7 @@ int timecodeFromXmlSource(TarnNode* node, FcpTimecode* record, uint8_t* ntscOut,
   nominalRateToNtsc(&rate, useNtsc);
   record->startFrame = frame;
   record->rate = rate;
-  record->dropFrame = drop ? 1 : 0;
+  record->dropFrame = dropFrameOf(chosen, rate) ? 1 : 0;
   if (ntscOut) *ntscOut = useNtsc ? 1 : 0;
   if (reelName) {
     char reel[256] = "";

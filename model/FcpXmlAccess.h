@@ -106,7 +106,12 @@ int alphaTypeFromXml(TarnNode* node);
 // The timecode record of a node (a sequence, clip item or file element),
 // taken from its "timecode" child of the source the advanced setting
 // "timecodetype" selects; without "timecode" children, start 0 at the node's
-// own rate. The result is that of the chosen child's "rate/timebase" read.
+// own rate. Drop frame only for a "DF" display format at 29.97 or 59.94.
+// The result is that of the chosen child's "rate/timebase" read.
 int timecodeFromXml(TarnNode* node, FcpTimecode* record, uint8_t* ntsc, char* reelName);
 // The same with the timecode source given: 1 "aux1", 2 "aux2", else "source".
 int timecodeFromXmlSource(TarnNode* node, FcpTimecode* record, uint8_t* ntsc, char* reelName, int source);
+// The same for a node whose own rate, when it has none ("rate/timebase"
+// absent), is the one given (30 non-NTSC for the two above).
+int timecodeFromXmlAtRate(TarnNode* node, FcpTimecode* record, uint8_t* ntsc, char* reelName, int source,
+                          int defaultTimebase, bool defaultNtsc);

@@ -583,8 +583,12 @@ TEST(Sequence, WithoutMediaAndDefaults) {
   EXPECT_EQ(bare.sequence()->trackCount(1), 1);
   EXPECT_EQ(bare.sequence()->firstFileClip(1), nullptr);
   EXPECT_EQ(bare.sequence()->editRate(), (Rational{30, 1})) << "a missing timebase counts as 30";
+  EXPECT_EQ(bare.sequence()->timebase(), 30);
   std::string calls = bare.walk(RecordingExport::Format::Omf);
-  EXPECT_NE(calls.find("AddTimecodeSlot"), std::string::npos);
+  std::vector<std::string> timecode = linesWith(calls, "AddTimecodeSlot");
+  ASSERT_EQ(timecode.size(), 1u) << calls;
+  EXPECT_NE(timecode[0].find(" rate=30/1 "), std::string::npos) << timecode[0];
+  EXPECT_NE(timecode[0].find(" fps=30 "), std::string::npos) << "the timecode counts at the rate" << timecode[0];
 }
 
 // The nested fixture: "Inner" whole on V1 at 0..300, then its repeat trimmed

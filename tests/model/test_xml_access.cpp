@@ -438,13 +438,48 @@ TEST(XmlAccess, TimecodeSources) {
   EXPECT_EQ(timecodeFromXmlSource(xml.find("clip[@id='none']"), &tc, nullptr, nullptr, 1), XmlFound);
   EXPECT_DOUBLE_EQ(tc.startFrame, 0.0);
   EXPECT_EQ(tc.rate, 2997);
-  EXPECT_EQ(tc.dropFrame, 1);
+  EXPECT_EQ(tc.dropFrame, 0) << "nothing asks for drop frames";
   // The setting selects the source.
   int saved = getSettingTimecodeType();
   setSettingTimecodeType(1);
   EXPECT_EQ(timecodeFromXml(xml.find("clip[@id='three']"), &tc, nullptr, nullptr), XmlFound);
   EXPECT_DOUBLE_EQ(tc.startFrame, 200);
   setSettingTimecodeType(saved);
+}
+
+// Drop-frame counting only where it exists, 29.97 and 59.94, and only when
+// the display format says "DF"; a missing display format counts without.
+TEST(XmlAccess, DropFrameOnlyForDfAtNtscRates) {
+  struct Case {
+    const char* node;
+    int rate;
+    int drop;
+  } cases[] = {
+      {"<rate><timebase>30</timebase><ntsc>TRUE</ntsc></rate><timecode><frame>0</frame>"
+       "<displayformat>DF</displayformat></timecode>", 2997, 1},
+      {"<rate><timebase>60</timebase><ntsc>TRUE</ntsc></rate><timecode><frame>0</frame>"
+       "<displayformat>DF</displayformat></timecode>", 5994, 1},
+      {"<rate><timebase>30</timebase><ntsc>TRUE</ntsc></rate><timecode><frame>0</frame>"
+       "<displayformat>NDF</displayformat></timecode>", 2997, 0},
+      {"<rate><timebase>30</timebase><ntsc>TRUE</ntsc></rate><timecode><frame>0</frame></timecode>", 2997, 0},
+      {"<rate><timebase>25</timebase></rate><timecode><frame>0</frame></timecode>", 25, 0},
+      {"<rate><timebase>25</timebase></rate><timecode><frame>0</frame><displayformat>DF</displayformat>"
+       "</timecode>", 25, 0},
+      {"<rate><timebase>30</timebase></rate><timecode><frame>0</frame><displayformat>DF</displayformat>"
+       "</timecode>", 30, 0},
+      {"<rate><timebase>24</timebase><ntsc>TRUE</ntsc></rate><timecode><frame>0</frame>"
+       "<displayformat>DF</displayformat></timecode>", 2398, 0},
+      {"<rate><timebase>30</timebase></rate>", 30, 0},
+      {"", 30, 0},
+  };
+  for (const Case& c : cases) {
+    Xml xml(std::string("<clip>") + c.node + "</clip>");
+    FcpTimecode tc;
+    tc.dropFrame = 7;
+    timecodeFromXmlSource(xml.root(), &tc, nullptr, nullptr, 0);
+    EXPECT_EQ(tc.rate, c.rate) << c.node;
+    EXPECT_EQ(tc.dropFrame, c.drop) << c.node;
+  }
 }
 
 TEST(XmlAccess, TimecodeWithoutMatchingSourceLeavesRecord) {
