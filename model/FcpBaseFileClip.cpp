@@ -17,6 +17,7 @@
 #include "model/FcpExportContext.h"
 #include "model/FcpFileInfo.h"
 #include "model/FcpMasterComments.h"
+#include "model/FcpSequence.h"
 #include "model/FcpXmlAccess.h"
 #include "model/FcpxMarker.h"
 #include "model/ReleaseHandle.h"
@@ -162,9 +163,13 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
   if (!xmlNode) return;
   uint32_t options = exportOptions();
 
-  // 1. Timecode and the audio source channel.
+  // 1. Timecode and the audio source channel. A clip item without a rate
+  // of its own counts its timecode, in, out and duration in the rate of the
+  // sequence that holds it.
   bool isAudio = hasMediaType(2);
-  timecodeFromXml(xmlNode, &clipTimecode, nullptr, nullptr);
+  FcpSequence* holder = sequence();
+  int sequenceTimebase = holder ? holder->timebase() : 0;
+  clipItemTimecodeFromXml(xmlNode, &clipTimecode, sequenceTimebase, holder && holder->ntsc());
   if (isAudio) GetXmlValue(xmlNode, &sourceChannel, XmlTypeInt, "sourcetrack[mediatype = 'audio']/trackindex");
 
   // 2.
@@ -198,7 +203,9 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
 
   // 4.
   GetXmlValue(xmlNode, &_duration.frames, XmlTypeDouble, "duration");
-  GetXmlValue(xmlNode, &_duration.timebase, XmlTypeInt, "rate/timebase");
+  if (GetXmlValue(xmlNode, &_duration.timebase, XmlTypeInt, "rate/timebase") != XmlFound && sequenceTimebase > 0) {
+    _duration.timebase = sequenceTimebase;
+  }
 
   // 5. A layer of a layered file, or a file with an alpha description.
   int32_t track = 0;

@@ -12,6 +12,7 @@
 #include "model/FcpEventPost.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpPreferences.h"
+#include "model/FcpSequence.h"
 #include "model/FcpXmlAccess.h"
 #include "share/Plog.h"
 #include "share/Rates.h"
@@ -289,7 +290,8 @@ void FcpFileInfo::readFile(TarnNode* clipItem, FcpPlugin* clip) {
   if (timecode_.rate < 0) {
     FcpTimecode own;
     own.rate = -1;
-    if (clipItem) timecodeFromXml(clipItem, &own, nullptr, nullptr);
+    FcpSequence* holder = clip ? clip->sequence() : nullptr;
+    if (clipItem) clipItemTimecodeFromXml(clipItem, &own, holder ? holder->timebase() : 0, holder && holder->ntsc());
     if (own.rate >= 0) {
       timecode_ = own;
     } else if (const FcpTimecode* clipTc = clip ? clip->timecode() : nullptr) {

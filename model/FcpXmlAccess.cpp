@@ -715,3 +715,8 @@ int timecodeFromXmlAtRate(TarnNode* node, FcpTimecode* record, uint8_t* ntscOut,
 int timecodeFromXml(TarnNode* node, FcpTimecode* record, uint8_t* ntsc, char* reelName) {
   return timecodeFromXmlSource(node, record, ntsc, reelName, getSettingTimecodeType());
 }
+
+int clipItemTimecodeFromXml(TarnNode* item, FcpTimecode* record, int sequenceTimebase, bool sequenceNtsc) {
+  return timecodeFromXmlAtRate(item, record, nullptr, nullptr, getSettingTimecodeType(),
+                               sequenceTimebase > 0 ? sequenceTimebase : 30, sequenceTimebase > 0 && sequenceNtsc);
+}

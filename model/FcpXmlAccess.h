@@ -115,3 +115,8 @@ int timecodeFromXmlSource(TarnNode* node, FcpTimecode* record, uint8_t* ntsc, ch
 // absent), is the one given (30 non-NTSC for the two above).
 int timecodeFromXmlAtRate(TarnNode* node, FcpTimecode* record, uint8_t* ntsc, char* reelName, int source,
                           int defaultTimebase, bool defaultNtsc);
+// The timecode record of a clip item. Its values count in its own "rate",
+// or, when it has none (the Adobe editor writes such items), in the rate of
+// the sequence that holds it, whose timebase and NTSC flag are given (a
+// timebase of 0 or less counts as 30).
+int clipItemTimecodeFromXml(TarnNode* item, FcpTimecode* record, int sequenceTimebase, bool sequenceNtsc);

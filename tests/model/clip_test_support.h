@@ -77,7 +77,8 @@ struct ClipSpec {
   std::string name = "A";
   double start = 0, end = 100, in = 0, out = 100;
   double duration = 1000;
-  int timebase = 25;
+  int timebase = 25;    // 0: the item has no rate of its own
+  bool ntsc = false;
   std::string file;     // a file element (fileXml), or empty
   int audioTrack = 0;   // the audio source track (0: none given)
   std::string extra;    // filters, markers, ...
@@ -85,8 +86,8 @@ struct ClipSpec {
 
 inline std::string clipXml(const ClipSpec& c) {
   std::ostringstream s;
-  s << "<clipitem><name>" << c.name << "</name><duration>" << c.duration << "</duration>" << rate(c.timebase)
-    << "<start>" << c.start << "</start><end>" << c.end << "</end><in>" << c.in << "</in><out>" << c.out
+  s << "<clipitem><name>" << c.name << "</name><duration>" << c.duration << "</duration>"
+    << (c.timebase > 0 ? rate(c.timebase, c.ntsc) : "") << "<start>" << c.start << "</start><end>" << c.end << "</end><in>" << c.in << "</in><out>" << c.out
     << "</out>" << c.file;
   if (c.audioTrack > 0) {
     s << "<sourcetrack><mediatype>audio</mediatype><trackindex>" << c.audioTrack << "</trackindex></sourcetrack>";

@@ -298,6 +298,43 @@ TEST(MediaClip, MediaDuration) {
   EXPECT_EQ(one.model.logCount("** FILECLIP: _duration ill-defined\n"), 1);
 }
 
+// A clip item without a rate of its own (the Adobe editor writes them)
+// counts its in, out and duration in its sequence's rate: in a 50 fps
+// sequence on a 29.97 file its in point of 50779 is frame 50779 of the
+// master, whose rate is brought to the sequence's; a clip item at the
+// file's rate has its in point brought from 29.97 to 50.
+TEST(MediaClip, ClipItemWithoutARateCountsInItsSequencesRate) {
+  struct Case {
+    const char* what;
+    int clipRate;
+    double in, out, duration;
+    const char* start;
+  } cases[] = {
+      {"no rate of its own", 0, 50779, 57335, 249960, " start=50779)"},
+      {"29.97 of its own", 30, 3000, 6556, 149826, " start=5005)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileSpec f;
+    f.timebase = 30, f.ntsc = true, f.duration = 149826, f.tcFrame = 0, f.video = false;
+    ClipSpec spec;
+    spec.start = 0, spec.end = 6556, spec.in = c.in, spec.out = c.out, spec.duration = c.duration;
+    spec.timebase = c.clipRate, spec.ntsc = true, spec.audioTrack = 1, spec.file = fileXml(f);
+    ModelHarness model(sequenceXml({}, {clipXml(spec)}, 7000, 50), ModelHarness::kAvidOptions, true);
+    FcpBaseFileClip* clip = mediaClipAt(model.sequence(), 2, 0, 0);
+    ASSERT_NE(clip, nullptr);
+    if (c.clipRate == 0) {
+      EXPECT_EQ(clip->timebase(), 50);
+      EXPECT_EQ(clip->clipTimecode.rate, 50);
+    }
+    std::string calls = model.walk(RecordingExport::Format::Aaf);
+    size_t at = calls.find("CreateSourceClip kind=2 length=6556 ");
+    ASSERT_NE(at, std::string::npos) << calls;
+    std::string source = calls.substr(at, calls.find('\n', at) - at);
+    EXPECT_NE(source.find(c.start), std::string::npos) << source;
+  }
+}
+
 TEST(MediaClip, RateCheckAgainstTheRecord) {
   struct Case {
     const char* what;
