@@ -50,7 +50,7 @@ bool ntscRateToNominal(uint16_t* rate) {
     case 60:
       break;
     default:
-      if (old >= 1001) value = static_cast<uint16_t>((old + 100) / 100);
+      if (old >= 1001) value = static_cast<uint16_t>((old + 99) / 100);
       break;
   }
   *rate = value;

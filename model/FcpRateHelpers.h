@@ -13,7 +13,8 @@
 bool nominalRateToNtsc(int* rate, bool ntsc);
 
 // 2398 to 24, 2997 to 30, 5994 to 60, 0 to 30; 24, 25, 30, 50 and 60 stay;
-// any other code of 1001 or more becomes (code + 100) / 100 (2500 gives 26).
+// any other code of 1001 or more counts hundredths, rounded up to the whole
+// rate: (code + 99) / 100 (2500 gives 25, 4795 gives 48).
 // True when the value changed.
 bool ntscRateToNominal(uint16_t* rate);
 

@@ -139,7 +139,8 @@ int eventLogNominalFps(int timebase) {
   if (timebase == 0 || timebase == 2997) return 30;
   if (timebase == 2398) return 24;
   if (timebase == 5994) return 60;
-  if (timebase > 1000) return (timebase + 100) / 100;
+  // Hundredths of a frame rate, rounded up to the whole rate (2500 is 25).
+  if (timebase > 1000) return (timebase + 99) / 100;
   return timebase;
 }
 

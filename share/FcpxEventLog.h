@@ -57,5 +57,6 @@ bool forgetLogObject(ConvertEventLog* log, EventLogObject* object);
 // text counts as empty).
 bool isNewLogEvent(ConvertEventLog* log, int code, const char* text);
 // 0 and 2997 give 30, 2398 gives 24, 5994 gives 60, other values above 1000
-// (value + 100) / 100; the rest stay.
+// are hundredths rounded up, (value + 99) / 100 (2500 gives 25); the rest
+// stay.
 int eventLogNominalFps(int timebase);

@@ -36,8 +36,8 @@ TEST(RateHelpers, NtscToNominal) {
     bool changed;
   } cases[] = {
       {2398, 24, true}, {2997, 30, true}, {5994, 60, true}, {0, 30, true},   {24, 24, false},
-      {25, 25, false},  {30, 30, false},  {50, 50, false},  {60, 60, false}, {2500, 26, true},
-      {4795, 48, true}, {1001, 11, true}, {1000, 1000, false}, {72, 72, false},
+      {25, 25, false},  {30, 30, false},  {50, 50, false},  {60, 60, false}, {2500, 25, true},
+      {4795, 48, true}, {1001, 11, true}, {1000, 1000, false}, {72, 72, false}, {5000, 50, true},
   };
   for (const Case& c : cases) {
     uint16_t rate = c.rate;
