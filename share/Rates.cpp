@@ -184,18 +184,10 @@ const char* rationalToString(int32_t numerator, int32_t denominator) {
 
 uint32_t doubleToFixed(double x) {
   if (std::isnan(x)) return 0;
-  if (x >= 65536.0) return 0xFFFFFFFFu;
+  if (x >= 32768.0) return 0x7FFFFFFFu;
   if (x < -32768.0) return 0x80000000u;
-  if (x >= 0.0) {
-    // Unsigned: the integer part, then the fraction's 16 bits, both cut.
-    double whole = std::floor(x);
-    uint32_t fixed = static_cast<uint32_t>(whole) << 16;
-    double fraction = x - whole;
-    if (fraction != 0.0) fixed |= static_cast<uint32_t>(fraction * 65536.0) & 0xFFFFu;
-    return fixed;
-  }
-  // Signed: floor(x * 65536) in two's complement, so the fraction keeps the
-  // sign of the value (-0.5 is 0xFFFF8000, -1.0 is 0xFFFF0000).
+  // floor(x * 65536) in two's complement, so that the fraction keeps the
+  // sign of the value and a value reads back as it was written.
   long long scaled = static_cast<long long>(std::floor(x * 65536.0));
   return static_cast<uint32_t>(static_cast<int32_t>(scaled));
 }
@@ -207,13 +199,15 @@ uint32_t rationalToFixed(int32_t numerator, int32_t denominator) {
 }
 
 Rational fixedToRational(uint32_t fixed) {
-  uint32_t whole = fixed >> 16;
-  uint32_t fraction = fixed & 0xFFFFu;
-  if (fraction == 0) return make(whole, 1);
-  return doubleToRational(whole + fraction / 65536.0);
+  int32_t value = static_cast<int32_t>(fixed);
+  if ((fixed & 0xFFFFu) == 0) return make(fixedToInt(fixed), 1);
+  return doubleToRational(value / 65536.0);
 }
 
-uint32_t fixedToInt(uint32_t fixed) { return fixed >> 16; }
+int32_t fixedToInt(uint32_t fixed) {
+  // The high 16 bits of the signed value: its integer part rounded down.
+  return static_cast<int32_t>(std::floor(static_cast<int32_t>(fixed) / 65536.0));
+}
 
 const char* formatLong(long n) {
   static char buffer[32];

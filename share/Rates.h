@@ -44,18 +44,18 @@ Rational intToRational(int32_t n);
 // "%d/%d" in the next of five rotating buffers: five results stay valid.
 const char* rationalToString(int32_t numerator, int32_t denominator);
 
-// 16.16 fixed point (integer part in the high 16 bits). Values from 0 up to
-// 65535.99998 are stored as unsigned fixed; negative values down to -32768 as
-// the two's complement of signed fixed (-0.5 is 0xFFFF8000). Values beyond
-// saturate (0xFFFFFFFF above, 0x80000000 below); not-a-number gives 0.
+// Signed 16.16 fixed point in 32 bits, two's complement: the value times
+// 65536, rounded down (1.5 is 0x00018000, -0.5 is 0xFFFF8000, -1.25 is
+// 0xFFFEC000). Values from -32768 up to 32767.99998; beyond, they saturate
+// (0x7FFFFFFF above, 0x80000000 below); not-a-number gives 0.
 uint32_t doubleToFixed(double x);
 // 0 for a zero denominator.
 uint32_t rationalToFixed(int32_t numerator, int32_t denominator);
-// Reads the value as unsigned fixed: integer part/1 without fraction bits,
-// else doubleToRational of the value.
+// Reads the value as signed fixed: the integer part/1 without fraction
+// bits, else doubleToRational of the value (0xFFFF8000 is -5/10).
 Rational fixedToRational(uint32_t fixed);
-// The high 16 bits.
-uint32_t fixedToInt(uint32_t fixed);
+// The integer part, rounded down (the high 16 bits as a signed number).
+int32_t fixedToInt(uint32_t fixed);
 
 // "%ld" of n; one buffer that the next call overwrites.
 const char* formatLong(long n);

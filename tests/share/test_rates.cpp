@@ -149,29 +149,45 @@ TEST(Rates, FixedPoint) {
     uint32_t fixed;
   };
   const Case cases[] = {
-      {1.5, 0x00018000u},     {0.0, 0u},
-      {0.25, 0x00004000u},    {48000.0, 0xBB800000u},
-      {65535.5, 0xFFFF8000u}, {65536.0, 0xFFFFFFFFu},  // saturates instead of wrapping to 0
-      {1e12, 0xFFFFFFFFu},    {-0.5, 0xFFFF8000u},      // signed two's complement, not +0.5
-      {-1.0, 0xFFFF0000u},    {-1.25, 0xFFFEC000u},
+      {1.5, 0x00018000u},      {0.0, 0u},
+      {0.25, 0x00004000u},     {32767.5, 0x7FFF8000u},
+      {32768.0, 0x7FFFFFFFu},  {48000.0, 0x7FFFFFFFu},  // saturates instead of turning negative
+      {1e12, 0x7FFFFFFFu},     {-0.5, 0xFFFF8000u},      // signed two's complement, not +0.5
+      {-1.0, 0xFFFF0000u},     {-1.25, 0xFFFEC000u},
       {-32768.0, 0x80000000u}, {-40000.0, 0x80000000u},
-      {kNaN, 0u},             {kInf, 0xFFFFFFFFu},
+      {kNaN, 0u},              {kInf, 0x7FFFFFFFu},
   };
   for (const Case& c : cases) EXPECT_EQ(doubleToFixed(c.x), c.fixed) << c.x;
 
   uint32_t oneAndHalf = doubleToFixed(1.5);
-  EXPECT_EQ(fixedToInt(oneAndHalf), 1u);
+  EXPECT_EQ(fixedToInt(oneAndHalf), 1);
   EXPECT_EQ(oneAndHalf & 0xFFFFu, 32768u);
   EXPECT_EQ(text(fixedToRational(oneAndHalf)), "15/10");
   EXPECT_EQ(text(fixedToRational(0x00190000u)), "25/1");
   EXPECT_EQ(text(fixedToRational(0x00004000u)), "25/100");
+
+  // Written and read as the same signed value: -0.5 reads back as -0.5, not
+  // as 65535.5.
+  struct RoundTrip {
+    double x;
+    const char* rational;
+    int32_t whole;
+  } trips[] = {
+      {-0.5, "-5/10", -1},  {-1.25, "-125/100", -2}, {-1.0, "-1/1", -1}, {-32768.0, "-32768/1", -32768},
+      {0.25, "25/100", 0},  {1.5, "15/10", 1},       {32767.5, "327675/10", 32767}, {0.0, "0/1", 0},
+  };
+  for (const RoundTrip& r : trips) {
+    uint32_t fixed = doubleToFixed(r.x);
+    EXPECT_EQ(text(fixedToRational(fixed)), r.rational) << r.x;
+    EXPECT_EQ(fixedToInt(fixed), r.whole) << r.x;
+  }
 
   struct RationalCase {
     int32_t num, den;
     uint32_t fixed;
   };
   const RationalCase rationals[] = {
-      {3, 1, 0x00030000u}, {-1, 1, 0xFFFF0000u}, {70000, 1, 0xFFFFFFFFu},
+      {3, 1, 0x00030000u}, {-1, 1, 0xFFFF0000u}, {70000, 1, 0x7FFFFFFFu},
       {1, 2, 0x00008000u}, {-1, 2, 0xFFFF8000u}, {1, 0, 0u}, {0, 0, 0u},
   };
   for (const RationalCase& r : rationals) EXPECT_EQ(rationalToFixed(r.num, r.den), r.fixed) << r.num << "/" << r.den;
