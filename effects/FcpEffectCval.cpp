@@ -1,5 +1,6 @@
 #include "effects/FcpEffectCval.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -53,12 +54,53 @@ void FcpEffectCval::own(const void* data, size_t size, bool terminate) {
   valueSize = static_cast<uint32_t>(size);
 }
 
-FcpValueRecord FcpEffectCval::record() const {
+FcpValueRecord FcpEffectCval::record() {
   FcpValueRecord r;
   r.valueType = valueType;
   std::memcpy(r.value, value, sizeof value);
   r.valueSize = static_cast<int32_t>(valueSize);
+  if (valueType == 5) write<double>(r.value, writableValue(read<double>(value)));
+  if (valueType == 6) write<float>(r.value, static_cast<float>(writableValue(read<float>(value))));
   return r;
+}
+
+bool FcpEffectCval::scalePoints(float sx, float sy) {
+  if (valueType != 8) return false;
+  write<float>(value, read<float>(value, 0) * sx, 0);
+  write<float>(value, read<float>(value, 1) * sy, 1);
+  return true;
+}
+
+bool FcpEffectCval::scaleAndOffset(double a, double b) {
+  switch (valueType) {
+    case 5: write<double>(value, a * read<double>(value) + b); return true;
+    case 6: {
+      float fa = static_cast<float>(a), fb = static_cast<float>(b);
+      write<float>(value, fa * read<float>(value) + fb);
+      return true;
+    }
+    case 8:
+      for (int i = 0; i < 2; ++i) write<float>(value, static_cast<float>(a * read<float>(value, i) + b), i);
+      return true;
+    case 9:
+      for (int i = 0; i < 4; ++i) {
+        // The integer part, kept in eight bits.
+        double v = std::trunc(value[i] * a + b);
+        double low = std::isfinite(v) ? std::fmod(v, 256.0) : 0.0;
+        value[i] = static_cast<uint8_t>(low < 0 ? low + 256.0 : low);
+      }
+      return false;
+    case 10:
+      for (int i = 0; i < 4; ++i) write<float>(value, static_cast<float>(a * read<float>(value, i) + b), i);
+      return false;
+    default: return false;
+  }
+}
+
+bool FcpEffectCval::getColor(float* argb) {
+  if (valueType != 10 || !argb) return false;
+  for (int i = 0; i < 4; ++i) argb[i] = read<float>(value, i);
+  return true;
 }
 
 bool FcpEffectCval::getValue(double* v) {

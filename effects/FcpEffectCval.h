@@ -29,6 +29,14 @@ class FcpEffectCval : public FcpEffectParm {
   // its handle); a failure is reported as an unexpected error.
   int exportPhase(FcpBaseExport* writer, int phase, void* argument, double length) override;
 
+  // A constant has no key times.
+  bool normaliseKeys(double, double) override { return false; }
+  // A point (type 8): x * sx, y * sy.
+  bool scalePoints(float sx, float sy) override;
+  // v = a * v + b for the numbers (5 in double, 6 in single precision),
+  // a point's x and y, the four colour bytes (kept in eight bits) and the
+  // four colour floats; true for types 5, 6 and 8.
+  bool scaleAndOffset(double a, double b) override;
   int32_t pointCount() override { return 1; }
   bool addFloatPoint(double, float) override { return false; }
   bool addPointPoint(double, float, float) override { return false; }
@@ -38,14 +46,18 @@ class FcpEffectCval : public FcpEffectParm {
   bool getValueAt(int32_t index, double* time, double* value) override;
   bool setValue(double value) override;
   bool setValueAt(int32_t index, double time, double value) override;
+  // The four floats of a colour of type 10; false for any other type (a
+  // colour of bytes has no float form).
+  bool getColor(float* argb) override;
 
   // "nil", "%u", "'%s'", "%4.2f", "TRUE" ... as the dump shows the value.
   const char* valueText(char* buffer, int size) const;
   // "<NULL>", "<short>", "<int>", "<string>", "<double>" ...
   using FcpRoot::typeName;
   const char* typeName(char* buffer, int size) const;
-  // The record handed to the writer.
-  FcpValueRecord record() const;
+  // The record handed to the writer (a number that is not finite as
+  // writableValue gives it).
+  FcpValueRecord record();
 
   int32_t valueType = 1;
   uint8_t value[16] = {};

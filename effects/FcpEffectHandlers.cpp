@@ -56,16 +56,21 @@ bool transferModeFromName(const char* name, int32_t* number) {
 
 int32_t translateNothing(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
 
-// The parameter (a text with id 1 naming the host effect) comes with the
-// parameter sets of the effect translation.
-int32_t translateUnsupported(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
+// The host effect's name, so that the dropped effect can be told.
+int32_t translateUnsupported(TarnNode*, FcpEffect* effect, const EffectTableRow*) {
+  effect->setString(1, effect->name());
+  return 0;
+}
 
 int32_t translateTransferMode(TarnNode* node, FcpEffect* effect, const EffectTableRow*) {
   char text[256] = "";
   int32_t number = 1;
   int result = node ? GetXmlString(node, text, "compositemode") : XmlBadArguments;
   if (result == XmlFound) transferModeFromName(text, &number);
-  if (result == XmlFound && number != 0) return 0;
+  if (result == XmlFound && number != 0) {
+    effect->putIntOrFloatNamed(number, 1, "Transfer", true);
+    return 0;
+  }
   effect->flags |= FcpEffect::kAtDefault;
   return 2;
 }
@@ -177,21 +182,32 @@ int32_t translateAudioCrossFade(TarnNode*, FcpEffect* effect, const EffectTableR
   return 0;
 }
 
-int32_t translateTextGenerator(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
-int32_t translateTextMarker(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
-int32_t translateSubtitle(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
-int32_t translateScale(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
-int32_t translateRotation(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
-int32_t translatePosition(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
-int32_t translateAnchor(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
-int32_t translateOpacity(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
-int32_t translateDropShadow(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
-int32_t translateMotionBlur(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
-int32_t translateCrop(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
-int32_t translateDistort(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
-int32_t translateFlop(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
-int32_t translateVolume(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
-int32_t translatePan(TarnNode*, FcpEffect*, const EffectTableRow*) { return 0; }
+// The motion, text and audio effects are not read yet: each answers that
+// it has nothing to write, and marks itself at default, so that it is
+// neither written as an operation without parameters nor reported as a
+// dropped effect of the host.
+namespace {
+int32_t notReadYet(FcpEffect* effect) {
+  effect->flags |= FcpEffect::kAtDefault;
+  return 2;
+}
+}  // namespace
+
+int32_t translateTextGenerator(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
+int32_t translateTextMarker(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
+int32_t translateSubtitle(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
+int32_t translateScale(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
+int32_t translateRotation(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
+int32_t translatePosition(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
+int32_t translateAnchor(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
+int32_t translateOpacity(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
+int32_t translateDropShadow(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
+int32_t translateMotionBlur(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
+int32_t translateCrop(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
+int32_t translateDistort(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
+int32_t translateFlop(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
+int32_t translateVolume(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
+int32_t translatePan(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
 
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include "effects/EffectTableRow.h"
 
-// The handlers of the effect translation table. The generic ones and the
+// The handlers of the effect translation table. The generic ones, the
 // transition handlers (dissolves, SMPTE wipes, audio cross fades, with
-// their parameters) are complete here; the parameter readers of the other
-// effects (motion, audio gain and pan, text) come with the rest of the
-// effect translation and until then translate without parameters.
+// their parameters), the time remap and the freeze are complete here; the
+// other effects (motion, audio gain and pan, text) are not read yet and
+// answer 2 (nothing to write), marked at default.
 
 int32_t translateNothing(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
 int32_t translateUnsupported(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);

@@ -26,6 +26,13 @@ class FcpEffectParm : public FcpPlugin {
   int32_t getParameterId() const { return parameterId; }
   int32_t setKindAndParameterId(int32_t newKind, int32_t id);
 
+  // Key times counted in frames become fractions of the range start..end
+  // (keyframed values only).
+  virtual bool normaliseKeys(double start, double end) = 0;
+  // Point values scaled by sx, sy.
+  virtual bool scalePoints(float sx, float sy) = 0;
+  // Every value and key becomes a * v + b.
+  virtual bool scaleAndOffset(double a, double b) = 0;
   // Points: a constant has one and takes no keys.
   virtual int32_t pointCount() = 0;
   virtual bool addFloatPoint(double time, float value) = 0;
@@ -37,6 +44,13 @@ class FcpEffectParm : public FcpPlugin {
   virtual bool getValueAt(int32_t index, double* time, double* value) = 0;
   virtual bool setValue(double value) = 0;
   virtual bool setValueAt(int32_t index, double time, double value) = 0;
+  // A colour of floats alpha, red, green, blue.
+  virtual bool getColor(float* argb) = 0;
+
+  // A number as the writers take it: minus infinity of an audio gain (the
+  // level of a muted clip) is silence, 0; any other value that is not
+  // finite is logged and clamped to the largest rational (NaN to 0).
+  double writableValue(double value);
 
   int32_t kind = 0;
   int32_t parameterId = 0;

@@ -1,13 +1,21 @@
 #include "effects/FcpEffectVval.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "model/FcpBaseExport.h"
 #include "effects/FcpKeyframe.h"
+#include "model/ExportOptionWord.h"
+#include "model/FcpExportContext.h"
+#include "model/FcpPreferences.h"
+#include "model/FcpProjectInfo.h"
 #include "model/ReleaseHandle.h"
 #include "share/Plog.h"
 #include "share/Rates.h"
+#include "share/Settings.h"
 #include "share/TListIterator.h"
 
 namespace {
@@ -17,6 +25,36 @@ void putRational(uint8_t* bytes, uint32_t* size, double x) {
   std::memcpy(bytes + *size, &r.numerator, 4);
   std::memcpy(bytes + *size + 4, &r.denominator, 4);
   *size += 8;
+}
+
+// A frame count held as a point's numerator.
+int32_t toNumerator(int64_t frames) {
+  if (frames > INT32_MAX) return INT32_MAX;
+  if (frames < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(frames);
+}
+
+// Whole frames of a double, truncated toward zero (0 for what no frame
+// count holds).
+int64_t wholeFrames(double x) {
+  if (!(std::fabs(x) < 9.0e15)) return 0;
+  return static_cast<int64_t>(x);
+}
+
+// The value of a float or double key; 0.0 for the others.
+double keyValue(const VvalValue* p) {
+  if (p->pointType == 2) return p->floatAt(0);
+  if (p->pointType == 3) return p->doubleValue();
+  return 0.0;
+}
+
+void setKeyValue(VvalValue* p, double v) {
+  if (p->pointType == 2) {
+    float f = static_cast<float>(v);
+    std::memcpy(p->value, &f, sizeof f);
+  } else if (p->pointType == 3) {
+    std::memcpy(p->value, &v, sizeof v);
+  }
 }
 
 }  // namespace
@@ -127,6 +165,158 @@ bool FcpEffectVval::setValueAt(int32_t index, double time, double v) {
   return false;
 }
 
+bool FcpEffectVval::getColor(float* argb) {
+  VvalValue* first = points.getAt(0);
+  if (!first || first->pointType != 14 || !argb) return false;
+  for (int i = 0; i < 4; ++i) argb[i] = first->floatAt(i);
+  return true;
+}
+
+void FcpEffectVval::discardPoint(VvalValue* point) {
+  if (!point) return;
+  plog(log, "++ discard kf @ %4.3g\n", point->time());
+  points.remove(point);
+  delete point;
+}
+
+bool FcpEffectVval::scalePoints(float sx, float sy) {
+  bool any = false;
+  for (TListIterator<VvalValue> it(points); VvalValue* p = it.getCurrent(); it.getNext()) {
+    if (p->pointType == 10) {
+      int32_t xy[2];
+      std::memcpy(xy, p->value, sizeof xy);
+      float scale[2] = {sx, sy};
+      for (int i = 0; i < 2; ++i) xy[i] = toNumerator(wholeFrames(xy[i] * static_cast<double>(scale[i]) + 0.5));
+      std::memcpy(p->value, xy, sizeof xy);
+      any = true;
+    } else if (p->pointType == 11) {
+      float xy[2] = {p->floatAt(0) * sx, p->floatAt(1) * sy};
+      std::memcpy(p->value, xy, sizeof xy);
+      any = true;
+    }
+  }
+  return any;
+}
+
+bool FcpEffectVval::scaleAndOffset(double a, double b) {
+  bool any = false;
+  for (TListIterator<VvalValue> it(points); VvalValue* p = it.getCurrent(); it.getNext()) {
+    switch (p->pointType) {
+      case 2: {
+        float f = static_cast<float>(a) * p->floatAt(0) + static_cast<float>(b);
+        std::memcpy(p->value, &f, sizeof f);
+        any = true;
+        break;
+      }
+      case 3: {
+        double d = a * p->doubleValue() + b;
+        std::memcpy(p->value, &d, sizeof d);
+        any = true;
+        break;
+      }
+      case 10: {
+        int32_t xy[2];
+        std::memcpy(xy, p->value, sizeof xy);
+        for (int32_t& v : xy) v = toNumerator(wholeFrames(v * a + b + 0.5));
+        std::memcpy(p->value, xy, sizeof xy);
+        any = true;
+        break;
+      }
+      case 11: {
+        float xy[2] = {static_cast<float>(a * p->floatAt(0) + b), static_cast<float>(a * p->floatAt(1) + b)};
+        std::memcpy(p->value, xy, sizeof xy);
+        any = true;
+        break;
+      }
+      default: break;
+    }
+  }
+  return any;
+}
+
+bool FcpEffectVval::normaliseKeys(double start, double end) {
+  FcpExportContext& context = FcpExportContext::instance();
+  uint32_t options = context.options;
+  double len = end - start;
+  int64_t whole = wholeFrames(len);
+  int64_t first = wholeFrames(start);
+  bool audio = (options & OptAudioMedia) != 0;
+  bool avidPicture = (options & OptAvidEffects) && hasMediaType(1);
+  const FcpProjectInfo* project = context.preferences ? context.preferences->currentProjectInfo() : nullptr;
+  bool twoFields = project && project->fields == 2;
+  bool changed = false, left = false;
+  for (TListIterator<VvalValue> it(points); VvalValue* p = it.getCurrent(); it.getNext()) {
+    if (audio && p->timeDenominator != 1) {
+      if (!(len > 0)) {
+        left = true;
+        continue;
+      }
+      Rational r = doubleToRational((p->time() - start) / len);
+      p->timeNumerator = r.numerator;
+      p->timeDenominator = r.denominator;
+      changed = true;
+      continue;
+    }
+    int64_t numerator = static_cast<int64_t>(p->timeNumerator) - first;
+    int64_t denominator = whole;
+    if (avidPicture && twoFields) {
+      numerator = numerator > 0 ? 2 * numerator : 0;
+      denominator = 2 * whole - 1;
+    } else if (avidPicture) {
+      denominator = wholeFrames(len - 1.0);
+    }
+    // Under two frames (one for plain frame times) no denominator is left:
+    // the key stays where it was rather than be divided by nothing.
+    if (denominator <= 0) {
+      left = true;
+      continue;
+    }
+    p->timeNumerator = toNumerator(numerator);
+    p->timeDenominator = toNumerator(denominator);
+    changed = true;
+  }
+  if (left) {
+    plog(log, "** kf times of parm %d not normalised: effect range %1.2f..%1.2f\n", parameterId, start, end);
+  }
+  if (audio && getSettingValidateAudioKeyframes()) clipToRange();
+  return changed;
+}
+
+void FcpEffectVval::clipToRange() {
+  // The points as they were: points put at the head are not walked again.
+  std::vector<VvalValue*> walk;
+  for (TListIterator<VvalValue> it(points); VvalValue* p = it.getCurrent(); it.getNext()) walk.push_back(p);
+  double prevT = -9999.0, prevV = 0.0, v = 0.0;
+  for (VvalValue* p : walk) {
+    double t = p->time();
+    v = keyValue(p);
+    if (t < 0) {
+      discardPoint(p);
+    } else if (t <= 1) {
+      if (t > 0 && prevT != -9999.0 && prevT < 0) {
+        points.addHead(new VvalValue(0.0, prevV + (v - prevV) * (0 - prevT) / (t - prevT)));
+      }
+    } else if (prevT == -9999.0 || prevT < 0) {
+      discardPoint(p);
+      points.addHead(new VvalValue(1.0, v));
+      points.addHead(new VvalValue(0.0, v));
+    } else if (prevT >= 1) {
+      discardPoint(p);
+    } else {
+      setKeyValue(p, prevV + (v - prevV) * (1 - prevT) / (t - prevT));
+      p->timeNumerator = 1;
+      p->timeDenominator = 1;
+      plog(log, "++ change  kf @ %4.3g to 1.0\n", t);
+    }
+    prevT = t;
+    prevV = v;
+  }
+  if (points.count() == 0) {
+    points.addHead(new VvalValue(1.0, v));
+    points.addHead(new VvalValue(0.0, v));
+  }
+}
+
 const char* FcpEffectVval::valueText(const VvalValue* p, char* buffer, int size) {
   if (!buffer || size <= 0) return buffer;
   if (!p) {
@@ -207,18 +397,18 @@ bool FcpEffectVval::pointBytes(const VvalValue* p, uint8_t* bytes, uint32_t* siz
       std::memcpy(bytes, p->value, 4);
       *size = 4;
       return true;
-    case 2: putRational(bytes, size, p->floatAt(0)); return true;
-    case 3: putRational(bytes, size, p->doubleValue()); return true;
+    case 2: putRational(bytes, size, writableValue(p->floatAt(0))); return true;
+    case 3: putRational(bytes, size, writableValue(p->doubleValue())); return true;
     case 11:
-      putRational(bytes, size, p->floatAt(0));
-      putRational(bytes, size, p->floatAt(1));
+      putRational(bytes, size, writableValue(p->floatAt(0)));
+      putRational(bytes, size, writableValue(p->floatAt(1)));
       putRational(bytes, size, 0.0);
       return true;
     case 14:  // alpha, red, green, blue held; red, green, blue, alpha written
-      putRational(bytes, size, p->floatAt(1));
-      putRational(bytes, size, p->floatAt(2));
-      putRational(bytes, size, p->floatAt(3));
-      putRational(bytes, size, p->floatAt(0));
+      putRational(bytes, size, writableValue(p->floatAt(1)));
+      putRational(bytes, size, writableValue(p->floatAt(2)));
+      putRational(bytes, size, writableValue(p->floatAt(3)));
+      putRational(bytes, size, writableValue(p->floatAt(0)));
       return true;
     case 17:
       *block = p->blob();

@@ -30,6 +30,20 @@ class FcpEffectVval : public FcpEffectParm {
   // reported as an unexpected error.
   int exportPhase(FcpBaseExport* writer, int phase, void* argument, double length) override;
 
+  // Frame times become fractions of start..end: fractional times of
+  // processed audio by (t - start) / (end - start); for Avid-compatible
+  // picture effects over 2L - 1 field times (two-field projects) or
+  // len - 1 frames; otherwise over L frames (len = end - start, L its
+  // whole frames). A range too short to give a denominator above 0 leaves
+  // the times as they are (logged). With processed audio and the setting
+  // "validateaudiokeyframes" the keys are then clipped to 0..1.
+  bool normaliseKeys(double start, double end) override;
+  // Integer points (type 10) rounded to whole units, float points (11)
+  // as they come; true when any point changed.
+  bool scalePoints(float sx, float sy) override;
+  // v = a * v + b for float (single precision), double, integer point
+  // (rounded) and float point keys; true when any point changed.
+  bool scaleAndOffset(double a, double b) override;
   int32_t pointCount() override { return points.count(); }
   bool addFloatPoint(double time, float value) override;
   bool addPointPoint(double time, float x, float y) override;
@@ -40,6 +54,10 @@ class FcpEffectVval : public FcpEffectParm {
   bool getValueAt(int32_t index, double* time, double* value) override;
   bool setValue(double value) override;
   bool setValueAt(int32_t index, double time, double value) override;
+  // The first point's colour when it is a colour of floats (type 14).
+  bool getColor(float* argb) override;
+  // Logs the point's time, takes it out of the points and deletes it.
+  void discardPoint(VvalValue* point);
 
   static const char* valueText(const VvalValue* point, char* buffer, int size);
   using FcpRoot::typeName;
@@ -50,7 +68,8 @@ class FcpEffectVval : public FcpEffectParm {
   // The bytes of a point as the writer takes them: type 1 the i32; 2 and 3
   // one rational; 11 three rationals x, y, 0/1; 14 four rationals red,
   // green, blue, alpha; 17 the block. False (and no bytes) for other types.
-  static bool pointBytes(const VvalValue* point, uint8_t* bytes, uint32_t* size, const void** block);
+  // Numbers that are not finite are written as writableValue gives them.
+  bool pointBytes(const VvalValue* point, uint8_t* bytes, uint32_t* size, const void** block);
 
   TList<VvalValue> points;
   int32_t interpolation = 2;
@@ -58,4 +77,6 @@ class FcpEffectVval : public FcpEffectParm {
 
  private:
   bool add(int32_t pointType, double time, const void* value);
+  // The keys of processed audio kept within 0..1 (see normaliseKeys).
+  void clipToRange();
 };

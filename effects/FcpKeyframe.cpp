@@ -36,6 +36,27 @@ FcpEffectParm* FcpKeyframe::find(int32_t id) const {
   return nullptr;
 }
 
+int32_t FcpKeyframe::normaliseKeys(double start, double end) {
+  for (TListIterator<FcpEffectParm> it(parameters_); FcpEffectParm* p = it.getCurrent(); it.getNext()) {
+    p->normaliseKeys(start, end);
+  }
+  return 0;
+}
+
+int32_t FcpKeyframe::scalePoints(float sx, float sy) {
+  for (TListIterator<FcpEffectParm> it(parameters_); FcpEffectParm* p = it.getCurrent(); it.getNext()) {
+    p->scalePoints(sx, sy);
+  }
+  return 0;
+}
+
+int32_t FcpKeyframe::scaleAndOffset(int32_t id, double a, double b) {
+  for (TListIterator<FcpEffectParm> it(parameters_); FcpEffectParm* p = it.getCurrent(); it.getNext()) {
+    if (p->getParameterId() == id) p->scaleAndOffset(a, b);
+  }
+  return 0;
+}
+
 int32_t FcpKeyframe::pointCount(int32_t id) {
   FcpEffectParm* p = find(id);
   return p ? p->pointCount() : 0;
@@ -130,6 +151,13 @@ bool FcpKeyframe::getValueAt(int32_t id, int32_t index, double* time, double* va
   FcpEffectParm* p = find(id);
   if (!p) return false;
   p->getValueAt(index, time, value);
+  return true;
+}
+
+bool FcpKeyframe::getColor(int32_t id, float* argb) {
+  FcpEffectParm* p = find(id);
+  if (!p) return false;
+  p->getColor(argb);
   return true;
 }
 

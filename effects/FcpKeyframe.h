@@ -28,6 +28,11 @@ class FcpKeyframe : public FcpPlugin {
   // phase 11 the argument points to the operation group's handle).
   int exportPhase(FcpBaseExport* writer, int phase, void* argument, double length) override;
 
+  // Every parameter's normaliseKeys and scalePoints; 0.
+  virtual int32_t normaliseKeys(double start, double end);
+  virtual int32_t scalePoints(float sx, float sy);
+  // scaleAndOffset of every parameter with the id; 0.
+  virtual int32_t scaleAndOffset(int32_t id, double a, double b);
   // The first parameter with the id's point count; 0 when none.
   virtual int32_t pointCount(int32_t id);
   virtual bool addFloatKey(int32_t id, double time, float value);
@@ -59,6 +64,7 @@ class FcpKeyframe : public FcpPlugin {
   // True when a parameter with the id exists, whatever it answered.
   virtual bool getValue(int32_t id, double* value);
   virtual bool getValueAt(int32_t id, int32_t index, double* time, double* value);
+  virtual bool getColor(int32_t id, float* argb);
   virtual bool setValue(int32_t id, double value);
   virtual bool setValueAt(int32_t id, int32_t index, double time, double value);
 

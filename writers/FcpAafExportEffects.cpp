@@ -411,7 +411,5 @@ int32_t FcpAafExport::AdjustEffectScale(FcpBaseEffect* effect) {
   float x = width ? 2.0f / float(width) : 1.0f;
   float y = height ? 2.0f / float(height) : 1.0f;
   if (x == 1.0f && y == 1.0f) return 0;
-  // The effect's point parameters are rescaled by (x, y) once effects carry
-  // parameter sets; until then there is nothing to rescale.
-  return 0;
+  return effect->scaleParameterPoints(x, y) ? 1 : 0;
 }

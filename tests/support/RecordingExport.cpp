@@ -428,7 +428,10 @@ int32_t RecordingExport::LookupOperationDef(const char* effectName, const char* 
   std::string line = "LookupOperationDef effect=" + q(effectName) + " id=" + q(shortEffectId) + " display=" +
                      q(displayName) + " timewarp=" + b(timeWarp) + " kind=" + u(dataKind);
   if (int32_t f = begin("LookupOperationDef")) return end(line, f);
-  if (inputCount) *inputCount = 1;
+  auto listed = effectName ? inputCounts.find(effectName) : inputCounts.end();
+  int32_t inputs = listed == inputCounts.end() ? 1 : listed->second;
+  if (inputCount) *inputCount = inputs;
+  if (inputs != 1) line += " inputs=" + n(inputs);
   make("def", definition);
   return end(line, 0);
 }
@@ -462,8 +465,19 @@ int32_t RecordingExport::CreateConstantValue(uintptr_t group, const FcpValueReco
                                              int32_t parameterNumber, double length) {
   std::string record = "null";
   if (value) {
-    size_t size = value->valueSize < 0 ? 0 : (value->valueSize > 16 ? 16 : static_cast<size_t>(value->valueSize));
-    record = "(type=" + n(value->valueType) + " size=" + n(value->valueSize) + " bytes=" + hex(value->value, size) + ")";
+    size_t size = value->valueSize < 0 ? 0 : static_cast<size_t>(value->valueSize);
+    const void* pointed = nullptr;
+    std::memcpy(&pointed, value->value, sizeof pointed);
+    std::string content;
+    if (value->valueType == 4) {
+      // A text: its pointer is the writer's business, its characters ours.
+      content = "text=" + q(static_cast<const char*>(pointed));
+    } else if (value->valueType >= 11 && value->valueType <= 14) {
+      content = "block=" + hex(pointed, pointed ? size : 0);
+    } else {
+      content = "bytes=" + hex(value->value, size > 16 ? 16 : size);
+    }
+    record = "(type=" + n(value->valueType) + " size=" + n(value->valueSize) + " " + content + ")";
   }
   int32_t f = begin("CreateConstantValue");
   return end("CreateConstantValue group=" + name(group) + " value=" + record + " effect=" + n(effectId) +

@@ -17,8 +17,8 @@
 // the order they were made ("mob#1", "seg#4"); texts in single quotes (null
 // as "null"); rationals as "n/d"; value records, control points and media
 // blocks by their content (type, size, bytes in hex, or a checksum), never
-// by their addresses. A failed call logs "-> error <code>" and makes no
-// handle.
+// by their addresses (a constant's text or data block by its content). A
+// failed call logs "-> error <code>" and makes no handle.
 //
 // Formats: as an AAF writer every handle holds one counted reference,
 // RetainObject adds one, ReleaseObject gives one back, and an operation
@@ -65,6 +65,10 @@ class RecordingExport : public FcpBaseExport {
   // composition writer does. Each run keeps its log for lastRun().
   static FcpWriterRun runner(Format format);
   static const std::string& lastRun();
+
+  // The number of inputs LookupOperationDef answers for an effect name
+  // (1 for a name not listed).
+  std::map<std::string, int32_t> inputCounts;
 
   // Format queries.
   int32_t AdjustEffectScale(FcpBaseEffect* effect) override;

@@ -106,10 +106,13 @@ FcpBaseEffect* StandInEffectFactory::newEffect(TarnNode* node, bool isVideo, boo
 FcpBaseEffect* StandInEffectFactory::newEffectOfKind(TarnNode* node, int32_t kind, const char* name,
                                                      FcpPlugin* owner) {
   made.push_back("kind " + std::to_string(kind));
-  return new StandInEffect(node, kind, name, owner, this);
+  StandInEffect* effect = new StandInEffect(node, kind, name, owner, this);
+  if (atDefault.count(kind)) effect->flags |= FcpBaseEffect::kAtDefault;
+  return effect;
 }
 
 FcpBaseEffect* StandInEffectFactory::newPromotedEffect(int32_t kind, const char* name, FcpPlugin* owner) {
   made.push_back("promoted " + std::to_string(kind));
-  return new StandInEffect(nullptr, kind, name && name[0] ? name : "promoted", owner, this);
+  std::string promoted = "promoted " + std::to_string(kind);
+  return new StandInEffect(nullptr, kind, name && name[0] ? name : promoted.c_str(), owner, this);
 }

@@ -8,7 +8,9 @@
 //   plain parameters (an id and a double each); it writes nothing.
 // - StandInEffectFactory: makes them, notes each request in made ("kind 25",
 //   "node 'Flop' video", "promoted 47"), and takes from its tables which
-//   kinds are not exportable and which motion mask a kind carries. Its
+//   kinds are not exportable, which hold only defaults (the mark a reader
+//   leaves that wrote nothing) and which motion mask a kind carries. A
+//   promoted effect without a name is named "promoted <kind>". Its
 //   constructor installs it, its destructor puts the previous factory back.
 
 #include <cstdint>
@@ -71,6 +73,7 @@ class StandInEffectFactory : public FcpEffectFactory {
 
   std::map<std::string, int32_t> kindsByName;
   std::set<int32_t> notExportable;
+  std::set<int32_t> atDefault;
   std::map<int32_t, uint32_t> motionMasks;
   std::vector<std::string> made;
 

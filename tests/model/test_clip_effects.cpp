@@ -1,25 +1,43 @@
 // The effects a media clip gathers while it is built: clip filters, motion
 // settings, other filters, markers, the promotion of motion effects for
 // Avid-compatible AAF, the muting of disabled audio and the effect order of
-// AAF exports.
+// AAF exports. The effects are stand-ins: what the clip does with them is
+// tested here, their translation with the effects.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "effects/FcpEffect.h"
 #include "model/ExportOptionWord.h"
 #include "model/FcpFileClip.h"
 #include "model/FcpxMarker.h"
 #include "tests/model/clip_test_support.h"
 #include "tests/support/ModelHarness.h"
+#include "tests/support/StandInEffects.h"
 
 using namespace cliptest;
 
 namespace {
 
 const uint32_t kAudioMedia = ModelHarness::kAafOptions | OptAudioMedia | OptAudioCreate;
+
+// Effects as the translation hands them to the clip: the unknown host
+// effect (kind 0) and the kinds a test names are not written; the motion
+// kinds carry their motion components (text 0x20, scale 0x1, rotation
+// 0x10, position 0x2, opacity 0x8, crop 0x4).
+struct HostEffects : StandInEffectFactory {
+  explicit HostEffects(std::set<int32_t> dropped = {}) {
+    notExportable = dropped;
+    notExportable.insert(0);
+    motionMasks = {{1, 0x20}, {16, 0x1}, {17, 0x10}, {18, 0x2}, {20, 0x8}, {23, 0x4}};
+    kindsByName = {{"Text", 1}};
+  }
+};
 
 std::string basic(const std::string& parameters) {
   return "<filter><effect><name>Basic Motion</name><effectid>basic</effectid><effectcategory>motion"
@@ -55,12 +73,13 @@ TEST(ClipEffects, PassesInTheirOrder) {
   spec.file = fileXml(FileSpec());
   spec.extra = "<compositemode>add</compositemode>" + basic(parameter("scale", "50") + parameter("center", "")) +
                filter("Flop", "Flop", true, "", "Perspective") + opacity();
+  // The composite mode is not written (dropped with an event).
+  HostEffects effects({45});
   ModelHarness model(sequenceXml({clipXml(spec)}, {}), ModelHarness::kAafOptions, true);
   FcpBaseFileClip* clip = firstClip(model);
-  // The composite mode is not written in this mode (dropped with an event).
   EXPECT_EQ(kinds(clip), (std::vector<int>{16, 18, 20, 25}));
+  EXPECT_EQ(effects.made, (std::vector<std::string>{"kind 45", "kind 16", "kind 18", "kind 20", "kind 25"}));
   EXPECT_EQ(model.eventCount(311), 1);
-  EXPECT_NE(model.events().find("'Transfer '"), std::string::npos) << model.events();
   for (TListIterator<FcpBaseEffect> it(clip->effects()); FcpBaseEffect* e = it.getCurrent(); it.getNext()) {
     EXPECT_EQ(e->parent(), clip);
   }
@@ -86,6 +105,7 @@ TEST(ClipEffects, OtherFilters) {
     ClipSpec spec;
     spec.file = fileXml(FileSpec());
     spec.extra = c.filters;
+    HostEffects effects;
     ModelHarness model(sequenceXml({clipXml(spec)}, {}), ModelHarness::kAafOptions, true);
     FcpBaseFileClip* clip = firstClip(model);
     EXPECT_EQ(kinds(clip), c.kinds);
@@ -101,10 +121,17 @@ TEST(ClipEffects, DroppedInAafWithoutEffects) {
   ClipSpec spec;
   spec.file = fileXml(FileSpec());
   spec.extra = basic(parameter("scale", "50")) + timeRemap(50);
-  ModelHarness model(sequenceXml({clipXml(spec)}, {}), OptAaf | OptVideo | OptAudio | OptAafEffects, true);
-  EXPECT_EQ(kinds(firstClip(model)), (std::vector<int>{41}));
-  EXPECT_EQ(model.eventCount(311), 1);
-  EXPECT_TRUE(FcpExportContext::instance().record.warnings & 0x1000);
+  HostEffects effects({16});
+  {
+    ModelHarness model(sequenceXml({clipXml(spec)}, {}), OptAaf | OptVideo | OptAudio | OptAafEffects, true);
+    EXPECT_EQ(kinds(firstClip(model)), (std::vector<int>{41}));
+    EXPECT_EQ(model.eventCount(311), 1);
+  }
+  // One model at a time. An effect at its defaults is dropped without an
+  // event.
+  effects.atDefault = {16};
+  ModelHarness quiet(sequenceXml({clipXml(spec)}, {}), OptAaf | OptVideo | OptAudio | OptAafEffects, true);
+  EXPECT_EQ(quiet.eventCount(311), 0);
 }
 
 // Avid-compatible AAF merges the motion effects into one promoted effect.
@@ -128,6 +155,7 @@ TEST(ClipEffects, PromotionKinds) {
     ClipSpec spec;
     spec.file = fileXml(FileSpec());
     spec.extra = c.filters;
+    HostEffects effects;
     ModelHarness model(sequenceXml({clipXml(spec)}, {}), ModelHarness::kAvidOptions, true);
     FcpBaseFileClip* clip = firstClip(model);
     EXPECT_EQ(kinds(clip), c.kinds);
@@ -142,6 +170,7 @@ TEST(ClipEffects, TitleIsPromotedToATitle) {
       "<generatoritem><name>Title</name><duration>3600</duration>" + rate() +
       "<start>0</start><end>100</end><in>0</in><out>100</out><effect><name>Text</name><effectid>Text</effectid>"
       "<effectcategory>Text</effectcategory><effecttype>generator</effecttype></effect></generatoritem>";
+  HostEffects effects;
   {
     ModelHarness model(sequenceXml({item}, {}), ModelHarness::kAvidOptions, true);
     EXPECT_EQ(kinds(firstClip(model)), (std::vector<int>{50}));
@@ -161,34 +190,22 @@ TEST(ClipEffects, SecondScaleStaysUnderPromotion) {
   ModelHarness model(sequenceXml({}, {}), ModelHarness::kAvidOptions, true);
   PromotingClip clip;
   clip.log = FcpExportContext::instance().log;
-  clip.addEffect(new FcpEffect(16, "first scale", &clip));
-  clip.addEffect(new FcpEffect(20, "opacity", &clip));
-  clip.addEffect(new FcpEffect(16, "second scale", &clip));
+  HostEffects effects;
+  StandInEffect* first = new StandInEffect(nullptr, 16, "first scale", &clip, &effects);
+  first->setDouble(100, 50.0);
+  clip.addEffect(first);
+  clip.addEffect(new StandInEffect(nullptr, 20, "opacity", &clip, &effects));
+  clip.addEffect(new StandInEffect(nullptr, 16, "second scale", &clip, &effects));
   clip.promoteEffects();
   EXPECT_EQ(kinds(&clip), (std::vector<int>{47, 16}));
   EXPECT_STREQ(clip.effects().getAt(1)->name(), "second scale");
-  EXPECT_EQ(model.logCount("++ first scale -> Picture-In-Picture Promoted (0009)\n"), 1);
-  EXPECT_EQ(model.logCount("++ opacity -> Picture-In-Picture Promoted (0008)\n"), 1);
+  EXPECT_EQ(model.logCount("++ first scale -> promoted 47 (0009)\n"), 1);
+  EXPECT_EQ(model.logCount("++ opacity -> promoted 47 (0008)\n"), 1);
+  // The promoted effect took the scale's parameter and lacked 101.
+  StandInEffect* promoted = dynamic_cast<StandInEffect*>(clip.effects().getAt(0));
+  ASSERT_NE(promoted, nullptr);
+  EXPECT_EQ(promoted->parameters, (std::vector<std::pair<int32_t, double>>{{100, 50.0}, {101, 100.0}}));
 }
-
-// An effect that notes what the clip's scaling pass asks of it.
-class NotingEffect : public FcpEffect {
- public:
-  explicit NotingEffect(FcpPlugin* owner) : FcpEffect(18, "noted", owner) {}
-  bool normaliseKeys(double start, double end) override {
-    keyRange[0] = start, keyRange[1] = end;
-    ++normalised;
-    return true;
-  }
-  bool scalePoints(float sx, float sy) override {
-    scale[0] = sx, scale[1] = sy;
-    ++scaled;
-    return true;
-  }
-  double keyRange[2] = {-1, -1};
-  float scale[2] = {0, 0};
-  int normalised = 0, scaled = 0;
-};
 
 class ScalingClip : public FcpFileClip {
  public:
@@ -213,15 +230,17 @@ TEST(ClipEffects, KeysAreNormalisedToTheSourceRange) {
     clip.setStart(1000), clip.setEnd(1024);
     clip.in = 349, clip.out = 373;
     clip.width = c.width, clip.height = c.height;
-    NotingEffect* effect = new NotingEffect(&clip);
+    StandInEffect* effect = new StandInEffect(nullptr, 18, "noted", &clip);
     clip.addEffect(effect);
     clip.scaleMotionEffects();
-    EXPECT_EQ(effect->normalised, 1);
-    EXPECT_EQ(effect->keyRange[0], 349);
-    EXPECT_EQ(effect->keyRange[1], 373);
-    EXPECT_EQ(effect->scaled, c.scaled);
-    EXPECT_EQ(effect->scale[0], c.sx);
-    EXPECT_EQ(effect->scale[1], c.sy);
+    std::vector<std::string> asked;
+    if (c.scaled) {
+      char text[64];
+      std::snprintf(text, sizeof text, "scale %.2f %.2f", static_cast<double>(c.sx), static_cast<double>(c.sy));
+      asked.push_back(text);
+    }
+    asked.push_back("normalise 349 373");
+    EXPECT_EQ(effect->calls, asked);
   }
 }
 
@@ -298,6 +317,7 @@ TEST(ClipEffects, DisabledAudioIsMutedOnce) {
     spec.file = fileXml(FileSpec()), spec.audioTrack = 1;
     spec.extra = std::string("<enabled>") + (c.clipEnabled ? "TRUE" : "FALSE") + "</enabled>" + c.filters;
     std::string track = clipXml(spec) + (c.trackEnabled ? "" : "<enabled>FALSE</enabled>");
+    HostEffects effects;
     ModelHarness model(sequenceXml({}, {track}), c.options, true);
     FcpBaseFileClip* clip = firstClip(model, 2);
     ASSERT_NE(clip, nullptr);
@@ -305,6 +325,15 @@ TEST(ClipEffects, DisabledAudioIsMutedOnce) {
     for (int kind : kinds(clip)) volumes += kind == 29;
     EXPECT_EQ(volumes, (c.muted || !c.filters.empty()) ? 1 : 0);
     EXPECT_EQ(model.eventCount(333), c.muted ? 1 : 0);
+    // The level of a muted clip is minus infinity: a volume effect of the
+    // clip's own gets it as a new parameter 1.
+    double level = 0.0;
+    FcpBaseEffect* volume = clip->findEffect(29);
+    if (c.muted && c.filters.empty()) {
+      ASSERT_NE(volume, nullptr);
+      EXPECT_TRUE(volume->getValue(1, &level));
+      EXPECT_EQ(level, -std::numeric_limits<double>::infinity());
+    }
   }
 }
 
@@ -321,12 +350,12 @@ TEST(ClipEffects, SpeedAndFreezeGoLastInAaf) {
   };
   for (const Case& c : cases) {
     PromotingClip clip;
-    for (int kind : c.before) clip.addEffect(new FcpEffect(kind, "", &clip));
+    for (int kind : c.before) clip.addEffect(new StandInEffect(nullptr, kind, "", &clip));
     orderEffectsForAaf(clip.effects());
     EXPECT_EQ(kinds(&clip), c.after);
   }
   // The predicate holds both ways for two speed kinds: it orders nothing.
-  FcpEffect speed(41, "", nullptr), freeze(44, "", nullptr), crop(23, "", nullptr);
+  StandInEffect speed(nullptr, 41, "", nullptr), freeze(nullptr, 44, "", nullptr), crop(nullptr, 23, "", nullptr);
   EXPECT_TRUE(effectOrderPredicate(&speed, &crop));
   EXPECT_FALSE(effectOrderPredicate(&crop, &speed));
   EXPECT_TRUE(effectOrderPredicate(&speed, &freeze));
@@ -339,6 +368,7 @@ TEST(ClipEffects, SpeedEffectIsWrittenNextToTheSegment) {
   ClipSpec spec;
   spec.file = fileXml(FileSpec());
   spec.extra = timeRemap(50) + basic(parameter("scale", "50"));
+  HostEffects effects;
   ModelHarness model(sequenceXml({clipXml(spec)}, {}), ModelHarness::kAafOptions, true);
   FcpBaseFileClip* clip = firstClip(model);
   EXPECT_EQ(kinds(clip), (std::vector<int>{41, 16}));
