@@ -122,8 +122,10 @@ bool FcpEffectVval::getValue(double* v) {
 }
 
 bool FcpEffectVval::getValueAt(int32_t index, double* time, double* v) {
+  // The list answers its last point for an index past its end.
+  if (index < 0 || index >= points.count()) return false;
   VvalValue* point = points.getAt(index);
-  if (!point || index < 0) return false;
+  if (!point) return false;
   if (time) *time = point->time();
   if (point->pointType == 2) {
     if (v) *v = point->floatAt(0);
@@ -148,8 +150,9 @@ bool FcpEffectVval::setValue(double v) {
 }
 
 bool FcpEffectVval::setValueAt(int32_t index, double time, double v) {
+  if (index < 0 || index >= points.count()) return false;
   VvalValue* point = points.getAt(index);
-  if (!point || index < 0) return false;
+  if (!point) return false;
   Rational r = doubleToRational(time);
   point->timeNumerator = r.numerator;
   point->timeDenominator = r.denominator;

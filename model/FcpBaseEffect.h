@@ -15,12 +15,12 @@ class FcpBaseEffect : public FcpPlugin {
  public:
   // Flag bits of the node's flag word.
   // The effect's handler read it (only a translated effect is written).
-  static const uint32_t kTranslated = 0x10000;
+  static constexpr uint32_t kTranslated = 0x10000;
   // Every value the effect holds is the host's default: a clip reports no
   // event when it drops such an effect.
-  static const uint32_t kAtDefault = 0x20000;
+  static constexpr uint32_t kAtDefault = 0x20000;
   // A speed change (time remap) that handed the clip its speed.
-  static const uint32_t kSpeed = 0x80000;
+  static constexpr uint32_t kSpeed = 0x80000;
 
   FcpBaseEffect(TarnNode* node, FcpPlugin* owner);
   FcpBaseEffect(const char* name, FcpPlugin* owner);

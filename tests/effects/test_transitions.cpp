@@ -19,10 +19,12 @@
 #include "effects/SmpteWipeTable.h"
 #include "model/ExportOptionWord.h"
 #include "model/FcpEffectClip.h"
+#include "tests/effects/effect_test_support.h"
 #include "tests/model/clip_test_support.h"
 #include "tests/support/ModelHarness.h"
 
 using namespace cliptest;
+using effecttest::parameters;
 
 namespace {
 
@@ -70,31 +72,6 @@ std::string trackXml(const std::string& effect, const char* alignment = "center"
 
 FcpEffectClip* transitionOf(ModelHarness& model, int type = 1) {
   return dynamic_cast<FcpEffectClip*>(clipAt(model.sequence(), type, 0, 1));
-}
-
-// The parameters of an effect: "id=N TYPE VALUE" for constants, "id=N
-// [TIME VALUE, ...]" for keyframed values, in the set's order.
-std::string parameters(FcpEffect* effect) {
-  std::string text;
-  for (TListIterator<FcpEffectParm> it(effect->keyframes()->parameters()); FcpEffectParm* p = it.getCurrent();
-       it.getNext()) {
-    char type[32], value[128];
-    if (!text.empty()) text += "; ";
-    text += "id=" + std::to_string(p->getParameterId()) + " ";
-    if (FcpEffectCval* c = dynamic_cast<FcpEffectCval*>(p)) {
-      text += std::string(c->typeName(type, sizeof type)) + " " + c->valueText(value, sizeof value);
-    } else if (FcpEffectVval* v = dynamic_cast<FcpEffectVval*>(p)) {
-      text += "[";
-      for (int i = 0; i < v->points.count(); ++i) {
-        VvalValue* point = v->points.getAt(i);
-        if (i) text += ", ";
-        text += std::to_string(point->timeNumerator) + "/" + std::to_string(point->timeDenominator) + " " +
-                FcpEffectVval::valueText(point, value, sizeof value);
-      }
-      text += "]";
-    }
-  }
-  return text;
 }
 
 std::vector<std::string> linesWith(const std::string& text, const std::string& needle) {

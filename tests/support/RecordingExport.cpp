@@ -406,9 +406,10 @@ int32_t RecordingExport::CreateOperationGroup(int64_t length, const char* effect
                                               uintptr_t operationDef, uintptr_t* group) {
   std::string line = "CreateOperationGroup length=" + n(length) + " effect=" + q(effectName) + " kind=" +
                      u(dataKind) + " def=" + name(operationDef);
-  if (int32_t f = begin("CreateOperationGroup")) return end(line, f);
+  int32_t failed = begin("CreateOperationGroup");
   if (format_ == Format::Aaf && operationDef) {
-    // The group takes over the caller's reference to its definition.
+    // The call takes over the caller's reference to the definition, made
+    // or not (as the AAF writer does).
     auto it = handles_.find(operationDef);
     if (it != handles_.end()) {
       if (it->second.references <= 0) {
@@ -418,6 +419,7 @@ int32_t RecordingExport::CreateOperationGroup(int64_t length, const char* effect
       }
     }
   }
+  if (failed) return end(line, failed);
   make("group", group);
   return end(line, 0);
 }

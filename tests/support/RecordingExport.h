@@ -21,10 +21,11 @@
 // failed call logs "-> error <code>" and makes no handle.
 //
 // Formats: as an AAF writer every handle holds one counted reference,
-// RetainObject adds one, ReleaseObject gives one back, and an operation
-// group takes over the reference of its operation definition; a handle
-// left with references at the end is outstanding, and a release without a
-// reference (or of a value never handed out) is a violation. As an OMF
+// RetainObject adds one, ReleaseObject gives one back, and
+// CreateOperationGroup takes over the reference of its operation
+// definition (also when it fails); a handle left with references at the
+// end is outstanding, and a release without a reference (or of a value
+// never handed out) is a violation. As an OMF
 // writer ReleaseObject and GetRefCount do nothing, as the toolkit's objects
 // belong to the file: only releases of values never handed out are
 // violations.
