@@ -1,6 +1,8 @@
 // The test job feeder drives a writer's media operations in the order of
 // the media chain's embedding operation: open, blocks, the padding to the
-// job's frames, close; video frames one by one.
+// job's frames, close; video frames one by one. It does so through the
+// media chain (its reader the chain's first operation) and directly, with
+// the same calls.
 
 #include <gtest/gtest.h>
 
@@ -85,10 +87,18 @@ OpJob soundJob(uint32_t samples, int64_t frames, uint32_t rate = 48000, int32_t 
 int g_cancelAfter = 0;
 bool cancelSoon() { return --g_cancelAfter <= 0; }
 
+class MediaJobFeederModes : public ::testing::TestWithParam<bool> {
+ protected:
+  MediaJobFeeder feeder;
+  void SetUp() override { feeder.throughChain = GetParam(); }
+};
+
 }  // namespace
 
-TEST(MediaJobFeeder, SoundIsOpenedWrittenInBlocksPaddedToItsFramesAndClosed) {
-  MediaJobFeeder feeder;
+INSTANTIATE_TEST_SUITE_P(ChainAndDirect, MediaJobFeederModes, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Chain" : "Direct"; });
+
+TEST_P(MediaJobFeederModes, SoundIsOpenedWrittenInBlocksPaddedToItsFramesAndClosed) {
   feeder.blockSamples = 20000;
   feeder.soundLength = [](const OpJob&) { return int64_t(47990); };
   CallLog writer;
@@ -98,13 +108,13 @@ TEST(MediaJobFeeder, SoundIsOpenedWrittenInBlocksPaddedToItsFramesAndClosed) {
                                    "writeA 20000", "writeA 7990", "writeA 10", "closeA"};
   EXPECT_EQ(writer.calls, want);
   ASSERT_EQ(feeder.jobs.size(), 1u);
-  EXPECT_EQ(feeder.jobs[0].padded, 10);
+  EXPECT_EQ(feeder.jobs[0].delivered, 47990);
   EXPECT_EQ(feeder.jobs[0].written, 48000);
+  EXPECT_TRUE(feeder.jobs[0].closed);
   EXPECT_EQ(feeder.jobs[0].writer, "LOG");
 }
 
-TEST(MediaJobFeeder, SoundMeetingItsFramesGetsNoPaddingAndNtscRatesAreCanonical) {
-  MediaJobFeeder feeder;
+TEST_P(MediaJobFeederModes, SoundMeetingItsFramesGetsNoPaddingAndNtscRatesAreCanonical) {
   CallLog writer;
   OpJob job = soundJob(48048, 30);
   job.editRate[0] = 2997;
@@ -113,12 +123,11 @@ TEST(MediaJobFeeder, SoundMeetingItsFramesGetsNoPaddingAndNtscRatesAreCanonical)
   ASSERT_FALSE(writer.calls.empty());
   EXPECT_EQ(writer.calls.front(), "openA master=7 slot=2 ch=1 edit=30000/1001 rate=48000/1 bytes=2");
   EXPECT_EQ(writer.samples, 48048);
-  EXPECT_EQ(feeder.jobs[0].padded, 0);
+  EXPECT_EQ(feeder.jobs[0].written, 48048);
   EXPECT_EQ(writer.calls.back(), "closeA");
 }
 
-TEST(MediaJobFeeder, SoundIsMadeAtTheDestinationRateAndSize) {
-  MediaJobFeeder feeder;
+TEST_P(MediaJobFeederModes, SoundIsMadeAtTheDestinationRateAndSize) {
   CallLog writer;
   OpJob job = soundJob(44100, 0, 48000, 24);
   job.sourceRate[0] = 44100;
@@ -132,19 +141,17 @@ TEST(MediaJobFeeder, SoundIsMadeAtTheDestinationRateAndSize) {
   EXPECT_GT(sine[3] | sine[4] << 8 | sine[5] << 16, 0);
 }
 
-TEST(MediaJobFeeder, ARefusedSoundOpenStillWritesAndCloses) {
-  MediaJobFeeder feeder;
+TEST_P(MediaJobFeederModes, ARefusedSoundOpenWritesAndClosesNothing) {
   CallLog writer;
   writer.openResult = -43;
   OpJob job = soundJob(100, 0);
   runOpChainBySamples(&writer, 2, &job, nullptr);
-  EXPECT_EQ(writer.calls.size(), 3u);
-  EXPECT_EQ(writer.calls.back(), "closeA");
+  EXPECT_EQ(writer.calls.size(), 1u);
   EXPECT_EQ(feeder.jobs[0].openResult, -43);
+  EXPECT_FALSE(feeder.jobs[0].closed);
 }
 
-TEST(MediaJobFeeder, ACancelEndsTheRunAfterTheCurrentBlockWithoutPadding) {
-  MediaJobFeeder feeder;
+TEST_P(MediaJobFeederModes, ACancelEndsTheRunAfterTheCurrentBlockWithoutPadding) {
   feeder.blockSamples = 1000;
   CallLog writer;
   OpJob job = soundJob(48000, 25);
@@ -156,8 +163,7 @@ TEST(MediaJobFeeder, ACancelEndsTheRunAfterTheCurrentBlockWithoutPadding) {
   EXPECT_EQ(writer.calls, want);
 }
 
-TEST(MediaJobFeeder, GivenVideoFramesAreHandedOverInTurnAsCopies) {
-  MediaJobFeeder feeder;
+TEST_P(MediaJobFeederModes, GivenVideoFramesAreHandedOverInTurnAsCopies) {
   feeder.frames = {{'a', 'b'}, {'c', 'd'}};
   CallLog writer;
   OpJob job;
@@ -172,8 +178,7 @@ TEST(MediaJobFeeder, GivenVideoFramesAreHandedOverInTurnAsCopies) {
   EXPECT_TRUE(feeder.jobs[0].video);
 }
 
-TEST(MediaJobFeeder, ARefusedVideoOpenWritesNoFramesButCloses) {
-  MediaJobFeeder feeder;
+TEST_P(MediaJobFeederModes, ARefusedVideoOpenWritesAndClosesNothing) {
   feeder.frames = {{'a'}};
   CallLog writer;
   writer.openResult = -50;
@@ -182,7 +187,7 @@ TEST(MediaJobFeeder, ARefusedVideoOpenWritesNoFramesButCloses) {
   job.editRate[0] = 25;
   job.editRate[1] = 1;
   runOpChainByFrames(&writer, 1, &job, nullptr);
-  std::vector<std::string> want = {"openV slot=1 rate=25/1 size=1", "closeV"};
+  std::vector<std::string> want = {"openV slot=1 rate=25/1 size=1"};
   EXPECT_EQ(writer.calls, want);
 }
 
