@@ -13,18 +13,132 @@
 
 namespace {
 
-// a . b over n values, four sums at a time.
-inline double dot(const double* a, const double* b, int32_t n) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  int32_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    s0 += a[k] * b[k];
-    s1 += a[k + 1] * b[k + 1];
-    s2 += a[k + 2] * b[k + 2];
-    s3 += a[k + 3] * b[k + 3];
+// The filter's dot products. Each sums the products of row and window in
+// eight running sums (element k goes to sum k mod 8) and adds the sums up in
+// one fixed order, so that the plain and the AVX2 forms give the same bits
+// on every machine (neither contracts a product and a sum into one step).
+
+// Two doubles, one SSE2 register.
+typedef double Lanes __attribute__((vector_size(16)));
+
+inline Lanes load(const double* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// sum[j] for j = 0..7 into one value.
+inline double total8(const double* sum) {
+  return ((sum[0] + sum[2]) + (sum[4] + sum[6])) + ((sum[1] + sum[3]) + (sum[5] + sum[7]));
+}
+
+// row . x over n values (a multiple of 8).
+double dotPlain(const double* row, const double* x, int32_t n) {
+  Lanes s0 = {0, 0}, s1 = s0, s2 = s0, s3 = s0;
+  for (int32_t k = 0; k < n; k += 8) {
+    s0 += load(row + k) * load(x + k);
+    s1 += load(row + k + 2) * load(x + k + 2);
+    s2 += load(row + k + 4) * load(x + k + 4);
+    s3 += load(row + k + 6) * load(x + k + 6);
   }
-  for (; k < n; ++k) s0 += a[k] * b[k];
-  return (s0 + s1) + (s2 + s3);
+  double sum[8] = {s0[0], s0[1], s1[0], s1[1], s2[0], s2[1], s3[0], s3[1]};
+  return total8(sum);
+}
+
+// Two rows against two windows in one pass (the interpolated modes).
+void dot2Plain(const double* rowA, const double* xa, const double* rowB, const double* xb, int32_t n, double* a,
+               double* b) {
+  Lanes a0 = {0, 0}, a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+  for (int32_t k = 0; k < n; k += 8) {
+    a0 += load(rowA + k) * load(xa + k);
+    a1 += load(rowA + k + 2) * load(xa + k + 2);
+    a2 += load(rowA + k + 4) * load(xa + k + 4);
+    a3 += load(rowA + k + 6) * load(xa + k + 6);
+    b0 += load(rowB + k) * load(xb + k);
+    b1 += load(rowB + k + 2) * load(xb + k + 2);
+    b2 += load(rowB + k + 4) * load(xb + k + 4);
+    b3 += load(rowB + k + 6) * load(xb + k + 6);
+  }
+  double sa[8] = {a0[0], a0[1], a1[0], a1[1], a2[0], a2[1], a3[0], a3[1]};
+  double sb[8] = {b0[0], b0[1], b1[0], b1[1], b2[0], b2[1], b3[0], b3[1]};
+  *a = total8(sa);
+  *b = total8(sb);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same sums four at a time, for processors with AVX2.
+typedef double Wide4 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) double dotAvx2(const double* row, const double* x, int32_t n) {
+  Wide4 s0 = {0, 0, 0, 0}, s1 = s0;
+  for (int32_t k = 0; k < n; k += 8) {
+    Wide4 r0, r1, x0, x1;
+    std::memcpy(&r0, row + k, 32);
+    std::memcpy(&r1, row + k + 4, 32);
+    std::memcpy(&x0, x + k, 32);
+    std::memcpy(&x1, x + k + 4, 32);
+    s0 += r0 * x0;
+    s1 += r1 * x1;
+  }
+  double sum[8];
+  std::memcpy(sum, &s0, 32);
+  std::memcpy(sum + 4, &s1, 32);
+  return total8(sum);
+}
+
+__attribute__((target("avx2"))) void dot2Avx2(const double* rowA, const double* xa, const double* rowB,
+                                              const double* xb, int32_t n, double* a, double* b) {
+  Wide4 a0 = {0, 0, 0, 0}, a1 = a0, b0 = a0, b1 = a0;
+  for (int32_t k = 0; k < n; k += 8) {
+    Wide4 r0, r1, x0, x1, q0, q1, y0, y1;
+    std::memcpy(&r0, rowA + k, 32);
+    std::memcpy(&r1, rowA + k + 4, 32);
+    std::memcpy(&x0, xa + k, 32);
+    std::memcpy(&x1, xa + k + 4, 32);
+    std::memcpy(&q0, rowB + k, 32);
+    std::memcpy(&q1, rowB + k + 4, 32);
+    std::memcpy(&y0, xb + k, 32);
+    std::memcpy(&y1, xb + k + 4, 32);
+    a0 += r0 * x0;
+    a1 += r1 * x1;
+    b0 += q0 * y0;
+    b1 += q1 * y1;
+  }
+  double sa[8], sb[8];
+  std::memcpy(sa, &a0, 32);
+  std::memcpy(sa + 4, &a1, 32);
+  std::memcpy(sb, &b0, 32);
+  std::memcpy(sb + 4, &b1, 32);
+  *a = total8(sa);
+  *b = total8(sb);
+}
+#endif
+
+typedef double (*DotFn)(const double*, const double*, int32_t);
+typedef void (*Dot2Fn)(const double*, const double*, const double*, const double*, int32_t, double*, double*);
+
+struct Kernels {
+  DotFn dot = dotPlain;
+  Dot2Fn dot2 = dot2Plain;
+  Kernels() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx2")) {
+      dot = dotAvx2;
+      dot2 = dot2Avx2;
+    }
+#endif
+  }
+};
+
+const Kernels& kernels() {
+  static const Kernels k;
+  return k;
+}
+
+inline double dot(const double* row, const double* x, int32_t n) { return kernels().dot(row, x, n); }
+inline void dot2(const double* rowA, const double* xa, const double* rowB, const double* xb, int32_t n, double* a,
+                 double* b) {
+  kernels().dot2(rowA, xa, rowB, xb, n, a, b);
 }
 
 double rateOf(const Rational& r) {
@@ -111,16 +225,15 @@ void OpTWResample::setupFilter(double in, double out) {
 
   H = (N + inStep - 1) / inStep;
   history_.assign(static_cast<size_t>(H), 0.0);
-  phases_.assign(static_cast<size_t>(inStep), Phase());
-  maxPhaseTaps_ = 0;
+  int32_t longest = (N + inStep - 1) / inStep;
+  width_ = (longest + 7) / 8 * 8;
+  phaseTable_.assign(static_cast<size_t>(inStep) * static_cast<size_t>(width_), 0.0);
   for (int32_t r = 0; r < inStep; ++r) {
-    Phase& phase = phases_[static_cast<size_t>(r)];
-    phase.taps = r < N ? (N - 1 - r) / inStep + 1 : 0;
-    phase.values.resize(static_cast<size_t>(phase.taps));
-    for (int32_t k = 0; k < phase.taps; ++k) {
-      phase.values[static_cast<size_t>(k)] = coefs_[static_cast<size_t>(r + (phase.taps - 1 - k) * inStep)];
+    int32_t taps = r < N ? (N - 1 - r) / inStep + 1 : 0;
+    double* row = phaseTable_.data() + static_cast<size_t>(r) * static_cast<size_t>(width_);
+    for (int32_t k = 0; k < taps; ++k) {
+      row[width_ - taps + k] = coefs_[static_cast<size_t>(r + (taps - 1 - k) * inStep)];
     }
-    maxPhaseTaps_ = std::max(maxPhaseTaps_, phase.taps);
   }
   inRate = in;
   outRate = out;
@@ -156,28 +269,31 @@ void OpTWResample::setupFilter(const uint32_t in[2], const Rational& out) {
 }
 
 double OpTWResample::sample(int64_t m) const {
-  int64_t at = m + H;
+  int64_t at = m + width_;
   if (at < 0 || at >= static_cast<int64_t>(work_.size())) return 0.0;
   return work_[static_cast<size_t>(at)];
 }
 
-double OpTWResample::firTap(int64_t t) const {
-  if (!ready_ || inStep <= 0) return 0.0;
+void OpTWResample::locate(int64_t t, int64_t* row, int64_t* start) const {
   int64_t shifted = t + delayTaps;
   int64_t r = (shifted + paddedN) % inStep;
   if (r < 0) r += inStep;
   int64_t i = (shifted - r) / inStep;  // the newest input sample under the filter
-  const Phase& phase = phases_[static_cast<size_t>(r)];
-  int64_t oldest = i - phase.taps + 1;
-  int64_t first = oldest + H;
-  if (first >= 0 && first + phase.taps <= static_cast<int64_t>(work_.size())) {
-    return dot(phase.values.data(), work_.data() + first, phase.taps);
-  }
+  *row = r;
+  *start = i + 1;  // work_ index of the oldest sample of the window
+}
+
+double OpTWResample::firTap(int64_t t) const {
+  if (!ready_ || inStep <= 0) return 0.0;
+  int64_t r, start;
+  locate(t, &r, &start);
+  const double* row = phaseTable_.data() + r * width_;
+  if (start >= 0 && start + width_ <= static_cast<int64_t>(work_.size())) return dot(row, work_.data() + start, width_);
   // The carry and the history keep every tap inside the history, the block
   // and its zero tail; should that ever fail, the taps outside count as 0.
   assert(!"firTap outside the history and the block");
   double y = 0.0;
-  for (int32_t k = 0; k < phase.taps; ++k) y += phase.values[static_cast<size_t>(k)] * sample(oldest + k);
+  for (int32_t k = 0; k < width_; ++k) y += row[k] * sample(start + k - width_);
   return y;
 }
 
@@ -217,10 +333,11 @@ bool OpTWResample::execute(OpStack* stack) {
   double limit = static_cast<double>(blockCount - 1) * inStep - (last ? 0 : delayTaps);
 
   // The history, the block and a tail of zeros, one run of samples.
-  work_.resize(static_cast<size_t>(H) + static_cast<size_t>(blockCount) + static_cast<size_t>(maxPhaseTaps_) + 1);
-  std::copy(history_.begin(), history_.end(), work_.begin());
-  if (blockCount) std::memcpy(work_.data() + H, in->data.bytes(), static_cast<size_t>(blockCount) * 8);
-  std::fill(work_.begin() + H + blockCount, work_.end(), 0.0);
+  work_.resize(2 * static_cast<size_t>(width_) + static_cast<size_t>(blockCount) + 2);
+  std::fill(work_.begin(), work_.begin() + (width_ - H), 0.0);
+  std::copy(history_.begin(), history_.end(), work_.begin() + (width_ - H));
+  if (blockCount) std::memcpy(work_.data() + width_, in->data.bytes(), static_cast<size_t>(blockCount) * 8);
+  std::fill(work_.begin() + width_ + blockCount, work_.end(), 0.0);
 
   double capacityD = std::ceil((blockCount + carry) * outRate / inRate + 2.0);
   int64_t capacity = capacityD > 0 ? static_cast<int64_t>(capacityD) : 0;
@@ -247,16 +364,25 @@ bool OpTWResample::execute(OpStack* stack) {
     double fraction = static_cast<double>(part) / static_cast<double>(stepDen_);
     t = static_cast<double>(low) + fraction;
     if (t > limit || produced >= capacity) break;
-    double a = firTap(low);
     if (mode == 0 || mode == 1 || part == 0) {
-      y[produced++] = a;
+      y[produced++] = firTap(low);
       continue;
     }
     if (low + 1 > limit) {
       plog(log, "    execute: tHigh %g for outpt %d at tNorm %g, tLow %g\n", static_cast<double>(low + 1),
            static_cast<int>(produced), t, static_cast<double>(low));
     }
-    double b = firTap(low + 1);
+    int64_t ra, sa, rb, sb;
+    locate(low, &ra, &sa);
+    locate(low + 1, &rb, &sb);
+    double a, b;
+    if (sa >= 0 && sb + width_ <= static_cast<int64_t>(work_.size())) {
+      dot2(phaseTable_.data() + ra * width_, work_.data() + sa, phaseTable_.data() + rb * width_, work_.data() + sb,
+           width_, &a, &b);
+    } else {
+      a = firTap(low);
+      b = firTap(low + 1);
+    }
     y[produced++] = a + fraction * (b - a);
   }
   outputs_ += produced;
@@ -271,7 +397,7 @@ bool OpTWResample::execute(OpStack* stack) {
   stack->push(result);
 
   // The last H samples of history and block are the next block's history.
-  std::copy(work_.begin() + blockCount, work_.begin() + blockCount + H, history_.begin());
+  std::copy(work_.begin() + (width_ - H) + blockCount, work_.begin() + (width_ - H) + blockCount + H, history_.begin());
   delete in;
   return true;
 }

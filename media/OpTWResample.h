@@ -68,15 +68,20 @@ class OpTWResample : public OpBase {
   const std::vector<double>& history() const { return history_; }
 
  private:
-  // One dot product per output: phases_[r] holds the taps r, r + inStep,
-  // ... of the filter in reverse order, so that it meets the input samples
-  // oldest first.
-  struct Phase {
-    int32_t taps = 0;
-    std::vector<double> values;
-  };
-  // s(m) for the current block is work_[H + m]: history, block, then zeros.
+  // One dot product per output: row r of phaseTable_ holds the taps r,
+  // r + inStep, ... of the filter in reverse order, behind leading zeros
+  // that bring every row to width_ values (a multiple of 8), so that a row
+  // meets the input samples oldest first and every row the same window.
+  // work_ holds the window's samples: zeros, the history (H samples), the
+  // block, zeros; s(m) of the current block is work_[m + width_].
   double sample(int64_t m) const;
+  // The rows and windows of grid position t.
+  void locate(int64_t t, int64_t* row, int64_t* start) const;
+
+  std::vector<double> phaseTable_;
+  int32_t width_ = 0;
+  std::vector<double> work_;
+  bool ready_ = false;
 
   // Output positions are kept exact: output k of the stream lies at grid
   // point k x stepNum_ / stepDen_ counted from the first input sample, and
@@ -91,8 +96,4 @@ class OpTWResample : public OpBase {
 
   std::vector<double> coefs_;
   std::vector<double> history_;
-  std::vector<Phase> phases_;
-  std::vector<double> work_;
-  int32_t maxPhaseTaps_ = 0;
-  bool ready_ = false;
 };
