@@ -13,9 +13,11 @@ namespace {
 
 const char* const kFormatNames[] = {"AAF", "OMF", "XML"};
 
+const char kOptionsUsage[] = "usage: vantrel options [--format aaf|omf|xml] [--list] [option flags]\n";
+
 int usage(const std::string& message) {
   std::fprintf(stderr, "vantrel: %s\n", message.c_str());
-  std::fputs("usage: vantrel options [--format aaf|omf|xml] [--list] [option flags]\n", stderr);
+  std::fputs(kOptionsUsage, stderr);
   return 2;
 }
 
@@ -49,6 +51,15 @@ int runOptionsCommand(const std::vector<std::string>& args) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::string error;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kOptionsUsage, stdout);
+      std::fputs("\nShows the stored export options of a format (the current export format\n"
+                 "without --format) and changes them with the option flags; --list also\n"
+                 "shows the project types and compressions.\n\n",
+                 stdout);
+      std::fputs(OptionFlags::helpText().c_str(), stdout);
+      return 0;
+    }
     if (arg == "--format") {
       if (i + 1 >= args.size()) return usage("--format needs aaf, omf or xml");
       const std::string& v = args[++i];
@@ -84,5 +95,7 @@ int runOptionsCommand(const std::vector<std::string>& args) {
   prefs.summaryText(summary, format);
   std::printf("%s options:\n%s", kFormatNames[format], summary.getString());
   if (list) printList(prefs, format);
+  std::printf("\nStored in %s (deleting the file restores the defaults).\n",
+              PreferencesStore::current().path().c_str());
   return 0;
 }

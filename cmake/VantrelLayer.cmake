@@ -40,7 +40,8 @@ endfunction()
 # One GoogleTest executable per test folder: every .cpp below the calling
 # directory, each test case registered with CTest. Tests run with the test
 # folder's fixtures and the samples reachable through VANTREL_FIXTURES and
-# VANTREL_SAMPLES.
+# VANTREL_SAMPLES, each (and its discovery) through tests/support/isolated-home,
+# so that no test reads or writes the user's home.
 function(vantrel_test name)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -54,5 +55,6 @@ function(vantrel_test name)
       VANTREL_TOOLS="${PROJECT_SOURCE_DIR}/tests/tools"
       VANTREL_SAMPLES="${PROJECT_SOURCE_DIR}/../shared/samples"
       VANTREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/support/isolated-home")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()

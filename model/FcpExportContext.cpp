@@ -121,6 +121,19 @@ int FcpExportContext::flush() {
   return 1;
 }
 
+void FcpExportContext::Report::noteMissingFile(const std::string& given, const std::string& resolved) {
+  for (const MissingFile& f : missingFiles) {
+    if (f.given == given) return;
+  }
+  missingFiles.push_back(MissingFile{given, resolved});
+}
+
+void FcpExportContext::Report::noteFailedFile(const std::string& file, const std::string& why) {
+  if (!failedFile.empty()) return;
+  failedFile = file;
+  failure = why;
+}
+
 bool FcpExportContext::settleOutputs() {
   if (!aborted && cancelRequested()) {
     aborted = 1;
@@ -137,6 +150,7 @@ bool FcpExportContext::settleOutputs() {
   int err = outputs.commitAll(&target, &step);
   if (err == 0) return true;
   plog(log, "** file '%s' not written: %s (%s)\n", target.c_str(), std::strerror(err), step ? step : "");
+  report.noteFailedFile(target, std::strerror(err));
   if (record.firstError == 0) record.firstError = 114;
   return false;
 }

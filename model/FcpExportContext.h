@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "model/DebugTimer.h"
 #include "model/FcpErrorRecord.h"
@@ -100,6 +101,35 @@ class FcpExportContext {
   // files), written beside their targets and renamed over them only when
   // the export succeeded (the export driver commits or discards them).
   PartFileSet outputs;
+
+  // What the current export found and made beyond the error record, for a
+  // host that tells its user in its own words (the command line's lines
+  // after the alert); cleared by the export driver at the start of each
+  // export.
+  struct Report {
+    // A referenced media file that was not found: the path as the XML
+    // gives it and where it was looked for (each file once).
+    struct MissingFile {
+      std::string given;
+      std::string resolved;
+    };
+    std::vector<MissingFile> missingFiles;
+    // The file that could not be written and why (the first such failure).
+    std::string failedFile;
+    std::string failure;
+    // The Desktop copy of the XML when one was asked for: its path, or
+    // empty with the errno of the failure.
+    std::string xmlCopy;
+    int xmlCopyError = 0;
+    // The top-level sequence's timebase (0 before the model is built).
+    int sequenceTimebase = 0;
+
+    void clear() { *this = Report(); }
+    // Notes a missing file (once per path as given).
+    void noteMissingFile(const std::string& given, const std::string& resolved);
+    // Notes a file that could not be written, unless one was noted before.
+    void noteFailedFile(const std::string& file, const std::string& why);
+  } report;
   // The program's bundle: its resources folder (empty until init finds it).
   std::string bundleFile;
   std::string bundle;

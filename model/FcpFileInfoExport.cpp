@@ -530,6 +530,7 @@ int32_t FcpFileInfo::exportMobs(FcpBaseExport* w, FcpBaseFileClip* clip) {
         if (underAudio(w) && !(options & OptAudioMedia)) status = checkSoundFile(&file);
       } else {
         reportWarning(videoChannels ? 303 : 304, nullptr);
+        ctx().report.noteMissingFile(getPath(), file.posixPath());
       }
     }
   }

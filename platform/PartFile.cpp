@@ -82,6 +82,15 @@ PartFile::~PartFile() { discard(); }
 // two still finds the name.
 int PartFile::chooseName(bool create) {
   discard();
+  if (!create) {
+    // The name is free only where a file can be made: the folder must be
+    // there.
+    size_t slash = _target.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : _target.substr(0, slash);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = _target + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(gCounter++);
     auto* slot = registerPath(path);

@@ -23,6 +23,9 @@ const char kPlistHead[] =
     "<dict>\n";
 const char kPlistTail[] = "</dict>\n</plist>\n";
 
+bool gHoldChanges = false;
+bool gIgnoreFiles = false;
+
 std::string& currentApplicationId() {
   static std::string id = "vantrel";
   return id;
@@ -113,11 +116,23 @@ PreferencesStore::~PreferencesStore() = default;
 void PreferencesStore::loadIfNeeded() {
   if (loaded_) return;
   values_.clear();
-  readFile(path_, &values_);
+  if (!gIgnoreFiles) readFile(path_, &values_);
   loaded_ = true;
 }
 
 void PreferencesStore::invalidate() { loaded_ = false; }
+
+void PreferencesStore::discardChanges() { pending_.clear(); }
+
+void PreferencesStore::holdChanges(bool hold) { gHoldChanges = hold; }
+
+bool PreferencesStore::changesHeld() { return gHoldChanges; }
+
+void PreferencesStore::ignoreFiles(bool ignore) {
+  if (gIgnoreFiles == ignore) return;
+  gIgnoreFiles = ignore;
+  current().invalidate();
+}
 
 bool PreferencesStore::copyValue(const std::string& key, std::string* value) {
   auto change = pending_.find(key);
@@ -142,7 +157,7 @@ void PreferencesStore::setValue(const std::string& key, const std::string& value
 void PreferencesStore::removeValue(const std::string& key) { pending_[key] = Change{false, std::string()}; }
 
 bool PreferencesStore::synchronize() {
-  if (pending_.empty()) return true;
+  if (pending_.empty() || gHoldChanges) return true;
   std::map<std::string, std::string> merged;
   readFile(path_, &merged);
   for (const auto& change : pending_) {

@@ -37,6 +37,17 @@ class PreferencesStore {
   // Forgets what was read so that the next query reads the file again
   // (pending changes are kept).
   void invalidate();
+  // Drops the pending changes: the values are the file's again.
+  void discardChanges();
+
+  // How this process uses its stores, for a host that stores options only
+  // when an export succeeded, or runs one export with the defaults:
+  // while changes are held, synchronize() writes nothing and keeps them
+  // pending (answering true); while files are ignored, no store reads its
+  // file (every value is a default unless this process set it).
+  static void holdChanges(bool hold);
+  static bool changesHeld();
+  static void ignoreFiles(bool ignore);
 
   const std::string& path() const { return path_; }
 

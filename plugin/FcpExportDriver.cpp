@@ -149,6 +149,7 @@ int32_t runFcpExport(int32_t mode) {
 
   // 1. The error record of this export.
   ctx.record.clear();
+  ctx.report.clear();
 
   // 2. The log header.
   plog(ctx.log, "\n\n------------------------------------------\n");
@@ -254,7 +255,9 @@ int32_t runFcpExport(int32_t mode) {
             if (desktopCopyFile(*output, &copy)) {
               plog(ctx.log, ">> dumping XML to '%s'\n", copy.hfsPath());
               doc->save(&copy, true);
+              ctx.report.xmlCopy = copy.posixPath();
             } else {
+              ctx.report.xmlCopyError = errno;
               plog(ctx.log, "** no Desktop file for the XML copy (%d)\n", errno);
             }
           }
@@ -287,6 +290,7 @@ int32_t runFcpExport(int32_t mode) {
 
       // 22. The edit model (empty when the XML failed).
       std::unique_ptr<FcpSequence> sequence(new FcpSequence(sequenceNode, true, nullptr));
+      ctx.report.sequenceTimebase = sequence->timebase();
 
       // 23. The writer of the file format (AAF 0, OMF 1) is looked up
       // first: a build without it writes nothing at all, not even the event

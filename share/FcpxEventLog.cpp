@@ -115,6 +115,8 @@ bool FcpxEventLog::expandLine(char* line, int size, LogEvent* event) {
       m_expander->appendEventStr(event->text, true);
       m_expander->appendEventStr("</b>", false);
     }
+    // The footnote link stands apart from the text before it.
+    if (rowOf(event->code).categoryKey) m_expander->appendEventStr(" &ndash; ", false);
     m_expander->appendEventStr(categoryText(event->code), false);
   } else {
     m_expander->clearFrame();

@@ -128,6 +128,7 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
     PartFile* part = c.outputs.reserve(output->posixPath(), &reserveErr);
     if (!part) {
       plog(log, "** file '%s' open failure: %s\n", output->hfsPath(), std::strerror(reserveErr));
+      c.report.noteFailedFile(output->posixPath(), std::strerror(reserveErr));
       reportWarning(114, nullptr);
       return;
     }
@@ -137,6 +138,9 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
     AAFRESULT result = AAFFileOpenNewModifyEx(path, &kind, 0, &ident, &file);
     if (result != 0 || !file) {
       plog(log, "** file '%s' open failure 0x%x\n", output->hfsPath(), unsigned(result));
+      char why[64];
+      std::snprintf(why, sizeof why, "the AAF library could not create it (0x%08x)", unsigned(result));
+      c.report.noteFailedFile(output->posixPath(), why);
       if (file) {
         file->Release();
         file = nullptr;
@@ -192,6 +196,7 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
       // complete is left; the file stays open and the destructor ends it.
       const char* why = AAFGetLastErrorText();
       plog(log, "** file '%s' save failure 0x%x %s\n", output->hfsPath(), unsigned(saved), why ? why : "");
+      c.report.noteFailedFile(output->posixPath(), why && *why ? why : "the AAF library could not save it");
       reportWarning(114, nullptr);
     }
     if (manager) {

@@ -1,5 +1,8 @@
 #include "platform/host/XmemlFileHost.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -8,6 +11,8 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The file's bytes and, while it is needed, their parse. The parse of a
 // large file is many times its size: it is let go once a sequence's XML has
@@ -21,8 +26,8 @@ struct XmemlFileHost::Document {
   std::map<std::string, xmlNodePtr> definitions;
   ~Document() { release(); }
   // Parses the bytes (once) and collects the definitions; false when they
-  // are not well-formed XML.
-  bool parse();
+  // are not well-formed XML (error then holds the parser's first complaint).
+  bool parse(XmemlFileHost::ParseError* error = nullptr);
   void release() {
     definitions.clear();
     if (xml) xmlFreeDoc(xml);
@@ -149,12 +154,38 @@ std::string leafWithoutExtension(const std::string& path) {
 
 }  // namespace
 
-bool XmemlFileHost::Document::parse() {
+bool XmemlFileHost::Document::parse(XmemlFileHost::ParseError* error) {
   if (xml) return true;
   // Outside input: no network, no external entities, no entity expansion.
-  xml = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  // The parser's first complaint is kept, nothing is printed.
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) return false;
+  XmemlFileHost::ParseError first;
+  ctxt->_private = &first;
+  ctxt->sax->serror = [](void* data, xmlErrorPtr e) {
+    auto* kept = static_cast<XmemlFileHost::ParseError*>(static_cast<xmlParserCtxtPtr>(data)->_private);
+    if (!e || !kept->message.empty() || e->level < XML_ERR_ERROR) return;
+    kept->line = e->line;
+    kept->column = e->int2;
+    kept->message = e->message ? trimmed(e->message) : "not well-formed";
+  };
+  xml = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   xmlNodePtr top = xml ? xmlDocGetRootElement(xml) : nullptr;
+  if (!top && error) {
+    *error = first;
+    if (error->message.empty()) error->message = "not well-formed";
+    if (bytes.empty()) {
+      error->message = "the file is empty";
+    } else if (std::memchr(bytes.data(), 0, std::min<size_t>(bytes.size(), 4096)) &&
+               !(bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                                       (bytes[0] == '\xFE' && bytes[1] == '\xFF')))) {
+      // NUL bytes without a UTF-16 byte order mark: not text at all.
+      error->line = error->column = 1;
+      error->message = "the file holds binary data, not text";
+    }
+  }
+  xmlFreeParserCtxt(ctxt);
   if (top) collectDefinitions(top, &definitions);
   return top != nullptr;
 }
@@ -168,8 +199,18 @@ XmemlFileHost::~XmemlFileHost() {
 }
 
 bool XmemlFileHost::load(const std::string& path, const std::string& sequenceName) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) {
+    if (::access(path.c_str(), R_OK) != 0) return false;  // errno says why
+    errno = EIO;
+    return false;
+  }
   std::string bytes;
   in.seekg(0, std::ios::end);
   std::streamoff size = in.tellg();
@@ -191,6 +232,8 @@ bool XmemlFileHost::loadOwned(std::string bytes, const std::string& name, const 
   root_.reset(new HostElement("", "root", true));
   defaultElement_.reset();
   sequenceCount_ = selectedCount_ = 0;
+  rootName_.clear();
+  parseError_ = ParseError();
   doc_ = std::make_shared<Document>();
   doc_->bytes = std::move(bytes);
 
@@ -202,8 +245,9 @@ bool XmemlFileHost::loadOwned(std::string bytes, const std::string& name, const 
     return true;
   });
 
-  wellFormed_ = doc_->parse();
+  wellFormed_ = doc_->parse(&parseError_);
   xmlNodePtr top = doc_->xml ? xmlDocGetRootElement(doc_->xml) : nullptr;
+  if (top) rootName_ = reinterpret_cast<const char*>(top->name);
   if (!isElement(top, "xmeml")) {
     doc_->release();
     return true;

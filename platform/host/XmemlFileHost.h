@@ -34,7 +34,8 @@ class XmemlFileHost : public HostServices {
   ~XmemlFileHost() override;
 
   // Reads the file and builds the tree; false when the file cannot be read
-  // (the host then has no elements at all). A file that is not well-formed
+  // (a folder, a file that is not there or not readable: errno says why;
+  // the host then has no elements at all). A file that is not well-formed
   // XML is read, but offers only its default element.
   bool load(const std::string& path, const std::string& sequenceName = "");
   // The same from bytes in memory; name stands for the file's name.
@@ -48,6 +49,16 @@ class XmemlFileHost : public HostServices {
   int sequenceCount() const { return sequenceCount_; }
   int selectedCount() const { return selectedCount_; }
   bool wellFormed() const { return wellFormed_; }
+  // The name of the file's root element ("" when it is not well-formed),
+  // and the parser's first complaint about a file that is not: its line,
+  // column and message.
+  const std::string& rootElementName() const { return rootName_; }
+  struct ParseError {
+    int line = 0;
+    int column = 0;
+    std::string message;
+  };
+  const ParseError& parseError() const { return parseError_; }
 
  private:
   bool loadOwned(std::string bytes, const std::string& name, const std::string& sequenceName);
@@ -57,4 +68,6 @@ class XmemlFileHost : public HostServices {
   int sequenceCount_ = 0;
   int selectedCount_ = 0;
   bool wellFormed_ = false;
+  std::string rootName_;
+  ParseError parseError_;
 };

@@ -14,6 +14,7 @@
 #include "platform/PartFile.h"
 #include "platform/progress/ProgressInterrupt.h"
 #include "plugin/FcpWriterFactory.h"
+#include "tests/cli/CliProcess.h"
 #include "tests/support/Golden.h"
 #include "tests/support/RecordingExport.h"
 #include "tests/support/TempHome.h"
@@ -24,6 +25,7 @@ const std::string kExample = std::string(VANTREL_FIXTURES) + "/../../examples/tw
 
 struct CliRun {
   int status = -1;
+  std::string out;  // what the run wrote on standard output
   std::string err;  // what the run wrote on standard error
 };
 
@@ -43,21 +45,8 @@ class CliExport : public ::testing::Test {
   }
 
   CliRun run(std::vector<std::string> args) {
-    std::string errPath = home_.file("stderr.txt");
-    fflush(stderr);
-    int saved = dup(2);
-    int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 2);
-    close(fd);
-    VantrelCliOptions options;
-    options.installSignalHandler = false;
-    CliRun r;
-    r.status = vantrelMain(args, options);
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    r.err = TempHome::readFile(errPath);
-    return r;
+    CliProcessRun p = runInProcess(args, home_.path());
+    return CliRun{p.status, p.out, p.err};
   }
   std::string log() const { return TempHome::readFile(home_.path() + "/state/Tarnwick/Logs/Vantrel FCP.log"); }
   // The log without the lines that hold the clock, the system or the
@@ -185,7 +174,7 @@ TEST_F(CliExport, NamedSequenceOfSeveral) {
   EXPECT_TRUE(contains(log(), ">> begin export 'B'...\n"));
   CliRun missing = run({"export", in, "-o", home_.file("c.aaf"), "-q", "--sequence", "C"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_TRUE(contains(missing.err, "does not hold one sequence named 'C'")) << missing.err;
+  EXPECT_TRUE(contains(missing.err, "holds no sequence named 'C'; its sequences:\n  A\n  B\n")) << missing.err;
 }
 
 TEST_F(CliExport, ExistingOutputIsRefusedUnlessOverwrite) {
@@ -462,6 +451,80 @@ TEST_F(CliExport, TheMediaFolderIsNeverTheOutput) {
   CliRun failed = run({"export", kExample, "-o", home_.file("failed.aaf"), "-q", "--audio-media", "create"});
   EXPECT_EQ(failed.status, 1);
   EXPECT_FALSE(TempHome::exists(home_.file("failed")));
+}
+
+TEST_F(CliExport, WhatTheAlertDoesNotSayFollowsOnLinesOfItsOwn) {
+  // Without the media and with a project type of another rate: the two
+  // warnings, then the files that were not found and the rates.
+  CliRun r = run({"export", kExample, "-o", home_.file("cut.aaf"), "-q", "--project", "30i NTSC"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "Some video files were not found")) << r.err;
+  EXPECT_TRUE(contains(r.err,
+                       "vantrel: 2 media files were not found:\n"
+                       "  /Volumes/Media/harbour.mov\n"
+                       "  /Volumes/Media/quay.mov\n"))
+      << r.err;
+  EXPECT_TRUE(contains(r.err,
+                       "vantrel: the sequence runs at 25 fps, the project type '30i NTSC' at 29.97 fps; "
+                       "project types at its rate: '25i PAL', '25p PAL', "))
+      << r.err;
+  EXPECT_TRUE(contains(r.err, "(--project NAME)\n")) << r.err;
+  // The alert's own texts stay as they are, before the added lines.
+  EXPECT_LT(r.err.find("The sequence's edit rate differs from the chosen project type's.\n"),
+            r.err.find("vantrel: the sequence runs at"));
+  EXPECT_EQ(r.out, "vantrel: wrote '" + home_.file("cut.aaf") + "', the event log '" + home_.file("cut.html") +
+                       "'; 2 warnings\n");
+  // With the media found and the sequence's rate, nothing but the summary.
+  std::string media = home_.file("media");
+  ASSERT_EQ(mkdir(media.c_str(), 0755), 0);
+  TempHome::writeFile(media + "/harbour.mov", "moov");
+  TempHome::writeFile(media + "/quay.mov", "moov");
+  CliRun clean = run({"export", kExample, "-o", home_.file("clean.aaf"), "-q", "--project", "25i PAL",
+                      "--media-root", media, "--dump-xml"});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.err, "");
+  EXPECT_EQ(clean.out, "vantrel: wrote '" + home_.file("clean.aaf") + "', the event log '" + home_.file("clean.html") +
+                           "', the XML copy '" + home_.path() + "/Desktop/clean.xml'; no warnings\n");
+}
+
+TEST_F(CliExport, AMissingDesktopIsSaidOnTheTerminal) {
+  std::string media = home_.file("media");
+  ASSERT_EQ(mkdir(media.c_str(), 0755), 0);
+  TempHome::writeFile(media + "/harbour.mov", "moov");
+  TempHome::writeFile(media + "/quay.mov", "moov");
+  TempHome::writeFile(home_.path() + "/Desktop", "a file where the Desktop folder would be");
+  CliRun r = run({"export", kExample, "-o", home_.file("cut.aaf"), "-q", "--dump-xml", "--media-root", media});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "vantrel: no copy of the XML was written on the Desktop '" + home_.path() +
+                                  "/Desktop/': "))
+      << r.err;
+  EXPECT_TRUE(contains(r.out, "; no warnings\n")) << r.out;
+}
+
+TEST_F(CliExport, OptionsAreStoredOnlyWhenTheExportSucceeds) {
+  setExportWriter(1, nullptr);  // no OMF writer: the OMF export fails
+  std::string plist = home_.path() + "/config/vantrel.plist";
+  CliRun omf = run({"export", kExample, "--format", "omf", "-o", home_.file("a.omf"), "-q", "--audio-media", "create"});
+  EXPECT_EQ(omf.status, 1);
+  EXPECT_TRUE(contains(omf.err, "this build has no OMF writer yet")) << omf.err;
+  EXPECT_FALSE(TempHome::exists(plist));
+  // The next plain export is an AAF export with the options it had.
+  CliRun plain = run({"export", kExample, "-o", home_.file("b"), "-q"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_TRUE(contains(TempHome::readFile(home_.file("b")), "CreateCompositionMob name='Two Clips'"));
+  EXPECT_TRUE(contains(log(), ">> AAF exporting...\n"));
+  // A successful export keeps its options; --defaults neither uses nor
+  // changes them.
+  CliRun kept = run({"export", kExample, "-o", home_.file("c.aaf"), "-q", "--effects", "protocol"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  std::string stored = TempHome::readFile(plist);
+  EXPECT_TRUE(contains(stored, "<key>Tarnwick:Vantrel:AAF:effect mode</key>")) << stored;
+  CliRun defaults = run({"export", kExample, "-o", home_.file("d.aaf"), "-q", "--defaults", "--audio-media", "create"});
+  EXPECT_EQ(defaults.status, 0) << defaults.err;
+  EXPECT_EQ(TempHome::readFile(plist), stored);
+  std::string text = log();
+  size_t last = text.rfind("\n\n------------------------------------------\n");
+  EXPECT_TRUE(contains(text.substr(last), "\tEffect:Avid Compatible\n")) << text.substr(last);
 }
 
 TEST_F(CliExport, DesktopCopyNeverReplacesAFile) {

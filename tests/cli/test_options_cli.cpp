@@ -9,6 +9,7 @@
 #include "platform/progress/ProgressInterrupt.h"
 #include "plugin/FcpWriterFactory.h"
 #include "share/Settings.h"
+#include "tests/cli/CliProcess.h"
 #include "tests/support/RecordingExport.h"
 #include "tests/support/TempHome.h"
 
@@ -40,34 +41,13 @@ class CliOptions : public ::testing::Test {
   }
 
   CliResult run(const std::vector<std::string>& args) {
-    std::string outPath = home_.file("stdout.txt");
-    std::string errPath = home_.file("stderr.txt");
-    fflush(stdout);
-    fflush(stderr);
-    int savedOut = dup(1);
-    int savedErr = dup(2);
-    int fo = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int fe = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fo, 1);
-    dup2(fe, 2);
-    close(fo);
-    close(fe);
-    VantrelCliOptions options;
-    options.installSignalHandler = false;
-    CliResult r;
-    r.status = vantrelMain(args, options);
-    fflush(stdout);
-    fflush(stderr);
-    dup2(savedOut, 1);
-    dup2(savedErr, 2);
-    close(savedOut);
-    close(savedErr);
-    r.out = TempHome::readFile(outPath);
-    r.err = TempHome::readFile(errPath);
-    return r;
+    CliProcessRun p = runInProcess(args, home_.path());
+    return CliResult{p.status, p.out, p.err};
   }
 
   std::string plist() const { return home_.path() + "/config/vantrel.plist"; }
+  // The line that ends what "vantrel options" prints: where the options are.
+  std::string storedIn() const { return "\nStored in " + plist() + " (deleting the file restores the defaults).\n"; }
   // The stored options as another program reads them.
   std::string stored() const {
     std::string out;
@@ -92,7 +72,8 @@ TEST_F(CliOptions, ShowsTheDefaultsWithoutWritingAnything) {
             "AAF options:\n"
             "Project: 25i PAL, Compression: DV25 411\n"
             "Video: Link to existing, Audio: Link to existing\n"
-            "Effect mode: Avid Compatible\n");
+            "Effect mode: Avid Compatible\n" +
+                storedIn());
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(TempHome::exists(plist()));
   r = run({"options", "--format", "omf"});
@@ -100,18 +81,20 @@ TEST_F(CliOptions, ShowsTheDefaultsWithoutWritingAnything) {
             "OMF options:\n"
             "Project: 25i PAL, Compression: DV25 411\n"
             "Video: Link to existing, Audio: Embedded media\n"
-            "Handles: 48000Hz, 16bits, No Handles (30)\n");
+            "Handles: 48000Hz, 16bits, No Handles (30)\n" +
+                storedIn());
 }
 
 TEST_F(CliOptions, FlagsAreSavedAndShownAgain) {
   CliResult r = run({"options", "--format", "omf", "--omf-mode", "daw", "--handles", "frames", "--handle-frames=12",
                "--audio-media", "create", "--audio-file", "wave"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const char* expected =
+  const std::string expected =
       "OMF options:\n"
       "Project: 25i PAL, Compression: DV25 411\n"
       "Video: Link to existing, Audio: Create WAVE media\n"
-      "Handles: 48000Hz, 16bits, frames: (12)\n";
+      "Handles: 48000Hz, 16bits, frames: (12)\n" +
+      storedIn();
   EXPECT_EQ(r.out, expected);
   std::string s = stored();
   EXPECT_TRUE(has(s, "Tarnwick:Vantrel:OMF:omf mode\tstring:2\n")) << s;
@@ -164,7 +147,8 @@ TEST_F(CliOptions, ExportFlagsReachTheOptionWordAndStay) {
             "OMF options:\n"
             "Project: 25i PAL, Compression: DV25 411\n"
             "Video: Link to existing, Audio: Embedded media\n"
-            "Handles: 48000Hz, 16bits, frames: (30)\n");
+            "Handles: 48000Hz, 16bits, frames: (30)\n" +
+                storedIn());
 }
 
 TEST_F(CliOptions, HelpListsTheOptionFlags) {

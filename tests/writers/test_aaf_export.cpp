@@ -202,7 +202,8 @@ TEST_F(AafExport, FileCreationFailures) {
   exportTo(path);
   EXPECT_EQ(record().firstError, 114);
   EXPECT_EQ(log.count("** file '"), 1);
-  EXPECT_EQ(log.count("' open failure 0x80120017"), 1);
+  // The missing folder is found before the library is asked.
+  EXPECT_EQ(log.count("' open failure: No such file or directory"), 1);
   EXPECT_EQ(log.count(">> begin export"), 0);
   EXPECT_FALSE(TempHome::exists(path));
 
