@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -234,5 +235,44 @@ TEST(MediaFilesRead, MediainfoNamesTheFormatRateAndDuration) {
     EXPECT_EQ(parts[3], std::to_string(c.bits)) << c.name;
     std::string format = trim(run("mediainfo '--Inform=General;%Format%' " + quote(file), &status));
     EXPECT_EQ(format, c.wave ? "Wave" : "AIFF") << c.name;
+  }
+}
+
+// The chunk walker is no rubber stamp: files broken in one place each are
+// refused with the place named.
+TEST(MediaFilesRead, ChunkcheckFindsBrokenFiles) {
+  MediaContext context;
+  TempHome home;
+  const Case wave = {"broken", true, 24, 48000, 1001, false, 0, false};
+  const Case aiff = {"broken", false, 16, 48000, 1000, false, 0, false};
+  std::string good[2] = {TempHome::readFile(makeFile(home, wave)), TempHome::readFile(makeFile(home, aiff))};
+  auto put32 = [](std::string& b, size_t at, uint32_t v, bool big) {
+    for (int i = 0; i < 4; ++i) b[at + i] = char(big ? v >> (24 - 8 * i) : v >> (8 * i));
+  };
+  struct Broken {
+    int file;  // 0 WAV, 1 AIFC
+    std::function<void(std::string&)> change;
+    const char* problem;
+  } cases[] = {
+      {0, [&](std::string& b) { put32(b, 4, le32(b, 4) + 2, false); }, "RIFF size"},
+      {0, [&](std::string& b) { put32(b, 4092, 3002, false); }, "not whole frames"},
+      {0, [&](std::string& b) { b[32] = 4; }, "block align 4"},
+      {0, [&](std::string& b) { b[44 + 10] = '\xC3'; }, "description is not valid UTF-8"},
+      {0, [&](std::string& b) { b[4096 + 3003] = 1; }, "pad byte at 7099 is not zero"},
+      {0, [&](std::string& b) { b.erase(4088); put32(b, 4, 4080, false); }, "no 'data' chunk"},
+      {1, [&](std::string& b) { put32(b, 634, 1001, true); }, "COMM counts 1001 frames"},
+      {1, [&](std::string& b) { put32(b, 678, 3000, true); }, "SSND holds"},
+      {1, [&](std::string& b) { put32(b, 4, 6000, true); }, "past its container"},
+      {1, [&](std::string& b) { b[0] = 'X'; }, "neither RIFF nor FORM"},
+  };
+  for (const Broken& c : cases) {
+    std::string bytes = good[c.file];
+    c.change(bytes);
+    std::string file = home.file("broken.bin");
+    TempHome::writeFile(file, bytes);
+    int status = -1;
+    std::string text = run(aaftest::tool("chunkcheck.py") + " " + quote(file) + " 2>&1", &status);
+    EXPECT_EQ(status, 1) << c.problem << "\n" << text;
+    EXPECT_NE(text.find(c.problem), std::string::npos) << c.problem << "\n" << text;
   }
 }
