@@ -1,0 +1,518 @@
+#include "sdk/omf/core/OmfFiles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "sdk/omf/bento/BentoToc.h"
+#include "sdk/omf/core/OmfStore.h"
+
+namespace omfk {
+
+namespace {
+
+// The toolkit version the HEAD and the identification name: a 2.x version that readers
+// take (they refuse 2.0.0 and anything from 3 on).
+const int32_t kToolkitVersion[3] = {2, 1, 2};
+
+omfErr_t writeIdentification(File* f) {
+  Session* s = f->session;
+  uint32_t idnt;
+  omfErr_t rc = newObject(f, fourcc("IDNT"), &idnt);
+  if (rc) return rc;
+  f->idnt = idnt;
+  if (!s->company.empty()) rc = putString(f, idnt, kOmfProp_IDNT_CompanyName, kOmfType_String, s->company.c_str());
+  if (!rc && !s->product.empty())
+    rc = putString(f, idnt, kOmfProp_IDNT_ProductName, kOmfType_String, s->product.c_str());
+  uint8_t pv[10];
+  put16(pv, s->version.major);
+  put16(pv + 2, s->version.minor);
+  put16(pv + 4, s->version.tertiary);
+  put16(pv + 6, s->version.type);
+  put16(pv + 8, s->version.patchLevel);
+  if (!rc) rc = putValue(f, idnt, kOmfProp_IDNT_ProductVersion, kOmfType_ProductVersion, pv, 10);
+  if (!rc && !s->versionText.empty())
+    rc = putString(f, idnt, kOmfProp_IDNT_ProductVersionString, kOmfType_String, s->versionText.c_str());
+  if (!rc) rc = putInt(f, idnt, kOmfProp_IDNT_ProductID, kOmfType_Int32, s->productID);
+  if (!rc) rc = putTimeStamp(f, idnt, kOmfProp_IDNT_Date, clockSeconds());
+  put16(pv, uint16_t(kToolkitVersion[0]));
+  put16(pv + 2, uint16_t(kToolkitVersion[1]));
+  put16(pv + 4, uint16_t(kToolkitVersion[2]));
+  put16(pv + 6, kVersionReleased);
+  put16(pv + 8, 0);
+  if (!rc) rc = putValue(f, idnt, kOmfProp_IDNT_ToolkitVersion, kOmfType_ProductVersion, pv, 10);
+  if (!rc) rc = putString(f, idnt, kOmfProp_IDNT_Platform, kOmfType_String,
+                          s->platform.empty() ? "Unspecified" : s->platform.c_str());
+  if (!rc) rc = putInt(f, idnt, kOmfProp_IDNT_IDByteOrder, kOmfType_Int16, 0x4949);
+  if (!rc) rc = appendRef(f, 0, kOmfProp_HEAD_IdentificationList, idnt);
+  return rc;
+}
+
+omfErr_t writeHead(File* f) {
+  f->objs.emplace_back();
+  f->objs[0].cls = fourcc("HEAD");
+  omfErr_t rc = putClassCode(f, 0, classProp(f), classType(f), f->objs[0].cls);
+  if (f->v1()) {
+    if (!rc) rc = putVersion(f, 0, kOmfProp_Version, 1, 0);
+    if (!rc) rc = putInt(f, 0, kOmfProp_ByteOrder, kOmfType_Short, 0x4949);
+    if (!rc) rc = putTimeStamp(f, 0, kOmfProp_LastModified, clockSeconds());
+    if (!rc) rc = putVersion(f, 0, kOmfProp_ToolkitVersion, 1, 0);
+    if (!rc) rc = writeIdentification(f);
+    if (!rc) rc = putEmptyArray(f, 0, kOmfProp_ObjectSpine);
+    return rc;
+  }
+  if (!rc) rc = putVersion(f, 0, kOmfProp_HEAD_Version, 2, 0);
+  if (!rc) rc = putInt(f, 0, kOmfProp_HEAD_ByteOrder, kOmfType_Int16, 0x4949);
+  if (!rc) rc = putTimeStamp(f, 0, kOmfProp_HEAD_LastModified, clockSeconds());
+  if (!rc) rc = putEmptyArray(f, 0, kOmfProp_HEAD_DefinitionObjects);
+  if (!rc) {
+    uint8_t v[12];
+    for (int i = 0; i < 3; ++i) put32(v + 4 * i, static_cast<uint32_t>(kToolkitVersion[i]));
+    rc = putValue(f, 0, kOmfProp_HEAD_ToolkitVersion, kOmfType_Int32Array, v, 12);
+  }
+  if (!rc) rc = writeIdentification(f);
+  if (!rc) rc = putEmptyArray(f, 0, kOmfProp_HEAD_Mobs);
+  return rc;
+}
+
+}  // namespace
+
+namespace {
+
+int64_t lengthOf1x(File* f, uint32_t i, int depth) {
+  if (depth > 64 || !f->obj(i)) return 0;
+  int64_t v = 0;
+  if (getIntAny(f, i, kOmfProp_CLIP_Length, &v) == OM_ERR_NONE) return v;
+  if (getIntAny(f, i, kOmfProp_TRKG_GroupLength, &v) == OM_ERR_NONE) return v;
+  int32_t n = 0;
+  if (countElements(f, i, kOmfProp_SEQU_Sequence, &n) == OM_ERR_NONE) {
+    int64_t total = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      uint32_t c;
+      if (getRefAt(f, i, kOmfProp_SEQU_Sequence, k, &c)) continue;
+      int64_t len = lengthOf1x(f, c, depth + 1);
+      total += f->objs[c].cls == fourcc("TRAN") ? -len : len;
+    }
+    return total;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int64_t length1x(File* f, uint32_t index) { return lengthOf1x(f, index, 0); }
+
+int trackKindOfName(const std::string& kindName) {
+  static const std::map<std::string, int> kinds = {
+      {"omfi:data:Picture", 1}, {"omfi:data:PictureWithMatte", 1}, {"omfi:data:Sound", 2},
+      {"omfi:data:StereoSound", 2}, {"omfi:data:Timecode", 3}, {"omfi:data:Edgecode", 4},
+  };
+  auto it = kinds.find(kindName);
+  return it == kinds.end() ? 0 : it->second;
+}
+
+omfErr_t createFile(Session* s, const char* path, omfFileRev_t rev, bool append, File** out) {
+  *out = nullptr;
+  if (rev != kOmfRev1x && rev != kOmfRev2x) return OM_ERR_BAD_REVISION;
+  if (!path || !*path) return OM_ERR_OPEN_FAILED;
+  std::unique_ptr<File> f(new (std::nothrow) File);
+  if (!f) return OM_ERR_NOMEMORY;
+  f->session = s;
+  f->rev = rev == kOmfRev1x ? kRev1 : kRev2;
+  f->revision = rev;
+  int rc = append ? f->bento.openAppend(path) : f->bento.createNew(path);
+  if (rc == BentoTooBig) return OM_ERR_FILE_TOO_BIG;
+  if (rc != BentoOk) return OM_ERR_OPEN_FAILED;
+  f->serial = newSerial();
+  omfErr_t err = writeHead(f.get());
+  if (err) return err;
+  registerFile(f.get());
+  s->files.push_back(f.get());
+  *out = f.release();
+  return OM_ERR_NONE;
+}
+
+namespace {
+
+void unlink(File* f) {
+  while (!f->media.empty()) finishMedia(f->media.back(), false);
+  while (!f->streams.empty()) {
+    Stream* st = f->streams.back();
+    f->streams.pop_back();
+    forgetStream(st);
+    delete st;
+  }
+  auto& files = f->session->files;
+  files.erase(std::remove(files.begin(), files.end(), f), files.end());
+  forgetFile(f);
+}
+
+// --- Write-out ----------------------------------------------------------------------------
+
+struct Writer {
+  File* f;
+  explicit Writer(File* file) : f(file) {}
+
+  bool written(uint32_t i) const {
+    return i < f->objs.size() && !(f->objs[i].flags & (kObjDeleted | kObjUnwritten));
+  }
+
+  // References to objects that are not written go.
+  void dropDeadReferences() {
+    int width = f->v1() ? 8 : 4;
+    for (uint32_t i = 0; i < f->objs.size(); ++i) {
+      if (!written(i)) continue;
+      auto& props = f->objs[i].props;
+      for (size_t k = 0; k < props.size();) {
+        Prop& p = props[k];
+        if (p.type == kOmfType_ObjRef) {
+          uint32_t t;
+          if (p.bytes.size() < 4 || !File::indexOfBentoId(get32(reinterpret_cast<const uint8_t*>(p.bytes.data())), &t) ||
+              !written(t)) {
+            props.erase(props.begin() + static_cast<long>(k));
+            continue;
+          }
+        } else if (p.type == kOmfType_ObjRefArray || p.type == kOmfType_MobIndex) {
+          size_t step = p.type == kOmfType_MobIndex ? 20 : size_t(width);
+          size_t at = p.type == kOmfType_MobIndex ? 12 : 0;
+          std::string kept = p.bytes.substr(0, 2);
+          uint16_t n = 0;
+          for (size_t pos = 2; pos + step <= p.bytes.size(); pos += step) {
+            uint32_t t;
+            if (File::indexOfBentoId(get32(reinterpret_cast<const uint8_t*>(p.bytes.data()) + pos + at), &t) &&
+                written(t)) {
+              kept.append(p.bytes, pos, step);
+              ++n;
+            }
+          }
+          if (kept.size() < 2) kept.assign(2, '\0');
+          put16(reinterpret_cast<uint8_t*>(&kept[0]), n);
+          p.bytes.swap(kept);
+        }
+        ++k;
+      }
+    }
+  }
+
+  // --- The class dictionary ---
+  std::map<uint32_t, uint32_t> clsds;  // class code -> its CLSD
+
+  omfErr_t clsdFor(uint32_t code, bool stub, uint32_t* out) {
+    auto it = clsds.find(code);
+    if (it != clsds.end()) return *out = it->second, OM_ERR_NONE;
+    uint32_t parentClsd = 0;
+    bool hasParent = false;
+    if (!stub) {
+      const ClassDef* d = f->session->classDef(code, f->rev);
+      if (d && d->parent) {
+        const ClassDef* p = f->session->classDef(d->parent, f->rev);
+        bool parentDeclared = p && p->declare;
+        omfErr_t rc = clsdFor(d->parent, !parentDeclared, &parentClsd);
+        if (rc) return rc;
+        hasParent = true;
+      }
+    }
+    uint32_t c;
+    omfErr_t rc = newObject(f, fourcc("CLSD"), &c);
+    if (rc) return rc;
+    if (f->v1()) {
+      rc = putClassCode(f, c, kOmfProp_CLSD_ClassID, kOmfType_ObjectTag, code);
+    } else {
+      rc = putClassCode(f, c, kOmfProp_CLSD_Class, kOmfType_ClassID, code);
+    }
+    if (!rc && hasParent) rc = putRef(f, c, kOmfProp_CLSD_ParentClass, parentClsd);
+    int dict = f->v1() ? kOmfProp_ClassDictionary : kOmfProp_HEAD_ClassDictionary;
+    if (!rc) rc = appendRef(f, 0, dict, c);
+    clsds[code] = c;
+    *out = c;
+    return rc;
+  }
+
+  omfErr_t classDictionary() {
+    std::vector<uint32_t> codes;
+    int rev = f->rev;
+    for (int i = 0; i < OmfModelClassCount; ++i) {
+      const OmfModelClass& c = OmfModelClasses[i];
+      if (rev == kRev1 ? (c.in1 && c.declare1) : (c.in2 && c.declare2)) codes.push_back(fourcc(c.code));
+    }
+    auto& reg = f->session->classes[rev == kRev1 ? 0 : 1];
+    for (uint32_t code : f->session->classOrder)
+      if (reg.count(code)) codes.push_back(code);
+    for (uint32_t code : codes) {
+      uint32_t c;
+      omfErr_t rc = clsdFor(code, false, &c);
+      if (rc) return rc;
+    }
+    return OM_ERR_NONE;
+  }
+
+  // --- 1.x mobs ---
+  int64_t length1x(uint32_t i) { return omfk::length1x(f, i); }
+
+  omfErr_t finishMobs1x() {
+    uint32_t mobj = fourcc("MOBJ"), sclp = fourcc("SCLP");
+    std::map<std::tuple<int32_t, uint32_t, uint32_t>, uint32_t> byId;
+    // Group lengths and edit rates from the tracks; the mob indexes.
+    Prop* comp = findProp(f, 0, kOmfProp_CompositionMobs);
+    if (comp) comp->bytes.assign(2, '\0');
+    Prop* src = findProp(f, 0, kOmfProp_SourceMobs);
+    if (src) src->bytes.assign(2, '\0');
+    for (uint32_t i = 0; i < f->objs.size(); ++i) {
+      if (!written(i) || f->objs[i].cls != mobj) continue;
+      omfUID_t id{};
+      getUID(f, i, kOmfProp_MOBJ_MobID, &id);
+      byId[std::make_tuple(id.prefix, id.major, id.minor)] = i;
+      int32_t n = 0;
+      countElements(f, i, kOmfProp_TRKG_Tracks, &n);
+      int64_t longest = 0;
+      bool rateSet = false;
+      for (int32_t k = 0; k < n; ++k) {
+        uint32_t t, c;
+        if (getRefAt(f, i, kOmfProp_TRKG_Tracks, k, &t) || getRef(f, t, kOmfProp_TRAK_TrackComponent, &c)) continue;
+        longest = std::max(longest, length1x(c));
+        omfRational_t r;
+        if (!rateSet && getRational(f, c, kOmfProp_CPNT_EditRate, &r) == OM_ERR_NONE) {
+          putRational(f, i, kOmfProp_CPNT_EditRate, kOmfType_ExactEditRate, r);
+          rateSet = true;
+        }
+      }
+      putInt(f, i, kOmfProp_TRKG_GroupLength, kOmfType_Long, longest);
+      uint32_t desc;
+      bool source = getRef(f, i, kOmfProp_MOBJ_PhysicalMedia, &desc) == OM_ERR_NONE;
+      omfErr_t rc = appendMobIndex(f, 0, source ? kOmfProp_SourceMobs : kOmfProp_CompositionMobs, id, i);
+      if (rc) return rc;
+    }
+    // Source clips name tracks by their labels.
+    for (uint32_t i = 0; i < f->objs.size(); ++i) {
+      if (!written(i) || f->objs[i].cls != sclp) continue;
+      omfUID_t id{};
+      int64_t track = 0;
+      if (getUID(f, i, kOmfProp_SCLP_SourceID, &id) || getIntAny(f, i, kOmfProp_SCLP_SourceTrack, &track)) continue;
+      auto it = byId.find(std::make_tuple(id.prefix, id.major, id.minor));
+      if (it == byId.end()) continue;
+      int32_t n = 0;
+      countElements(f, it->second, kOmfProp_TRKG_Tracks, &n);
+      for (int32_t k = 0; k < n; ++k) {
+        uint32_t t;
+        if (getRefAt(f, it->second, kOmfProp_TRKG_Tracks, k, &t)) continue;
+        if (f->objs[t].trackID == static_cast<uint32_t>(track)) {
+          int64_t label = 0;
+          if (getIntAny(f, t, kOmfProp_TRAK_LabelNumber, &label) == OM_ERR_NONE) {
+            putInt(f, i, kOmfProp_SCLP_SourceTrack, kOmfType_Short, label);
+          }
+          break;
+        }
+      }
+    }
+    return OM_ERR_NONE;
+  }
+
+  // --- Names, data and the table of contents ---
+  std::vector<std::string> names;           // in id order from firstNameId
+  std::map<std::string, uint32_t> nameIds;
+  uint32_t firstNameId = 0;
+
+  uint32_t nameId(const std::string& n) {
+    auto it = nameIds.find(n);
+    if (it != nameIds.end()) return it->second;
+    uint32_t id = firstNameId + static_cast<uint32_t>(names.size());
+    names.push_back(n);
+    nameIds[n] = id;
+    return id;
+  }
+
+  struct Named {
+    uint32_t prop, type;
+  };
+  std::vector<std::vector<Named>> named;  // per object, per property
+
+  omfErr_t resolveNames() {
+    firstNameId = File::bentoId(static_cast<uint32_t>(f->objs.size()));
+    named.resize(f->objs.size());
+    for (uint32_t i = 0; i < f->objs.size(); ++i) {
+      if (!written(i)) continue;
+      for (const Prop& p : f->objs[i].props) {
+        const PropDef* d = f->session->propDef(p.id, f->rev);
+        const TypeDef* t = typeDef(p.type, f->rev);
+        if (!d || !t) return OM_ERR_PROP_CHECK;
+        named[i].push_back(Named{nameId(d->name), 0});
+        named[i].back().type = nameId(t->name);
+      }
+    }
+    return OM_ERR_NONE;
+  }
+
+  // Values that do not fit in the table of contents go to the data area: every string
+  // and reference array, everything longer than 4 bytes.
+  omfErr_t writeData() {
+    for (uint32_t i = 0; i < f->objs.size(); ++i) {
+      if (!written(i)) continue;
+      for (Prop& p : f->objs[i].props) {
+        if (p.disk) continue;
+        const TypeDef* t = typeDef(p.type, f->rev);
+        bool outside = p.bytes.size() > 4 || t->kind == OmfTypeKind::String ||
+                       t->kind == OmfTypeKind::ObjRefArray || t->kind == OmfTypeKind::MobIndex;
+        if (!outside) continue;
+        std::unique_ptr<DiskValue> d(new DiskValue);
+        uint64_t at;
+        int rc = f->bento.append(p.bytes.data(), p.bytes.size(), &at);
+        if (rc != BentoOk) return rc == BentoTooBig ? OM_ERR_FILE_TOO_BIG : OM_ERR_WRITE_FAILED;
+        d->segs.push_back(BentoSegment{static_cast<uint32_t>(at), static_cast<uint32_t>(p.bytes.size()), false});
+        d->size = p.bytes.size();
+        p.disk = std::move(d);
+        // The bytes stay: the recording objects are made from them.
+      }
+    }
+    return OM_ERR_NONE;
+  }
+
+  std::vector<BentoSegment> nameSegs;
+  uint32_t firstRecordId = 0;
+
+  omfErr_t writeNames() {
+    for (const std::string& n : names) {
+      uint64_t at;
+      int rc = f->bento.append(n.c_str(), n.size() + 1, &at);
+      if (rc != BentoOk) return rc == BentoTooBig ? OM_ERR_FILE_TOO_BIG : OM_ERR_WRITE_FAILED;
+      nameSegs.push_back(BentoSegment{static_cast<uint32_t>(at), static_cast<uint32_t>(n.size() + 1), false});
+    }
+    firstRecordId = firstNameId + static_cast<uint32_t>(names.size());
+    return OM_ERR_NONE;
+  }
+
+  // 2.x: every value holding references gets a recording object listing (key, object)
+  // for each distinct key, one 8-byte segment per pair.
+  struct Record {
+    uint32_t id;
+    std::vector<BentoSegment> segs;
+  };
+  std::vector<std::vector<uint32_t>> recordOf;  // per object, per property: record id or 0
+  std::vector<Record> records;
+
+  omfErr_t writeRecords() {
+    recordOf.resize(f->objs.size());
+    if (f->v1()) return OM_ERR_NONE;
+    uint32_t next = firstRecordId;
+    std::vector<uint32_t> keys;
+    for (uint32_t i = 0; i < f->objs.size(); ++i) {
+      if (!written(i)) continue;
+      recordOf[i].assign(f->objs[i].props.size(), 0);
+      for (size_t k = 0; k < f->objs[i].props.size(); ++k) {
+        const Prop& p = f->objs[i].props[k];
+        keys.clear();
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(p.bytes.data());
+        if (p.type == kOmfType_ObjRef && p.bytes.size() == 4) {
+          keys.push_back(get32(b));
+        } else if (p.type == kOmfType_ObjRefArray) {
+          for (size_t pos = 2; pos + 4 <= p.bytes.size(); pos += 4) {
+            uint32_t key = get32(b + pos);
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+          }
+        }
+        if (keys.empty()) continue;
+        Record r;
+        r.id = next++;
+        for (uint32_t key : keys) {
+          uint8_t pair[8];
+          put32(pair, key);
+          put32(pair + 4, key);  // the key is the object's id
+          uint64_t at;
+          int rc = f->bento.append(pair, 8, &at);
+          if (rc != BentoOk) return rc == BentoTooBig ? OM_ERR_FILE_TOO_BIG : OM_ERR_WRITE_FAILED;
+          r.segs.push_back(BentoSegment{static_cast<uint32_t>(at), 8, false});
+        }
+        recordOf[i][k] = r.id;
+        records.push_back(std::move(r));
+      }
+    }
+    return OM_ERR_NONE;
+  }
+
+  uint32_t seed() const {
+    return firstRecordId + static_cast<uint32_t>(records.size());
+  }
+
+  std::vector<uint8_t> toc(uint64_t tocOffset, uint64_t tocSize) {
+    BentoToc t(f->v1());
+    uint8_t b[4];
+    auto imm = [&](uint32_t v) {
+      put32(b, v);
+      return bentoImmediate(b, 4);
+    };
+    BentoSegment s;
+    s = imm(seed());
+    t.value(1, 2, 19, 0, &s, 1);
+    s = imm(0x10000);
+    t.value(1, 3, 19, 0, &s, 1);
+    s = BentoSegment{static_cast<uint32_t>(tocOffset), static_cast<uint32_t>(tocSize), false};
+    t.value(1, 4, 19, 0, &s, 1);
+    s = BentoSegment{0, static_cast<uint32_t>(tocOffset + tocSize + 24), false};
+    t.value(1, 5, 19, 0, &s, 1);
+    s = imm(0);
+    t.value(1, 6, 19, 0, &s, 1);
+    for (uint32_t i = 0; i < f->objs.size(); ++i) {
+      if (!written(i)) continue;
+      uint32_t id = File::bentoId(i);
+      const auto& props = f->objs[i].props;
+      for (size_t k = 0; k < props.size(); ++k) {
+        const Prop& p = props[k];
+        uint32_t rec = recordOf[i].empty() ? 0 : recordOf[i][k];
+        if (p.disk && !p.disk->segs.empty()) {
+          t.value(id, named[i][k].prop, named[i][k].type, rec, p.disk->segs.data(), p.disk->segs.size());
+        } else {
+          s = bentoImmediate(reinterpret_cast<const uint8_t*>(p.bytes.data()), static_cast<uint32_t>(p.bytes.size()));
+          t.value(id, named[i][k].prop, named[i][k].type, rec, &s, 1);
+        }
+      }
+    }
+    for (size_t n = 0; n < names.size(); ++n) {
+      bool isType = names[n].compare(0, 5, "omfi:") == 0;
+      t.value(firstNameId + static_cast<uint32_t>(n), isType ? 23 : 24, 21, 0, &nameSegs[n], 1);
+    }
+    for (const Record& r : records) t.value(r.id, 31, 32, 0, r.segs.data(), r.segs.size());
+    return t.finish();
+  }
+
+  omfErr_t run() {
+    omfErr_t rc = OM_ERR_NONE;
+    uint32_t now = clockSeconds();
+    rc = putTimeStamp(f, 0, f->v1() ? kOmfProp_LastModified : kOmfProp_HEAD_LastModified, now);
+    if (!rc) rc = classDictionary();
+    if (!rc && f->v1()) rc = finishMobs1x();
+    if (rc) return rc;
+    dropDeadReferences();
+    if ((rc = resolveNames()) || (rc = writeData()) || (rc = writeNames()) || (rc = writeRecords())) return rc;
+    uint64_t tocOffset;
+    int b = f->bento.alignForToc(&tocOffset);
+    if (b != BentoOk) return b == BentoTooBig ? OM_ERR_FILE_TOO_BIG : OM_ERR_WRITE_FAILED;
+    std::vector<uint8_t> first = toc(tocOffset, 0);
+    std::vector<uint8_t> bytes = toc(tocOffset, first.size());
+    if (tocOffset + bytes.size() + 24 > BentoFile::kLimit) return OM_ERR_FILE_TOO_BIG;
+    b = f->bento.finish(bytes, tocOffset, f->v1());
+    if (b == BentoTooBig) return OM_ERR_FILE_TOO_BIG;
+    return b == BentoOk ? OM_ERR_NONE : OM_ERR_WRITE_FAILED;
+  }
+};
+
+}  // namespace
+
+omfErr_t closeFile(File* f) {
+  while (!f->media.empty()) finishMedia(f->media.front(), true);
+  omfErr_t rc = f->failed ? OM_ERR_WRITE_FAILED : OM_ERR_NONE;
+  if (!rc) {
+    Writer w(f);
+    rc = w.run();
+  }
+  if (rc) f->bento.abandon();
+  unlink(f);
+  delete f;
+  return rc;
+}
+
+void abandonFile(File* f) {
+  f->bento.abandon();
+  unlink(f);
+  delete f;
+}
+
+}  // namespace omfk
