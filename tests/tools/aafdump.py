@@ -2,7 +2,14 @@
 """aafdump.py: reads an AAF file (structured storage) and prints its object tree.
 
 Usage:
-  aafdump.py [--json] [--skip-meta] [--no-cfb-check] FILE
+  aafdump.py [--json] [--skip-meta] [--no-cfb-check] [--extract ESSENCE OUT]...
+             [--extract-index ESSENCE OUT]... FILE
+
+--extract writes the Data stream of an essence data object (ESSENCE: its number from 0 in the
+content storage's EssenceData set, in index order, or its MobID as the dump prints it) to the file
+OUT, byte for byte (python3-olefile, or the piecewise reader for large streams); --extract-index
+writes its SampleIndex stream. The tree is still read and checked; a missing essence data or
+stream is an error line.
 
 Written from the AAF stored-format facts alone; it shares no code with any writer. The compound
 file is opened with Debian's python3-olefile (and checked by cfbcheck.py beside this script,
@@ -415,8 +422,9 @@ class Coll:
 
 
 class Stream:
-    def __init__(self, name, size, sha256, byte_order):
+    def __init__(self, name, size, sha256, byte_order, path=None):
         self.name, self.size, self.sha256, self.byte_order = name, size, sha256, byte_order
+        self.path = path      # the stream's entry path in the compound file
 
 
 class Reader:
@@ -472,6 +480,20 @@ class Reader:
         else:
             h.update(self.ole.openstream("/".join(path)).read())
         return size, h.hexdigest()
+
+    def copy_stream(self, path, out):
+        """Writes the bytes of the stream at path to the open binary file out, piece by piece."""
+        size = self.ole.get_size("/".join(path))
+        e = self.by_path.get(path)
+        if size > BIG_STREAM and e is not None:
+            self.checker.stream_bytes(e, out.write)
+            return
+        s = self.ole.openstream("/".join(path))
+        while True:
+            b = s.read(1 << 20)
+            if not b:
+                break
+            out.write(b)
 
     # ---- objects ------------------------------------------------------------------------
     def read_object(self, path, expect_class=None, depth=0):
@@ -551,7 +573,7 @@ class Reader:
             if value[0] not in (0x4C, 0x42, 0x55):
                 raise Malformed("%s: data stream byte order %#x" % (what, value[0]))
             size, digest = self.stream_digest(obj.path + (name,))
-            return Stream(name, size, digest, value[0])
+            return Stream(name, size, digest, value[0], obj.path + (name,))
         if form == 0x22:
             return self.read_object(obj.path + (name,), t.get("target_class"), depth + 1)
         _, et = self.model.resolve(t["element_type"])
@@ -915,12 +937,56 @@ def to_json(reader, v):
     return None
 
 
+def prop_value(reader, obj, name):
+    for pid in obj.props:
+        pa, pv = obj.props[pid]
+        if reader.model.props[pa]["name"] == name:
+            return pv
+    return None
+
+
+def essence_data(reader, root):
+    """The EssenceData objects of the content storage, in their set's index order."""
+    header = prop_value(reader, root, "Header")
+    content = prop_value(reader, header, "Content") if isinstance(header, Obj) else None
+    found = prop_value(reader, content, "EssenceData") if isinstance(content, Obj) else None
+    return found.items if isinstance(found, Coll) else []
+
+
+def extract(reader, root, which, prop, out_path):
+    """Writes stream prop ("Data" or "SampleIndex") of the essence data `which` (its number from 0
+    in the content storage's set, or its MobID text) to out_path; returns an error text or None."""
+    items = essence_data(reader, root)
+    chosen = None
+    if which.isdigit():
+        if int(which) < len(items):
+            chosen = items[int(which)]
+    else:
+        for e in items:
+            mob = prop_value(reader, e, "MobID")
+            if isinstance(mob, tuple) and mob[1] == which:
+                chosen = e
+    if chosen is None:
+        return "no essence data %s (the file holds %d)" % (which, len(items))
+    st = prop_value(reader, chosen, prop)
+    if not isinstance(st, Stream):
+        return "essence data %s has no %s stream" % (which, prop)
+    with open(out_path, "wb") as out:
+        reader.copy_stream(st.path, out)
+    return None
+
+
 def main():
     ap = argparse.ArgumentParser(description="dump the object tree of an AAF file")
     ap.add_argument("file")
     ap.add_argument("--json", action="store_true")
     ap.add_argument("--skip-meta", action="store_true")
     ap.add_argument("--no-cfb-check", action="store_true")
+    ap.add_argument("--extract", nargs=2, action="append", default=[], metavar=("ESSENCE", "OUT"),
+                    help="write the Data stream of essence data ESSENCE (its number from 0, or its "
+                         "MobID) to the file OUT")
+    ap.add_argument("--extract-index", nargs=2, action="append", default=[], metavar=("ESSENCE", "OUT"),
+                    help="write the SampleIndex stream of essence data ESSENCE to the file OUT")
     args = ap.parse_args()
     model = Model(os.path.join(os.path.dirname(os.path.abspath(__file__)), "aafdump-model.json"))
     root = None
@@ -939,6 +1005,12 @@ def main():
             return 1
         reader.errors.append("cannot read: %s: %s" % (type(exc).__name__, exc))
     errors = reader.errors
+    if root is not None:
+        for prop, pairs in (("Data", args.extract), ("SampleIndex", args.extract_index)):
+            for which, out_path in pairs:
+                problem = extract(reader, root, which, prop, out_path)
+                if problem:
+                    errors.append(problem)
     if args.json:
         doc = {"errors": errors, "root": to_json(reader, root) if root else None,
                "referenced_properties": getattr(reader, "paths", None),
