@@ -56,6 +56,10 @@ constexpr AAFRESULT AAFRESULT_CODEC_INVALID = AAFRESULT(0x80120081u);
 constexpr AAFRESULT AAFRESULT_INVALID_DATADEF = AAFRESULT(0x80120083u);
 constexpr AAFRESULT AAFRESULT_ESSENCE_NOT_WRITEABLE = AAFRESULT(0x80120086u);
 constexpr AAFRESULT AAFRESULT_STREAM_FULL = AAFRESULT(0x80120089u);
+// The file's kind cannot hold more: a file of 512-byte sectors is limited to
+// 2 GiB, so essence that would pass it is refused when it is written rather
+// than when the file is saved.
+constexpr AAFRESULT AAFRESULT_FILE_SIZE_LIMIT = AAFRESULT(0x8012008Au);
 constexpr AAFRESULT AAFRESULT_EOF = AAFRESULT(0x8012008Bu);
 constexpr AAFRESULT AAFRESULT_FORMAT_NOT_FOUND = AAFRESULT(0x8012008Du);
 

@@ -14,3 +14,7 @@ void AAFTestSetClock(const aafTimeStamp_t* clock);
 // Mob ids and generation identifiers come from a counter started at `seed`
 // (0: random identifiers).
 void AAFTestSetIdSeed(aafUInt64 seed);
+// Files of 512-byte sectors created while `bytes` is non-zero refuse essence
+// past `bytes` (AAFRESULT_FILE_SIZE_LIMIT) in place of their 2 GiB limit;
+// 0 restores the real limit.
+void AAFTestSetEssenceLimit512(aafUInt64 bytes);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -93,6 +94,20 @@ inline Dump dump(const std::string& path, const std::string& options = "") {
                             " 2>&1",
                         &d.status);
   return d;
+}
+
+// A mob id as the independent reader prints it (and takes it for --extract).
+inline std::string mobIdText(const aafMobID_t& id) {
+  char text[100];
+  const aafUID_t& m = id.material;
+  int n = 0;
+  n += std::snprintf(text + n, sizeof text - size_t(n), "mobid:");
+  for (int i = 0; i < 12; ++i) n += std::snprintf(text + n, sizeof text - size_t(n), "%02x", id.SMPTELabel[i]);
+  std::snprintf(text + n, sizeof text - size_t(n),
+                ".%02x.%02x%02x%02x.%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", id.length,
+                id.instanceHigh, id.instanceMid, id.instanceLow, m.Data1, m.Data2, m.Data3, m.Data4[0],
+                m.Data4[1], m.Data4[2], m.Data4[3], m.Data4[4], m.Data4[5], m.Data4[6], m.Data4[7]);
+  return text;
 }
 
 inline bool contains(const std::string& text, const std::string& part) {

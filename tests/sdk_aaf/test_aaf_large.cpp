@@ -1,7 +1,8 @@
 // A 5 GiB essence stream written from a generator through IAAFEssenceData,
 // saved with 4 KiB sectors and read back by the independent reader (size and
-// checksum), and WAVE essence up to its 4 GiB limit. They need about 11 GiB
-// of free space and a few minutes, so they run only when asked for:
+// checksum), WAVE essence up to its 4 GiB limit, and a 512-byte-sector file
+// filled with essence up to its 2 GiB. They need about 11 GiB of free space
+// and a few minutes, so they run only when asked for:
 //   VANTREL_LARGE_TESTS=1 ctest -R AafLarge --output-on-failure
 // Under /usr/bin/time -v the peak memory stays flat (the bytes are spooled
 // to a temporary file and copied into the compound file piece by piece).
@@ -112,6 +113,43 @@ TEST(AafLarge, WaveEssenceEndsWhereItsChunkSizesEnd) {
   };
   EXPECT_EQ(uint64_t(le32(4)), uint64_t(size) - 8);
   EXPECT_EQ(uint64_t(le32(40)), 4 * written);
+}
+
+// A file of 512-byte sectors takes essence until the write that would carry it
+// past its 2 GiB, which is refused (AAFRESULT_FILE_SIZE_LIMIT); the file then
+// saves with everything it holds. Needs about 4.5 GiB of free space.
+TEST(AafLarge, FiveTwelveByteFileTakesEssenceUpToItsLimit) {
+  const char* enabled = std::getenv("VANTREL_LARGE_TESTS");
+  if (!enabled || std::string(enabled) != "1") GTEST_SKIP() << "set VANTREL_LARGE_TESTS=1";
+  TempHome home;
+  std::string path = home.file("full512.aaf");
+  uint64_t written = 0;
+  {
+    NewFile f(path, kAAFFileKind_Aaf512Binary);
+    ASSERT_EQ(f.result, 0);
+    auto master = f.create<IAAFMasterMob>(kAAFClassID_MasterMob, IID_IAAFMasterMob);
+    ASSERT_EQ(master->Initialize(), 0);
+    ASSERT_EQ(f.header->AddMob(as<IAAFMob>(master.get(), IID_IAAFMob)), 0);
+    IAAFSmartPointer<IAAFEssenceAccess> access;
+    ASSERT_EQ(master->CreateEssence(1, f.dataDef(kAAFDataDef_Sound), kAAFCodecWAVE, aafRational_t{25, 1},
+                                    aafRational_t{48000, 1}, kAAFCompressionDisable, nullptr,
+                                    kAAFFileKind_DontCare, &access),
+              0);
+    ASSERT_EQ(access->PutFileFormat(essenceFormat(access, {{kAAFAudioSampleBits, 16}, {kAAFNumChannels, 2}})), 0);
+    const aafUInt32 perBlock = 1u << 20;  // 4 MiB of stereo samples
+    std::vector<uint8_t> block(size_t(perBlock) * 4, 0x5C);
+    aafUInt32 samples = 0, bytes = 0;
+    AAFRESULT r = 0;
+    while ((r = access->WriteSamples(perBlock, aafUInt32(block.size()), block.data(), &samples, &bytes)) == 0)
+      written += samples;
+    EXPECT_EQ(r, AAFRESULT_FILE_SIZE_LIMIT);
+    EXPECT_GT(written * 4, 2000000000ull);
+    ASSERT_EQ(access->CompleteWrite(), 0);
+    ASSERT_EQ(f.file->Save(), 0) << AAFGetLastErrorText();
+  }
+  Dump d = dump(path, "--skip-meta");
+  ASSERT_EQ(d.status, 0) << d.text;
+  EXPECT_TRUE(contains(d.text, "size=" + std::to_string(44 + 4 * written) + " ")) << d.text;
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ AAFRESULT ImplEssenceAccess::create(ImplMasterMob* master, aafSlotID_t masterSlo
   a->_fileMob = fileMob;
   a->_descriptor = descriptor;
   a->_data = data;
+  a->_frameIndex = codecID == kAAFCodecJPEG && !session->klv;
   if (codec == Codec::Pcm) a->updateSoundDescriptor();
   return omQueryInterface(a, IID_IAAFEssenceAccess, reinterpret_cast<void**>(access));
 }
@@ -177,11 +178,33 @@ HRESULT ImplEssenceAccess::SetEssenceCodecFlavour(aafUID_constref flavour) {
   return AAFRESULT_SUCCESS;
 }
 
+namespace {
+
+// Frame starts go into the sample index this many at a time.
+constexpr size_t kFrameIndexBatch = 512;
+
+}  // namespace
+
+AAFRESULT ImplEssenceAccess::flushFrameIndex() {
+  if (_pendingOffsets.empty()) return AAFRESULT_SUCCESS;
+  std::vector<uint8_t> b;
+  b.reserve(_pendingOffsets.size() * 8);
+  for (uint64_t o : _pendingOffsets)
+    for (int i = 0; i < 8; ++i) b.push_back(uint8_t(o >> (8 * i)));
+  OmStream* index = static_cast<ImplEssenceData*>(_data.get())->sampleIndex(true);
+  if (!index) return AAFRESULT_NOMEMORY;
+  AAFRESULT r = index->writeAt(index->size(), b.data(), b.size());
+  if (!r) _pendingOffsets.clear();
+  return r;
+}
+
 HRESULT ImplEssenceAccess::WriteSamples(aafUInt32 nSamples, aafUInt32 buflen, aafDataBuffer_t buffer,
                                         aafUInt32* samplesWritten, aafUInt32* bytesWritten) {
   if ((!buffer && buflen) || !samplesWritten || !bytesWritten) return AAFRESULT_NULL_PARAM;
   *samplesWritten = *bytesWritten = 0;
   if (_completed) return AAFRESULT_ESSENCE_NOT_WRITEABLE;
+  // The frame index needs every frame's start.
+  if (_frameIndex && nSamples > 1) return AAFRESULT_ILLEGAL_VALUE;
   OmStream* s = static_cast<ImplEssenceData*>(_data.get())->stream();
   size_t bytes = buflen;
   if (_codec != Codec::Picture) {
@@ -201,8 +224,16 @@ HRESULT ImplEssenceAccess::WriteSamples(aafUInt32 nSamples, aafUInt32 buflen, aa
     if (!r) r = s->setPosition(h.size());
     _headerWritten = !r;
   }
+  uint64_t start = s->position();
   if (!r) r = s->write(buffer, bytes);
   if (r) return r;
+  if (_frameIndex && nSamples) {
+    _pendingOffsets.push_back(start);
+    if (bytes > _largestFrame) _largestFrame = bytes;
+    // A failed index write leaves the frame's start pending: CompleteWrite
+    // tries again.
+    if (_pendingOffsets.size() >= kFrameIndexBatch) flushFrameIndex();
+  }
   _samples += nSamples;
   *samplesWritten = nSamples;
   *bytesWritten = aafUInt32(bytes);
@@ -222,6 +253,10 @@ HRESULT ImplEssenceAccess::CompleteWrite() {
     if (!r) r = static_cast<ImplWAVEDescriptor*>(descriptor)->SetSummary(aafUInt32(h.size()), h.data());
   } else if (_codec == Codec::Pcm) {
     r = updateSoundDescriptor();
+  } else if (_frameIndex) {
+    _pendingOffsets.push_back(s->position());
+    r = flushFrameIndex();
+    if (r) _pendingOffsets.pop_back();
   }
   if (!r) r = descriptor->SetLength(aafLength_t(_samples));
   ImplMobSlot* fileSlot = static_cast<ImplSourceMob*>(_fileMob.get())->findSlot(1);
@@ -385,6 +420,10 @@ HRESULT ImplEssenceAccess::GetLargestSampleSize(IAAFDataDef*, aafLength_t* pMaxS
   if (!pMaxSize) return AAFRESULT_NULL_PARAM;
   if (_codec != Codec::Picture) {
     *pMaxSize = aafLength_t((_bits + 7) / 8 * _channels);
+    return AAFRESULT_SUCCESS;
+  }
+  if (_frameIndex && _largestFrame) {
+    *pMaxSize = aafLength_t(_largestFrame);
     return AAFRESULT_SUCCESS;
   }
   ImplObject* d = _descriptor.get();

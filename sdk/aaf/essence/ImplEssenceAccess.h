@@ -11,6 +11,20 @@
 //                 frames as given, back to back, with a CDCI descriptor
 //                 whose values come from the format specifiers
 // Samples are stored as the caller gives them (no compression).
+//
+// JPEG frames differ in size, so the JPEG codec writes a frame index into
+// the essence data's sample index: one 64-bit little-endian offset per frame
+// (where the frame starts, counted from the first byte of the essence
+// stream) and one more for the end of the last frame, so that frame i lies
+// in [index[i], index[i + 1]). JPEG frames are written one per call. Files
+// of the KLV kind (MXF) keep no such index: their sample index holds the
+// MXF writer's index table segments.
+//
+// A picture descriptor that no format specifier touches keeps its required
+// properties at the library's defaults: stored view 0 x 0, full frame, line
+// map 0/0, aspect ratio 4:3, component width 8, horizontal subsampling 2.
+// The pixel format and the raster extra value are accepted and kept in the
+// format (GetFileFormat gives them back) but have no descriptor property.
 
 #include <vector>
 
@@ -57,6 +71,7 @@ class ImplEssenceAccess : public ImplUnknown, public IAAFEssenceAccess {
   AAFRESULT setExtension(const aafUID_t& id, const wchar_t* name, aafInt32 value);
   std::vector<uint8_t> waveHeader() const;
   AAFRESULT updateSoundDescriptor();
+  AAFRESULT flushFrameIndex();
 
   Codec _codec = Codec::Wave;
   aafUID_t _codecId{};
@@ -72,6 +87,10 @@ class ImplEssenceAccess : public ImplUnknown, public IAAFEssenceAccess {
   aafUInt32 _bits = 16;
   aafUInt32 _channels = 1;
   uint64_t _samples = 0;
+  // JPEG: frame starts not yet in the sample index (written in batches).
+  bool _frameIndex = false;
+  std::vector<uint64_t> _pendingOffsets;
+  uint64_t _largestFrame = 0;
   bool _headerWritten = false;
   bool _completed = false;
 };

@@ -73,3 +73,4 @@ void AAFTestSetLoadResult(AAFRESULT result) { OmLibrary::instance().loadResult =
 void AAFTestSetOpenResult(AAFRESULT result) { OmLibrary::instance().openResult = result; }
 void AAFTestSetClock(const aafTimeStamp_t* clock) { OmLibrary::instance().setFixedClock(clock); }
 void AAFTestSetIdSeed(aafUInt64 seed) { OmLibrary::instance().setIdSeed(seed); }
+void AAFTestSetEssenceLimit512(aafUInt64 bytes) { OmLibrary::instance().essenceLimit512 = bytes; }

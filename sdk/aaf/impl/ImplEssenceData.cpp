@@ -11,7 +11,7 @@ void* ImplEssenceData::queryInterface(REFIID riid) {
 
 void ImplEssenceData::initDefaults() {
   setBytes(PID_EssenceData_Data, {});
-  find(PID_EssenceData_Data)->value.stream = new OmStream(session()->spoolFolder());
+  find(PID_EssenceData_Data)->value.stream = new OmStream(session()->spool());
 }
 
 OmStream* ImplEssenceData::stream() const {
@@ -99,7 +99,7 @@ OmStream* ImplEssenceData::sampleIndex(bool create) {
   if (!create) return nullptr;
   if (setBytes(PID_EssenceData_SampleIndex, {})) return nullptr;
   p = find(PID_EssenceData_SampleIndex);
-  p->value.stream = new OmStream(session()->spoolFolder());
+  p->value.stream = new OmStream(session()->spool());
   return p->value.stream.get();
 }
 

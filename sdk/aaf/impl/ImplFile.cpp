@@ -12,6 +12,13 @@
 
 namespace {
 
+// The essence a file of 512-byte sectors can hold: the compound file counts
+// at most 2 GiB - 256 bytes of sectors, one FAT sector goes with every 128
+// others, and 32 MiB are kept for the objects, the directory and the last
+// sector of every stream. Essence past this is refused as it is written,
+// so that the file still saves with what it holds.
+constexpr uint64_t kEssenceLimit512 = (0x7FFFFF00ull / 512 - 1) * 512 / 129 * 128 - (32ull << 20);
+
 std::string folderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -47,6 +54,10 @@ AAFRESULT ImplFile::create(const std::string& path, uint32_t sectorSize,
   f->_path = path;
   f->_sectorSize = sectorSize;
   f->_session->klv = klv;
+  if (sectorSize == 512 && !klv)
+    f->_session->spool()->setLimit(OmLibrary::instance().essenceLimit512 ? OmLibrary::instance().essenceLimit512
+                                                                          : kEssenceLimit512,
+                                   "a file of 512-byte sectors holds at most 2 GiB: use 4096-byte sectors");
   f->_header = omNewObject(f->_session.get(), kAAFClassID_Header);
   if (!f->_header) return AAFRESULT_NOMEMORY;
   AAFRESULT r = static_cast<ImplHeader*>(f->_header.get())->setUp(ident);

@@ -15,6 +15,7 @@ class OmLibrary {
   bool loaded = false;
   AAFRESULT loadResult = 0;  // test hook: a non-zero value makes AAFLoad fail with it
   AAFRESULT openResult = 0;  // test hook: a non-zero value makes every file creation fail with it
+  uint64_t essenceLimit512 = 0;  // test hook: the essence limit of new 512-byte-sector files (0: the real one)
 
   aafTimeStamp_t now() const;
   aafUID_t newAuid();

@@ -10,6 +10,11 @@ OmSession::OmSession(const std::string& spoolFolder) : _spoolFolder(spoolFolder)
   buildBaseline();
 }
 
+OmSpool* OmSession::spool() {
+  if (!_spool) _spool = new OmSpool(_spoolFolder);
+  return _spool.get();
+}
+
 OmSession::~OmSession() {
   for (ImplMetaDefinition* d : _owned) d->destroy();
 }

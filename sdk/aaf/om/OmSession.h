@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "sdk/aaf/AAFTypes.h"
+#include "sdk/aaf/om/OmRef.h"
+#include "sdk/aaf/om/OmSpool.h"
 
 class ImplClassDef;
 class ImplDictionary;
@@ -57,6 +59,9 @@ class OmSession {
   // essence element's key.
   bool klv = false;
   const std::string& spoolFolder() const { return _spoolFolder; }
+  // The spool every data stream of the file keeps its bytes in (made on
+  // first use; its file on the first write).
+  OmSpool* spool();
 
  private:
   ~OmSession();
@@ -70,4 +75,5 @@ class OmSession {
   std::set<uint16_t> _pids;
   int _ordinal = 0;
   std::string _spoolFolder;
+  OmRef<OmSpool> _spool;
 };

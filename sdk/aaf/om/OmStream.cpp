@@ -1,70 +1,54 @@
 #include "sdk/aaf/om/OmStream.h"
 
-#include <cerrno>
 #include <algorithm>
-#include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "sdk/aaf/AAFResult.h"
-#include "sdk/aaf/om/OmLibrary.h"
+#include "sdk/aaf/om/OmSpool.h"
 
-namespace {
+OmStream::OmStream(OmSpool* spool) : _spool(spool) {}
 
-int openAnonymous(const std::string& folder) {
-  std::string dir = folder.empty() ? "." : folder;
-#ifdef O_TMPFILE
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-#endif
-  std::string templ = dir + "/.aaf-essence-XXXXXX";
-  fd = ::mkstemp(&templ[0]);
-  if (fd >= 0) {
-    ::unlink(templ.c_str());
-    return fd;
+OmStream::~OmStream() = default;
+
+template <class F>
+AAFRESULT OmStream::eachPiece(uint64_t offset, size_t size, F&& f) const {
+  // The last piece starting at or before offset.
+  auto it = std::upper_bound(_pieces.begin(), _pieces.end(), offset,
+                             [](uint64_t o, const Piece& p) { return o < p.start; });
+  if (it != _pieces.begin()) --it;
+  size_t done = 0;
+  for (; done < size && it != _pieces.end(); ++it) {
+    uint64_t from = offset + done - it->start;
+    size_t n = size_t(std::min<uint64_t>(size - done, it->length - from));
+    AAFRESULT r = f(it->at + from, done, n);
+    if (r) return r;
+    done += n;
   }
-  const char* tmp = std::getenv("TMPDIR");
-  templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/.aaf-essence-XXXXXX";
-  fd = ::mkstemp(&templ[0]);
-  if (fd >= 0) ::unlink(templ.c_str());
-  return fd;
-}
-
-}  // namespace
-
-OmStream::OmStream(const std::string& folder) : _folder(folder) {}
-
-OmStream::~OmStream() {
-  if (_fd >= 0) ::close(_fd);
-}
-
-AAFRESULT OmStream::ensureOpen() {
-  if (_fd >= 0) return AAFRESULT_SUCCESS;
-  _fd = openAnonymous(_folder);
-  if (_fd < 0) {
-    OmLibrary::instance().setError("cannot create the essence spool file");
-    return AAFRESULT_NOT_WRITEABLE;
-  }
-  return AAFRESULT_SUCCESS;
+  return done == size ? AAFRESULT_SUCCESS : AAFRESULT_EOF;
 }
 
 AAFRESULT OmStream::writeAt(uint64_t offset, const void* bytes, size_t size) {
   if (offset > _size) return AAFRESULT_BADINDEX;
   if (!size) return AAFRESULT_SUCCESS;
-  AAFRESULT r = ensureOpen();
-  if (r) return r;
   const uint8_t* p = static_cast<const uint8_t*>(bytes);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pwrite(_fd, p + done, size - done, off_t(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      OmLibrary::instance().setError("essence spool write failed");
-      return AAFRESULT_STREAM_FULL;
-    }
-    done += size_t(n);
+  // The part over bytes the stream holds is rewritten in place.
+  size_t inside = size_t(std::min<uint64_t>(size, _size - offset));
+  if (inside) {
+    AAFRESULT r = eachPiece(offset, inside, [&](uint64_t at, size_t from, size_t n) {
+      return _spool->writeAt(at, p + from, n);
+    });
+    if (r) return r;
   }
-  if (offset + size > _size) _size = offset + size;
+  if (inside == size) return AAFRESULT_SUCCESS;
+  // The rest is appended to the spool: to this stream's last piece when
+  // nothing else was appended since.
+  uint64_t at = 0;
+  AAFRESULT r = _spool->append(p + inside, size - inside, &at);
+  if (r) return r;
+  if (!_pieces.empty() && _pieces.back().at + _pieces.back().length == at)
+    _pieces.back().length += size - inside;
+  else
+    _pieces.push_back({_size, at, size - inside});
+  _size += size - inside;
   return AAFRESULT_SUCCESS;
 }
 
@@ -75,16 +59,12 @@ AAFRESULT OmStream::write(const void* bytes, size_t size) {
 }
 
 AAFRESULT OmStream::readAt(uint64_t offset, void* bytes, size_t size) const {
-  if (offset + size > _size) return AAFRESULT_EOF;
+  if (offset > _size || size > _size - offset) return AAFRESULT_EOF;
+  if (!size) return AAFRESULT_SUCCESS;
   uint8_t* p = static_cast<uint8_t*>(bytes);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pread(_fd, p + done, size - done, off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return AAFRESULT_EOF;
-    done += size_t(n);
-  }
-  return AAFRESULT_SUCCESS;
+  return eachPiece(offset, size, [&](uint64_t at, size_t from, size_t n) {
+    return _spool->readAt(at, p + from, n);
+  });
 }
 
 AAFRESULT OmStream::read(void* bytes, size_t size, size_t* got) {

@@ -1,18 +1,25 @@
 #pragma once
-// The bytes of one data-stream property (essence), kept in an anonymous
-// temporary file so that memory does not grow with their size. Sizes and
-// positions are 64-bit. The file is created on the first write, in the
-// folder given (the output's folder) or else in the temporary folder.
+// The bytes of one data-stream property (essence, a sample index), kept in
+// the file's spool (OmSpool) so that memory does not grow with their size.
+// Sizes and positions are 64-bit. The stream is a list of pieces of the
+// spool, in stream order: a stream written alone is one piece; streams
+// written in turns take turns in the spool.
+//
+// A write that fails leaves the stream as it was: its size counts only the
+// bytes written whole.
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <vector>
 
 #include "sdk/aaf/AAFTypes.h"
+#include "sdk/aaf/om/OmRef.h"
+
+class OmSpool;
 
 class OmStream {
  public:
-  explicit OmStream(const std::string& folder);
+  explicit OmStream(OmSpool* spool);
   OmStream(const OmStream&) = delete;
   OmStream& operator=(const OmStream&) = delete;
 
@@ -33,10 +40,17 @@ class OmStream {
 
  private:
   ~OmStream();
-  AAFRESULT ensureOpen();
+  struct Piece {
+    uint64_t start;  // offset in the stream
+    uint64_t at;     // offset in the spool
+    uint64_t length;
+  };
+  // Visits the pieces covering [offset, offset + size) of the stream.
+  template <class F>
+  AAFRESULT eachPiece(uint64_t offset, size_t size, F&& f) const;
 
-  std::string _folder;
-  int _fd = -1;
+  OmRef<OmSpool> _spool;
+  std::vector<Piece> _pieces;
   uint64_t _size = 0;
   uint64_t _position = 0;
   unsigned _refs = 0;
