@@ -452,43 +452,58 @@ class Reader:
             self.ole = None
             self.errors.append("olefile cannot open the file: %s" % exc)
             return
-        for parts in self.ole.listdir(streams=True, storages=True):
-            self.entries[tuple(parts)] = self.ole.get_type(parts)
+        # olefile finds a path by walking each storage's children in a list; a storage with
+        # thousands of elements makes that quadratic, so entries are found through this map.
+        self.ole_entry = {}
+
+        def walk(entry, prefix):
+            for kid in entry.kids:
+                p = prefix + (kid.name,)
+                self.ole_entry[p] = kid
+                self.entries[p] = kid.entry_type
+                if kid.entry_type == 1:
+                    walk(kid, p)
+        walk(self.ole.root, ())
 
     def error(self, text):
         self.errors.append(text)
 
     def clsid(self, path):
-        c = self.ole.getclsid("/".join(path)) if path else self.ole.root.clsid
+        c = self.ole_entry[path].clsid if path else self.ole.root.clsid
         return c.lower() if c else None
+
+    def open_ole(self, path):
+        """olefile's stream at path (what openstream gives, without its path search)."""
+        e = self.ole_entry[path]
+        return self.ole._open(e.isectStart, e.size)
 
     def stream(self, path):
         if self.entries.get(path) != 2:
             raise Malformed("missing stream %s" % "/".join(path))
         self.used.add(path)
-        return self.ole.openstream("/".join(path)).read()
+        return self.open_ole(path).read()
 
     def stream_digest(self, path):
         if self.entries.get(path) != 2:
             raise Malformed("missing stream %s" % "/".join(path))
         self.used.add(path)
-        size = self.ole.get_size("/".join(path))
+        size = self.ole_entry[path].size
         h = hashlib.sha256()
         e = self.by_path.get(path)
         if size > BIG_STREAM and e is not None:
             self.checker.stream_bytes(e, h.update)
         else:
-            h.update(self.ole.openstream("/".join(path)).read())
+            h.update(self.open_ole(path).read())
         return size, h.hexdigest()
 
     def copy_stream(self, path, out):
         """Writes the bytes of the stream at path to the open binary file out, piece by piece."""
-        size = self.ole.get_size("/".join(path))
+        size = self.ole_entry[path].size
         e = self.by_path.get(path)
         if size > BIG_STREAM and e is not None:
             self.checker.stream_bytes(e, out.write)
             return
-        s = self.ole.openstream("/".join(path))
+        s = self.open_ole(path)
         while True:
             b = s.read(1 << 20)
             if not b:
