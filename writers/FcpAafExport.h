@@ -6,6 +6,7 @@
 #include "model/FcpBaseExport.h"
 #include "share/DFile.h"
 #include "sdk/aaf/AAF.h"
+#include "writers/AafPtr.h"
 
 class CStr;
 class FcpCompressionInfo;
@@ -107,9 +108,12 @@ class FcpAafExport : public FcpBaseExport {
   void ReleaseObject(uintptr_t* handle) override;
   int32_t RetainObject(uintptr_t object) override;
 
-  // Media: embedding essence in the composition file is not written by this
-  // build; the opens refuse with 0x80000008, the writes and closes without
-  // an open medium do nothing.
+  // Media: essence embedded in the composition file, one medium at a time
+  // (open, writes, close). The opens create the essence for the master
+  // mob's slot; writes and closes without an open medium do nothing. A write
+  // the library refuses (a full disk, the 2 GiB of a 512-byte-sector file)
+  // is logged and reported as an unexpected error, and the medium takes no
+  // more writes: what it holds stays whole, with its true length.
   int32_t OpenAudioMedia(uintptr_t masterMob, uintptr_t trackMob, uintptr_t sourceMob, uint32_t masterSlotId,
                          uint32_t channelCount, int32_t editRateNumerator, int32_t editRateDenominator,
                          int32_t sampleRateNumerator, int32_t sampleRateDenominator, uint32_t bytesPerSample) override;
@@ -119,6 +123,20 @@ class FcpAafExport : public FcpBaseExport {
                          int32_t rateNumerator, int32_t rateDenominator, const FcpVideoSourceDesc* source) override;
   int32_t WriteVideoSamples(uintptr_t masterMob, uint32_t frameCount, FcpMediaBlock* block) override;
   int32_t CloseVideoMedia() override;
+
+  // The essence of the open medium: audio with the codec given (the MXF
+  // writer's is PCM), video with the JPEG codec ('AVDJ') or the video
+  // essence codec and the format specifiers of the codec's family.
+  int32_t CreateAudioEssence(const aafUID_t& codec);
+  int32_t CreateVideoEssence(Rational rate, int32_t width, int32_t height);
+  int32_t CreateJpegVideoEssence(Rational rate, int32_t width, int32_t height);
+  // Fills essenceData: the essence data of the file mob behind the open
+  // medium's master slot.
+  int32_t LookupEssenceData();
+  // Complete the essence and fix up its descriptor (and, for audio, its
+  // file mob); called by the closes.
+  int32_t FinishAudio();
+  int32_t FinishVideo();
 
   // Descriptors and mob identities.
   int32_t GetCDCIDescriptorSettings(uintptr_t mob, FcpCdciSettings* settings) override;
@@ -245,5 +263,18 @@ class FcpAafExport : public FcpBaseExport {
   uint32_t videoCodec = 0;
 
  private:
+  // The medium's failed write (0: none): later writes return it unwritten.
+  int32_t refusedWrite = 0;
+  // Bytes per frame of the open video medium's compression (the 'AVup'
+  // frames are filled up to it) and the buffer frames are reshaped in.
+  int32_t videoFrameBytes = 0;
+  std::vector<uint8_t> frameBuffer;
+  int32_t writeEssence(uint32_t count, const uint8_t* bytes, size_t size, uint32_t* samples, uint32_t* written);
+  // Before an open: a medium left open is let go (its essence as far as written).
+  void dropOpenMedium();
+  // The open medium's picture essence with the codec given.
+  int32_t createPictureEssence(const aafUID_t& codec, Rational rate);
+  // The MXF writer's finish: the open medium's descriptor gets the MXF container.
+  int32_t mxfDescriptor(AafPtr<IAAFFileDescriptor>& file);
   void runExport(DFile* output, FcpSequence* sequence);
 };

@@ -1,5 +1,5 @@
 // The AAF writer: the source mob and descriptor behind a slot, reading and
-// copying picture descriptors, audio summaries; the media operations.
+// copying picture descriptors, audio summaries.
 
 #include <cstdio>
 #include <cstring>
@@ -320,50 +320,3 @@ int32_t FcpAafExport::CopyImageDescriptor(IUnknown* destination, IUnknown* sourc
     SetInt32Property(destination, kAAFClassID_DigitalImageDescriptor, L"DataOffset", kDataOffset, 524288);
   return 0;
 }
-
-// ---------------------------------------------------------------------------
-// Media. Embedding essence in the composition file is not written by this
-// build: the opens refuse with 0x80000008 and leave no essence open, so the
-// writes and closes that follow do nothing.
-
-int32_t FcpAafExport::OpenAudioMedia(uintptr_t master, uintptr_t, uintptr_t source, uint32_t slotId,
-                                     uint32_t channelCount, int32_t editNumerator, int32_t editDenominator,
-                                     int32_t sampleNumerator, int32_t sampleDenominator, uint32_t bytes) {
-  masterMob = fromHandle(master);
-  masterSlotId = slotId;
-  sourceMob = source;
-  channels = channelCount;
-  editRate = {editNumerator, editDenominator};
-  sampleRate = {sampleNumerator, sampleDenominator};
-  bytesPerSample = bytes;
-  samplesWritten = 0;
-  plog(log, "** AAF embedded audio is not written (slot %u)\n", slotId);
-  return AAFRESULT_FAIL;
-}
-
-int32_t FcpAafExport::WriteAudioSamples(uintptr_t, uint32_t, FcpMediaBlock*) {
-  if (!essenceAccess) plog(log, "** AAF write (%s)\n", "no essence");
-  return 0;
-}
-
-int32_t FcpAafExport::CloseAudioMedia() { return 0; }
-
-int32_t FcpAafExport::OpenVideoMedia(uintptr_t master, uintptr_t, uintptr_t source, uint32_t slotId,
-                                     int32_t rateNumerator, int32_t rateDenominator,
-                                     const FcpVideoSourceDesc* description) {
-  masterMob = fromHandle(master);
-  masterSlotId = slotId;
-  sourceMob = source;
-  editRate = {rateNumerator, rateDenominator};
-  samplesWritten = 0;
-  videoCodec = description ? description->codec : 0;
-  plog(log, "** AAF embedded video is not written (slot %u)\n", slotId);
-  return AAFRESULT_FAIL;
-}
-
-int32_t FcpAafExport::WriteVideoSamples(uintptr_t, uint32_t, FcpMediaBlock*) {
-  if (!essenceAccess) plog(log, "** AAF write (%s)\n", "no essence");
-  return 0;
-}
-
-int32_t FcpAafExport::CloseVideoMedia() { return 0; }

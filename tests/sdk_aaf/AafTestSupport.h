@@ -127,4 +127,27 @@ inline IAAFSmartPointer<IAAFEssenceFormat> essenceFormat(
   return fmt;
 }
 
+// A new master mob of the file, in its header.
+inline IAAFSmartPointer<IAAFMasterMob> newMasterMob(NewFile& f) {
+  auto m = f.create<IAAFMasterMob>(kAAFClassID_MasterMob, IID_IAAFMasterMob);
+  EXPECT_EQ(m->Initialize(), 0);
+  EXPECT_EQ(f.header->AddMob(as<IAAFMob>(m.get(), IID_IAAFMob)), 0);
+  return m;
+}
+
+// WAVE essence of 48 kHz samples for a slot of a master mob (edit rate 25).
+inline IAAFSmartPointer<IAAFEssenceAccess> waveEssence(NewFile& f, IAAFMasterMob* master, aafSlotID_t slot,
+                                                         aafInt32 bits, aafInt32 channels) {
+  IAAFSmartPointer<IAAFEssenceAccess> access;
+  EXPECT_EQ(master->CreateEssence(slot, f.dataDef(kAAFDataDef_Sound), kAAFCodecWAVE, aafRational_t{25, 1},
+                                  aafRational_t{48000, 1}, kAAFCompressionDisable, nullptr, kAAFFileKind_DontCare,
+                                  &access),
+            0);
+  if (access) {
+    EXPECT_EQ(access->PutFileFormat(essenceFormat(access, {{kAAFAudioSampleBits, bits}, {kAAFNumChannels, channels}})),
+              0);
+  }
+  return access;
+}
+
 }  // namespace aaftest

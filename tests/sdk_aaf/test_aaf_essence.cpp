@@ -56,12 +56,7 @@ class AafEssence : public ::testing::Test {
   Deterministic deterministic;
   NewFile f{home.file("essence.aaf")};
 
-  IAAFSmartPointer<IAAFMasterMob> masterMob() {
-    auto m = f.create<IAAFMasterMob>(kAAFClassID_MasterMob, IID_IAAFMasterMob);
-    EXPECT_EQ(m->Initialize(), 0);
-    EXPECT_EQ(f.header->AddMob(as<IAAFMob>(m.get(), IID_IAAFMob)), 0);
-    return m;
-  }
+  IAAFSmartPointer<IAAFMasterMob> masterMob() { return newMasterMob(f); }
 };
 
 TEST_F(AafEssence, SoundFromTheMasterSlotToTheEssenceData) {
@@ -233,13 +228,7 @@ class AafEssenceStreams : public AafEssence {
     return access;
   }
   IAAFSmartPointer<IAAFEssenceAccess> sound(IAAFMasterMob* master, aafSlotID_t slot) {
-    IAAFSmartPointer<IAAFEssenceAccess> access;
-    EXPECT_EQ(master->CreateEssence(slot, f.dataDef(kAAFDataDef_Sound), kAAFCodecWAVE, aafRational_t{25, 1},
-                                    aafRational_t{48000, 1}, kAAFCompressionDisable, nullptr,
-                                    kAAFFileKind_DontCare, &access),
-              0);
-    EXPECT_EQ(access->PutFileFormat(essenceFormat(access, {{kAAFAudioSampleBits, 16}, {kAAFNumChannels, 1}})), 0);
-    return access;
+    return waveEssence(f, master, slot, 16, 1);
   }
   // Extracts stream `what` ("--extract" or "--extract-index") of the essence data of a
   // master mob's slot with the independent reader.
@@ -409,15 +398,9 @@ TEST(AafEssenceLimit, FiveTwelveByteFilesRefuseEssencePastTheirLimit) {
   for (const Case& c : cases) {
     NewFile f(home.file(c.name), *c.kind);
     ASSERT_EQ(f.result, 0);
-    auto master = f.create<IAAFMasterMob>(kAAFClassID_MasterMob, IID_IAAFMasterMob);
-    ASSERT_EQ(master->Initialize(), 0);
-    ASSERT_EQ(f.header->AddMob(as<IAAFMob>(master.get(), IID_IAAFMob)), 0);
-    IAAFSmartPointer<IAAFEssenceAccess> access;
-    ASSERT_EQ(master->CreateEssence(1, f.dataDef(kAAFDataDef_Sound), kAAFCodecWAVE, aafRational_t{25, 1},
-                                    aafRational_t{48000, 1}, kAAFCompressionDisable, nullptr,
-                                    kAAFFileKind_DontCare, &access),
-              0);
-    ASSERT_EQ(access->PutFileFormat(essenceFormat(access, {{kAAFAudioSampleBits, 16}, {kAAFNumChannels, 1}})), 0);
+    auto master = newMasterMob(f);
+    auto access = waveEssence(f, master, 1, 16, 1);
+    ASSERT_TRUE(access);
     std::vector<uint8_t> block(2 * 19200, 0x22);
     aafUInt32 n = 0, bytes = 0;
     int written = 0;

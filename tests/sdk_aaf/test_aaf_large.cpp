@@ -65,15 +65,9 @@ TEST(AafLarge, WaveEssenceEndsWhereItsChunkSizesEnd) {
   TempHome home;
   NewFile f(home.file("wave.aaf"), kAAFFileKind_Aaf4KBinary);
   ASSERT_EQ(f.result, 0);
-  auto master = f.create<IAAFMasterMob>(kAAFClassID_MasterMob, IID_IAAFMasterMob);
-  ASSERT_EQ(master->Initialize(), 0);
-  ASSERT_EQ(f.header->AddMob(as<IAAFMob>(master.get(), IID_IAAFMob)), 0);
-  IAAFSmartPointer<IAAFEssenceAccess> access;
-  ASSERT_EQ(master->CreateEssence(1, f.dataDef(kAAFDataDef_Sound), kAAFCodecWAVE, aafRational_t{25, 1},
-                                  aafRational_t{48000, 1}, kAAFCompressionDisable, nullptr,
-                                  kAAFFileKind_DontCare, &access),
-            0);
-  ASSERT_EQ(access->PutFileFormat(essenceFormat(access, {{kAAFAudioSampleBits, 16}, {kAAFNumChannels, 2}})), 0);
+  auto master = newMasterMob(f);
+  auto access = waveEssence(f, master, 1, 16, 2);
+  ASSERT_TRUE(access);
 
   // Blocks of 16 Mi stereo samples (64 MiB): 63 of them fit, the 64th does not.
   const aafUInt32 perBlock = 16u << 20;
@@ -127,15 +121,9 @@ TEST(AafLarge, FiveTwelveByteFileTakesEssenceUpToItsLimit) {
   {
     NewFile f(path, kAAFFileKind_Aaf512Binary);
     ASSERT_EQ(f.result, 0);
-    auto master = f.create<IAAFMasterMob>(kAAFClassID_MasterMob, IID_IAAFMasterMob);
-    ASSERT_EQ(master->Initialize(), 0);
-    ASSERT_EQ(f.header->AddMob(as<IAAFMob>(master.get(), IID_IAAFMob)), 0);
-    IAAFSmartPointer<IAAFEssenceAccess> access;
-    ASSERT_EQ(master->CreateEssence(1, f.dataDef(kAAFDataDef_Sound), kAAFCodecWAVE, aafRational_t{25, 1},
-                                    aafRational_t{48000, 1}, kAAFCompressionDisable, nullptr,
-                                    kAAFFileKind_DontCare, &access),
-              0);
-    ASSERT_EQ(access->PutFileFormat(essenceFormat(access, {{kAAFAudioSampleBits, 16}, {kAAFNumChannels, 2}})), 0);
+    auto master = newMasterMob(f);
+    auto access = waveEssence(f, master, 1, 16, 2);
+    ASSERT_TRUE(access);
     const aafUInt32 perBlock = 1u << 20;  // 4 MiB of stereo samples
     std::vector<uint8_t> block(size_t(perBlock) * 4, 0x5C);
     aafUInt32 samples = 0, bytes = 0;

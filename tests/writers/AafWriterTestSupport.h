@@ -103,6 +103,9 @@ inline void reproducible() {
 class TestWriter : public FcpAafExport {
  public:
   TestWriter(const std::string& path, uint32_t options, bool fourK = false)
+      : TestWriter(path, options, fourK ? kAAFFileKind_Aaf4KBinary : kAAFFileKind_Aaf512Binary) {}
+  // A file of the kind given (kAAFFileKind_AafKlvBinary: an MXF file).
+  TestWriter(const std::string& path, uint32_t options, const aafUID_t& kind)
       : FcpAafExport(&FcpExportContext::instance(), nullptr, options), path_(path) {
     FcpExportContext::instance().options = options;
     reproducible();
@@ -116,13 +119,14 @@ class TestWriter : public FcpAafExport {
     ident.productVersionString = const_cast<aafCharacter*>(product.get());
     ident.platform = const_cast<aafCharacter*>(platform.get());
     ident.productVersion = &version;
-    const aafUID_t& kind = fourK ? kAAFFileKind_Aaf4KBinary : kAAFFileKind_Aaf512Binary;
     openResult = AAFFileOpenNewModifyEx(wide, &kind, 0, &ident, &file);
     if (openResult != 0 || !file) {
       ADD_FAILURE() << "open failed " << std::hex << openResult;
       return;
     }
     EXPECT_EQ(file->GetHeader(&header), 0);
+    void* second = nullptr;
+    if (header->QueryInterface(IID_IAAFHeader2, &second) == 0) header2 = static_cast<IAAFHeader2*>(second);
     EXPECT_EQ(header->GetDictionary(&dictionary), 0);
     RegisterTypesAndParameters(file);
     RegisterOperationDefs(file);

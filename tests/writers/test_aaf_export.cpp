@@ -323,22 +323,3 @@ TEST_F(AafExport, ErrorTextAndReferenceCounts) {
   w.ReleaseObject(&mob);  // a cleared handle is left alone
   w.saveAndDump();
 }
-
-TEST_F(AafExport, EmbeddingMediaIsRefused) {
-  TestWriter w(file("embed.aaf"), OptAaf | OptAudioEmbed | OptAudioMedia);
-  uintptr_t master = 0;
-  ASSERT_EQ(w.CreateMasterMob("m", nullptr, &master, false), 0);
-  EXPECT_EQ(w.OpenAudioMedia(master, 0, 0, 1, 2, 25, 1, 48000, 1, 2), int32_t(0x80000008));
-  FcpMediaBlock block;
-  EXPECT_EQ(w.WriteAudioSamples(master, 10, &block), 0);
-  EXPECT_EQ(w.CloseAudioMedia(), 0);
-  FcpVideoSourceDesc video;
-  video.codec = 0x41566476;  // 'AVdv'
-  EXPECT_EQ(w.OpenVideoMedia(master, 0, 0, 1, 25, 1, &video), int32_t(0x80000008));
-  EXPECT_EQ(w.WriteVideoSamples(master, 1, &block), 0);
-  EXPECT_EQ(w.CloseVideoMedia(), 0);
-  EXPECT_EQ(log.count("** AAF write (no essence)"), 2);
-  w.ReleaseObject(&master);
-  std::string text = aaftest::contentOf(w.saveAndDump());
-  EXPECT_EQ(aaftest::count(text, "EssenceData"), 0) << text;
-}
