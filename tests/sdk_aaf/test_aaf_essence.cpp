@@ -449,4 +449,37 @@ TEST_F(AafEssenceStreams, ManyMediaUnderALowOpenFileLimit) {
   EXPECT_EQ(essence, 300u);
 }
 
+// The codec's name goes into a buffer whose size is counted in bytes; one too
+// short for it is refused and left as it was.
+TEST_F(AafEssenceStreams, CodecNamesFitTheirBufferOrAreRefused) {
+  ASSERT_EQ(f.result, 0);
+  auto master = masterMob();
+  auto access = picture(master, 1, kAAFCodecJPEG);
+  aafCharacter name[128];
+  for (aafCharacter& c : name) c = L'#';
+  // "JPEG Codec" and its terminator: 11 wide characters.
+  EXPECT_EQ(access->GetCodecName(10 * sizeof(aafCharacter), name), AAFRESULT_SMALLBUF);
+  for (aafCharacter c : name) EXPECT_EQ(c, L'#');
+  ASSERT_EQ(access->GetCodecName(11 * sizeof(aafCharacter), name), 0);
+  EXPECT_EQ(std::wstring(name), L"JPEG Codec");
+  EXPECT_EQ(name[11], L'#');
+}
+
+// Essence of a file released without a save leaves nothing behind: the spool
+// is an anonymous file, there while it is written and gone with the file.
+TEST(AafEssenceSpool, AnUnsavedFileLeavesNothing) {
+  TempHome home;
+  {
+    NewFile f(home.file("unsaved.aaf"));
+    ASSERT_EQ(f.result, 0);
+    auto master = newMasterMob(f);
+    auto access = waveEssence(f, master, 1, 16, 1);
+    std::vector<uint8_t> block(2 * 48000, 0x66);
+    aafUInt32 n = 0, bytes = 0;
+    ASSERT_EQ(access->WriteSamples(48000, aafUInt32(block.size()), block.data(), &n, &bytes), 0);
+    EXPECT_EQ(cfbtest::run("ls -A " + cfbtest::quote(home.path())), "");
+  }
+  EXPECT_EQ(cfbtest::run("ls -A " + cfbtest::quote(home.path())), "");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@ Usage:
   aafcheck.py transitions FILE  the transitions of the compositions and the sequences they stand in
   aafcheck.py edits FILE    every track of the top-level composition, piece by piece, down to its media
   aafcheck.py bounds FILE   every source clip inside the slot it names, every segment as long as its parts
+  aafcheck.py essence FILE  every master slot the compositions use, followed to its embedded essence
   aafcheck.py all FILE       the file's sector size, then slots, chains, transitions and locators
                              (one reading)
 
@@ -54,6 +55,14 @@ SLOT the slot id, and each parameter shows as its definition's name and its valu
 control points as TIME:VALUE, times and values as n/d), then
   transitions=N sequences=S
 and one "error: ..." line per broken rule (exit status 1 when there is one).
+
+essence: every (master mob, slot) that a SourceClip below the slots of a composition mob names is
+followed, as for chains, to the source mob its slot refers to; that mob's essence data (the
+content storage's EssenceData with its MobID) is looked up. One line per pair, sorted, each once:
+  essence 'NAME' SLOT kind=KIND length=L bytes=B
+with the master mob's name, the slot id, the descriptor's class, its Length and the size of the
+essence data's Data stream; one "error: ..." line (exit status 1) for a pair whose chain breaks or
+whose source mob has no essence data.
 
 locators: the URLString of every NetworkLocator of the file, one line each (sorted, each once),
 as the path it names: a "file://" URL with an empty or "localhost" host gives its percent-decoded
@@ -264,6 +273,47 @@ def chains(doc, need_locator):
     print("clips=%(clips)d master=%(master)d nested=%(nested)d unresolved=%(unresolved)d" % counts)
     for name in sorted(unlocated):
         print("unlocated " + name)
+    for e in errors:
+        print("error: " + e)
+    return 1 if errors else 0
+
+
+def essence(doc):
+    mobs = mobs_of(doc)
+    by_id = {props(m).get("MobID"): m for m in mobs}
+    content = props(props(doc["root"]).get("Header")).get("Content")
+    data = {props(e).get("MobID"): e for e in (props(content).get("EssenceData") or [])}
+    lines, errors, seen = set(), [], set()
+    for mob in mobs:
+        if mob["class"] != "CompositionMob":
+            continue
+        for slot in props(mob).get("Slots") or []:
+            for clip in source_clips(props(slot).get("Segment")):
+                sid, master = named_mob(clip, by_id)
+                if master is None or master["class"] != "MasterMob":
+                    continue
+                slot_id = props(clip).get("SourceMobSlotID")
+                key = (props(master).get("MobID"), slot_id)
+                if key in seen:
+                    continue
+                seen.add(key)
+                name = props(master).get("Name") or ""
+                inner = first_clip(props(find_slot(master, slot_id) or {}).get("Segment"))
+                source = by_id.get(props(inner).get("SourceID")) if inner else None
+                if source is None:
+                    errors.append("slot %s of master mob %r leads to no source mob" % (slot_id, name))
+                    continue
+                descriptor = props(source).get("EssenceDescription") or {}
+                essence_data = data.get(props(source).get("MobID"))
+                stream = props(essence_data).get("Data") if essence_data else None
+                if not stream:
+                    errors.append("slot %s of master mob %r leads to a source mob without essence" %
+                                  (slot_id, name))
+                    continue
+                lines.add("essence %r %s kind=%s length=%s bytes=%s" % (
+                    name, slot_id, descriptor.get("class"), props(descriptor).get("Length"), stream.get("size")))
+    for line in sorted(lines):
+        print(line)
     for e in errors:
         print("error: " + e)
     return 1 if errors else 0
@@ -612,7 +662,8 @@ def bounds(doc):
 
 def main(argv):
     args = [a for a in argv[1:] if not a.startswith("--")]
-    if len(args) != 2 or args[0] not in ("slots", "chains", "locators", "transitions", "edits", "bounds", "all"):
+    if len(args) != 2 or args[0] not in ("slots", "chains", "locators", "transitions", "edits", "bounds", "essence",
+                                         "all"):
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
     doc = load(args[1])
@@ -637,6 +688,8 @@ def main(argv):
         status = edits(doc)
     elif args[0] == "bounds":
         status = bounds(doc)
+    elif args[0] == "essence":
+        status = essence(doc)
     else:
         status = chains(doc, "--no-locator" not in argv)
     return 1 if (status or doc.get("errors")) else 0
