@@ -9,6 +9,7 @@ Usage:
   aafcheck.py edits FILE    every track of the top-level composition, piece by piece, down to its media
   aafcheck.py bounds FILE   every source clip inside the slot it names, every segment as long as its parts
   aafcheck.py essence FILE  every master slot the compositions use, followed to its embedded essence
+  aafcheck.py effects FILE   the operation groups of the compositions' clips, as they nest
   aafcheck.py all FILE       the file's sector size, then slots, chains, transitions and locators
                              (one reading)
 
@@ -63,6 +64,17 @@ content storage's EssenceData with its MobID) is looked up. One line per pair, s
 with the master mob's name, the slot id, the descriptor's class, its Length and the size of the
 essence data's Data stream; one "error: ..." line (exit status 1) for a pair whose chain breaks or
 whose source mob has no essence data.
+
+effects: every OperationGroup below the slots of every composition mob that is not the operation
+group of a Transition, in mob, slot and component order, outermost first, one line each:
+  effect WHERE SLOT depth=D op='NAME' length=L inputs=[INPUT, ...] NAME=VALUE...
+D counts the groups around it (0 for one a sequence of the slot holds); each INPUT shows its
+class and length, a Sequence its components in parentheses, a group as Group('NAME'); parameters
+show as for transitions. Each group's Operation must name an OperationDefinition of the
+dictionary, its parameters ParameterDefinitions that the operation lists, and it must have as
+many input segments as the definition's NumberInputs; then
+  effects=N
+and one "error: ..." line per broken rule (exit status 1 when there is one).
 
 locators: the URLString of every NetworkLocator of the file, one line each (sorted, each once),
 as the path it names: a "file://" URL with an empty or "localhost" host gives its percent-decoded
@@ -447,6 +459,98 @@ def transitions(doc):
     return 1 if errors else 0
 
 
+def effects(doc):
+    mobs = mobs_of(doc)
+    dictionary = dictionary_of(doc)
+
+    def ids(name):
+        return {props(d).get("Identification"): d for d in dictionary.get(name) or []}
+
+    operations = ids("OperationDefinitions")
+    parameters = ids("ParameterDefinitions")
+    errors = []
+    count = [0]
+
+    def operation_name(group):
+        op = operations.get((props(group).get("Operation") or {}).get("ref"))
+        return props(op).get("Name") if op is not None else "?"
+
+    def describe(segment):
+        cls = segment["class"]
+        if cls == "OperationGroup":
+            return "Group(%r)" % operation_name(segment)
+        if cls == "Sequence":
+            return "Sequence(%s)" % ", ".join(describe(c) for c in props(segment).get("Components") or [])
+        return "%s(%s)" % (cls, props(segment).get("Length"))
+
+    def group(where, place, g, depth):
+        count[0] += 1
+        gp = props(g)
+        op_id = (gp.get("Operation") or {}).get("ref")
+        op = operations.get(op_id)
+        inputs = gp.get("InputSegments") or []
+        shown = []
+        if op is None:
+            errors.append("%s: operation %s is not a definition of the dictionary" % (where, op_id))
+        else:
+            wanted = props(op).get("NumberInputs")
+            if wanted is not None and wanted != len(inputs):
+                errors.append("%s: %r has %d inputs, its definition %s" % (where, operation_name(g), len(inputs),
+                                                                          wanted))
+            defined = {r.get("ref") for r in props(op).get("ParametersDefined") or []}
+            for parm in gp.get("Parameters") or []:
+                pp = props(parm)
+                definition = parameters.get(pp.get("Definition"))
+                if definition is None:
+                    errors.append("%s: parameter %s is not a definition of the dictionary" % (where,
+                                                                                          pp.get("Definition")))
+                    continue
+                name = props(definition).get("Name")
+                if pp.get("Definition") not in defined:
+                    errors.append("%s: parameter %r is not one of the operation's" % (where, name))
+                if parm["class"] == "ConstantValue":
+                    shown.append("%s=%s" % (name, value_text(pp.get("Value"))))
+                else:
+                    points = [props(p) for p in pp.get("PointList") or []]
+                    shown.append("%s=[%s]" % (name, " ".join("%s:%s" % (value_text(p.get("Time") or [0, 1]),
+                                                                         value_text(p.get("Value")))
+                                                             for p in points)))
+        print(" ".join(["effect %s depth=%d op=%r length=%s inputs=[%s]" % (
+            place, depth, operation_name(g), gp.get("Length"), ", ".join(describe(i) for i in inputs))] + shown))
+        for i in inputs:
+            below(where, place, i, depth + 1)
+
+    def below(where, place, segment, depth):
+        """The groups in or under a segment, skipping the groups of transitions."""
+        if not isinstance(segment, dict) or "class" not in segment:
+            return
+        cls = segment["class"]
+        if cls == "OperationGroup":
+            group(where, place, segment, depth)
+        elif cls == "Transition":
+            return
+        elif cls == "Sequence":
+            for c in props(segment).get("Components") or []:
+                below(where, place, c, depth)
+        elif cls == "NestedScope":
+            for c in props(segment).get("Slots") or []:
+                below(where, place, c, depth)
+
+    top = top_composition(mobs)
+    for mob in mobs:
+        if mob["class"] != "CompositionMob":
+            continue
+        for slot in props(mob).get("Slots") or []:
+            slot_id = props(slot).get("SlotID")
+            where = "mob %r slot %s" % (props(mob).get("Name"), slot_id)
+            place = "%s %s" % ("top" if mob is top else "nested", slot_id)
+            below(where, place, props(slot).get("Segment"), 0)
+    print("effects=%d" % count[0])
+    for e in errors:
+        print("error: " + e)
+    return 1 if errors else 0
+
+
 def locators(doc):
     for path in locators_of(doc):
         print(path)
@@ -663,7 +767,7 @@ def bounds(doc):
 def main(argv):
     args = [a for a in argv[1:] if not a.startswith("--")]
     if len(args) != 2 or args[0] not in ("slots", "chains", "locators", "transitions", "edits", "bounds", "essence",
-                                         "all"):
+                                         "effects", "all"):
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
     doc = load(args[1])
@@ -690,6 +794,8 @@ def main(argv):
         status = bounds(doc)
     elif args[0] == "essence":
         status = essence(doc)
+    elif args[0] == "effects":
+        status = effects(doc)
     else:
         status = chains(doc, "--no-locator" not in argv)
     return 1 if (status or doc.get("errors")) else 0

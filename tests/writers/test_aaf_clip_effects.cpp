@@ -1,0 +1,86 @@
+// The effects of clips written into AAF files and read back by the
+// independent reader: a speed change as a Video Speed Control around a copy
+// of the clip of the frames it plays, and a chain of two effects nested
+// with the speed change innermost; every object of the file referenced.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "effects/FcpEffect.h"
+#include "share/DFile.h"
+#include "tests/model/clip_test_support.h"
+#include "tests/support/ModelHarness.h"
+#include "tests/writers/AafWriterTestSupport.h"
+
+using namespace cliptest;
+
+namespace {
+
+class AafClipEffects : public aaftest::WriterTest {};
+
+TEST_F(AafClipEffects, SpeedChangesAndChainsReadBackNested) {
+  struct Run {
+    const char* what;
+    uint32_t options;
+  } runs[] = {
+      {"host effects", ModelHarness::kAafOptions},
+      {"Avid compatible", ModelHarness::kAvidOptions},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    // Two clips of 100 frames at half speed; the second also flopped.
+    FileSpec a;
+    a.audioChannels = 0;
+    FileSpec b = a;
+    b.id = "f2", b.name = "other.mov", b.pathurl = "file://localhost/Volumes/Media/other.mov";
+    ClipSpec first;
+    first.file = fileXml(a), first.extra = timeRemap(50);
+    ClipSpec second = first;
+    second.name = "B", second.start = 100, second.end = 200, second.file = fileXml(b);
+    std::string output = file(std::string("clip-effects-") + std::to_string(run.options) + ".aaf");
+    {
+      ModelHarness model(sequenceXml({clipXml(first) + clipXml(second)}, {}, 200), run.options, true);
+      FcpBaseFileClip* flopped = mediaClipAt(model.sequence(), 1, 0, 1);
+      ASSERT_NE(flopped, nullptr);
+      ASSERT_EQ(flopped->effects().count(), 1);
+      flopped->addEffect(new FcpEffect(25, "Flop", flopped));
+      DFile out(output.c_str(), PathKindPosix);
+      FcpAafExport writer(&FcpExportContext::instance(), &out, model.sequence(), run.options);
+      EXPECT_EQ(FcpExportContext::instance().record.firstError, 0);
+      EXPECT_EQ(model.logCount("unexpected err"), 0) << model.log();
+    }
+    int status = -1;
+    std::string report = aaftest::run(aaftest::tool("aafcheck.py") + " effects " + aaftest::quote(output), &status);
+    EXPECT_EQ(status, 0) << report;
+    std::vector<std::string> effects = aaftest::linesWith(report, "effect top");
+    ASSERT_EQ(effects.size(), 3u) << report;
+    // The first clip: the speed change plays 50 frames of the clip over 100.
+    EXPECT_EQ(effects[0].find("effect top 2 depth=0 op='Video Speed Control' length=100 "
+                              "inputs=[Sequence(SourceClip(50))] "),
+              0u)
+        << report;
+    EXPECT_NE(effects[0].find(" Speed Ratio=2/1"), std::string::npos) << report;
+    // The second: the flop outermost, the speed change inside it.
+    EXPECT_EQ(effects[1].find("effect top 2 depth=0 op='Video Flop' length=100 inputs=[Sequence(Group('Video Speed "
+                              "Control'))]"),
+              0u)
+        << report;
+    EXPECT_EQ(effects[2].find("effect top 2 depth=1 op='Video Speed Control' length=100 "
+                              "inputs=[Sequence(SourceClip(50))] "),
+              0u)
+        << report;
+    EXPECT_NE(report.find("effects=3"), std::string::npos) << report;
+    // The track is as long as the sequence, and the reader finds every
+    // object of the file referenced.
+    std::string slots = aaftest::run(aaftest::tool("aafcheck.py") + " slots " + aaftest::quote(output), &status);
+    EXPECT_EQ(status, 0) << slots;
+    EXPECT_NE(slots.find("slot 2 Picture 200 clips=2"), std::string::npos) << slots;
+    std::string dump = aaftest::dump(output, &status);
+    EXPECT_EQ(status, 0) << dump.substr(0, 2000);
+    EXPECT_EQ(aaftest::count(dump, ": OperationGroup\n"), 3);
+  }
+}
+
+}  // namespace
