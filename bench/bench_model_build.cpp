@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "effects/FcpEffectTranslator.h"
 #include "model/ExportOptionWord.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpFileInfo.h"
@@ -186,6 +187,8 @@ int buildModel(FcpxXmlDoc& doc) {
 }
 
 void setUp() {
+  // The effects of the model translated, as the export driver has them.
+  FcpEffectTranslator::installUnlessInstalled();
   FcpExportContext& context = FcpExportContext::instance();
   context.options = OptAaf | OptVideo | OptAudio | OptAafEffects | OptFcpEffects | OptFcpText;
   context.log = nullptr;
