@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -123,11 +122,7 @@ TEST_P(EffectSampleWalks, EveryEffectModeBalances) {
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EffectSampleWalks);
 INSTANTIATE_TEST_SUITE_P(Xmeml, EffectSampleWalks, ::testing::ValuesIn(ModelHarness::sampleFiles()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param.substr(0, info.param.size() - 4);
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return ModelHarness::sampleTestName(info.param);
                          });
 
 }  // namespace

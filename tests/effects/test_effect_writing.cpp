@@ -193,4 +193,41 @@ TEST(ClipEffectWriting, FailingWriterCalls) {
   }
 }
 
+// An effect whose writing answers a status of its own.
+class AnsweringEffect : public FcpEffect {
+ public:
+  AnsweringEffect(int32_t status, FcpPlugin* owner) : FcpEffect(31, "answering", owner), status_(status) {}
+  int exportPhase(FcpBaseExport* w, int phase, void* argument, double length) override {
+    int result = FcpEffect::exportPhase(w, phase, argument, length);
+    return phase == 11 ? status_ : result;
+  }
+
+ private:
+  int32_t status_;
+};
+
+// What the effect before another answers goes on as a warning when it is
+// one; anything else (a writer's failure, reported where it happened) is
+// not made an error of the export.
+TEST(ClipEffectWriting, ChainedStatusesGoOnAsWarningsOnly) {
+  for (RecordingExport::Format format : {RecordingExport::Format::Aaf, RecordingExport::Format::Omf}) {
+    bool aaf = format == RecordingExport::Format::Aaf;
+    uint32_t plain = 0;  // the warnings of the walk itself
+    for (int32_t status : {0, 316, 123, -2147467259}) {
+      SCOPED_TRACE(testing::Message() << status << (aaf ? " AAF" : " OMF"));
+      ModelHarness model(clipsXml(100), aaf ? ModelHarness::kAvidOptions : ModelHarness::kOmfOptions, true);
+      FcpBaseFileClip* clip = mediaClipAt(model.sequence(), 1, 0, 0);
+      ASSERT_NE(clip, nullptr);
+      clip->addEffect(new AnsweringEffect(status, clip));
+      clip->addEffect(new FcpEffect(31, "Dissolve", clip));
+      model.walk(format);
+      const FcpErrorRecord& record = FcpExportContext::instance().record;
+      EXPECT_EQ(record.firstError, 0);
+      if (status == 0) plain = record.warnings;
+      EXPECT_EQ(record.warnings != plain, status == 316) << std::hex << record.warnings;
+      EXPECT_TRUE(model.writer()->outstanding().empty()) << model.writer()->balance();
+    }
+  }
+}
+
 }  // namespace

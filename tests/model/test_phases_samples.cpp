@@ -8,7 +8,6 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -85,11 +84,7 @@ TEST_P(PhasesSamples, EveryPhaseForAafAndOmf) {
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PhasesSamples);
 INSTANTIATE_TEST_SUITE_P(Xmeml, PhasesSamples, ::testing::ValuesIn(ModelHarness::sampleFiles()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param.substr(0, info.param.size() - 4);
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return ModelHarness::sampleTestName(info.param);
                          });
 
 }  // namespace

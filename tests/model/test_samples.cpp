@@ -69,11 +69,7 @@ TEST_P(Samples, BuildAndWalkEveryMode) {
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Samples);
 INSTANTIATE_TEST_SUITE_P(Xmeml, Samples, ::testing::ValuesIn(ModelHarness::sampleFiles()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param.substr(0, info.param.size() - 4);
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return ModelHarness::sampleTestName(info.param);
                          });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -93,6 +94,15 @@ std::vector<std::string> ModelHarness::sampleFiles() {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+std::string ModelHarness::sampleTestName(const std::string& file) {
+  std::string name = file.size() > 4 && file.compare(file.size() - 4, 4, ".xml") == 0 ? file.substr(0, file.size() - 4)
+                                                                                       : file;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
 }
 
 ModelHarness::ModelHarness(const std::string& pathOrText, uint32_t options, bool fromText) {

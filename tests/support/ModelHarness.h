@@ -40,6 +40,9 @@ class ModelHarness {
   static std::string samplesFolder();
   // The ".xml" files of that folder, sorted by name; none when it is missing.
   static std::vector<std::string> sampleFiles();
+  // A sample file's name as a test's name: without ".xml", every character
+  // but letters and digits as "_".
+  static std::string sampleTestName(const std::string& file);
 
   // From a file, or (fromText) from the XML text itself.
   ModelHarness(const std::string& pathOrText, uint32_t options, bool fromText = false);

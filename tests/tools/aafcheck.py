@@ -70,9 +70,9 @@ group of a Transition, in mob, slot and component order, outermost first, one li
   effect WHERE SLOT depth=D op='NAME' length=L inputs=[INPUT, ...] NAME=VALUE...
 D counts the groups around it (0 for one a sequence of the slot holds); each INPUT shows its
 class and length, a Sequence its components in parentheses, a group as Group('NAME'); parameters
-show as for transitions. Each group's Operation must name an OperationDefinition of the
-dictionary, its parameters ParameterDefinitions that the operation lists, and it must have as
-many input segments as the definition's NumberInputs; then
+show, and are checked, as for transitions (key times may pass 1: picture effects count fields).
+Each group's Operation must name an OperationDefinition of the dictionary, and the group must have
+as many input segments as the definition's NumberInputs; then
   effects=N
 and one "error: ..." line per broken rule (exit status 1 when there is one).
 
@@ -347,16 +347,67 @@ def value_text(value):
     return str(value)
 
 
+def composition_slots(mobs):
+    """Every slot of every composition mob as (slot, WHERE, PLACE): WHERE names the mob and the slot
+    for errors, PLACE is "top SLOT" in the top-level composition mob, "nested SLOT" in the others."""
+    top = top_composition(mobs)
+    for mob in mobs:
+        if mob["class"] != "CompositionMob":
+            continue
+        for slot in props(mob).get("Slots") or []:
+            slot_id = props(slot).get("SlotID")
+            yield (slot, "mob %r slot %s" % (props(mob).get("Name"), slot_id),
+                   "%s %s" % ("top" if mob is top else "nested", slot_id))
+
+
+def effect_definitions(doc):
+    """The dictionary's operation, parameter and interpolation definitions, each by identification."""
+    dictionary = dictionary_of(doc)
+    return tuple({props(d).get("Identification"): d for d in dictionary.get(name) or []}
+                 for name in ("OperationDefinitions", "ParameterDefinitions", "InterpolationDefinitions"))
+
+
+def group_parameters(where, gp, op, parameters, interpolations, errors, times_within):
+    """The parameters of an operation group (its properties gp, its definition op) as NAME=VALUE texts.
+    Each must name a ParameterDefinition of the dictionary that the operation lists; a VaryingValue an
+    InterpolationDefinition of the dictionary and control points, with times from 0 to 1 when
+    times_within."""
+    defined = {r.get("ref") for r in props(op).get("ParametersDefined") or []}
+    shown = []
+    for parm in gp.get("Parameters") or []:
+        pp = props(parm)
+        pid = pp.get("Definition")
+        definition = parameters.get(pid)
+        if definition is None:
+            errors.append("%s: parameter %s is not a definition of the dictionary" % (where, pid))
+            continue
+        name = props(definition).get("Name")
+        if pid not in defined:
+            errors.append("%s: parameter %r is not one of the operation's" % (where, name))
+        if parm["class"] == "ConstantValue":
+            shown.append("%s=%s" % (name, value_text(pp.get("Value"))))
+        elif parm["class"] == "VaryingValue":
+            if (pp.get("Interpolation") or {}).get("ref") not in interpolations:
+                errors.append("%s: parameter %r has no interpolation of the dictionary" % (where, name))
+            points = pp.get("PointList") or []
+            if not points:
+                errors.append("%s: parameter %r has no control points" % (where, name))
+            texts = []
+            for point in points:
+                cp = props(point)
+                t = cp.get("Time") or [0, 1]
+                if not t[1] or (times_within and not 0 <= t[0] / t[1] <= 1):
+                    errors.append("%s: control point of %r at %s" % (where, name, value_text(t)))
+                texts.append("%s:%s" % (value_text(t), value_text(cp.get("Value"))))
+            shown.append("%s=[%s]" % (name, " ".join(texts)))
+        else:
+            errors.append("%s: parameter of class %s" % (where, parm["class"]))
+    return shown
+
+
 def transitions(doc):
     mobs = mobs_of(doc)
-    dictionary = dictionary_of(doc)
-
-    def ids(name):
-        return {props(d).get("Identification"): d for d in dictionary.get(name) or []}
-
-    operations = ids("OperationDefinitions")
-    parameters = ids("ParameterDefinitions")
-    interpolations = ids("InterpolationDefinitions")
+    operations, parameters, interpolations = effect_definitions(doc)
     errors = []
     counts = {"transitions": 0, "sequences": 0}
 
@@ -379,36 +430,7 @@ def transitions(doc):
         if op is None:
             errors.append("%s: operation %s is not a definition of the dictionary" % (where, op_id))
             return "?", []
-        defined = {r.get("ref") for r in props(op).get("ParametersDefined") or []}
-        shown = []
-        for parm in gp.get("Parameters") or []:
-            pp = props(parm)
-            pid = pp.get("Definition")
-            definition = parameters.get(pid)
-            if definition is None:
-                errors.append("%s: parameter %s is not a definition of the dictionary" % (where, pid))
-                continue
-            name = props(definition).get("Name")
-            if pid not in defined:
-                errors.append("%s: parameter %r is not one of the operation's" % (where, name))
-            if parm["class"] == "ConstantValue":
-                shown.append("%s=%s" % (name, value_text(pp.get("Value"))))
-            elif parm["class"] == "VaryingValue":
-                if (pp.get("Interpolation") or {}).get("ref") not in interpolations:
-                    errors.append("%s: parameter %r has no interpolation of the dictionary" % (where, name))
-                points = pp.get("PointList") or []
-                if not points:
-                    errors.append("%s: parameter %r has no control points" % (where, name))
-                texts = []
-                for point in points:
-                    cp = props(point)
-                    t = cp.get("Time") or [0, 1]
-                    if not t[1] or not 0 <= t[0] / t[1] <= 1:
-                        errors.append("%s: control point of %r at %s" % (where, name, value_text(t)))
-                    texts.append("%s:%s" % (value_text(t), value_text(cp.get("Value"))))
-                shown.append("%s=[%s]" % (name, " ".join(texts)))
-            else:
-                errors.append("%s: parameter of class %s" % (where, parm["class"]))
+        shown = group_parameters(where, gp, op, parameters, interpolations, errors, True)
         return props(op).get("Name"), shown
 
     def sequence(where, seq, place):
@@ -441,18 +463,11 @@ def transitions(doc):
             errors.append("%s: sequence of length %s whose components add up to %d" % (where, props(seq).get("Length"),
                                                                                       total))
 
-    top = top_composition(mobs)
-    for mob in mobs:
-        if mob["class"] != "CompositionMob":
-            continue
-        for slot in props(mob).get("Slots") or []:
-            slot_id = props(slot).get("SlotID")
-            where = "mob %r slot %s" % (props(mob).get("Name"), slot_id)
-            place = "%s %s" % ("top" if mob is top else "nested", slot_id)
-            found = []
-            walk(props(slot).get("Segment"), lambda o: found.append(o) if o["class"] == "Sequence" else None)
-            for seq in found:
-                sequence(where, seq, place)
+    for slot, where, place in composition_slots(mobs):
+        found = []
+        walk(props(slot).get("Segment"), lambda o: found.append(o) if o["class"] == "Sequence" else None)
+        for seq in found:
+            sequence(where, seq, place)
     print("transitions=%(transitions)d sequences=%(sequences)d" % counts)
     for e in errors:
         print("error: " + e)
@@ -461,13 +476,7 @@ def transitions(doc):
 
 def effects(doc):
     mobs = mobs_of(doc)
-    dictionary = dictionary_of(doc)
-
-    def ids(name):
-        return {props(d).get("Identification"): d for d in dictionary.get(name) or []}
-
-    operations = ids("OperationDefinitions")
-    parameters = ids("ParameterDefinitions")
+    operations, parameters, interpolations = effect_definitions(doc)
     errors = []
     count = [0]
 
@@ -497,24 +506,8 @@ def effects(doc):
             if wanted is not None and wanted != len(inputs):
                 errors.append("%s: %r has %d inputs, its definition %s" % (where, operation_name(g), len(inputs),
                                                                           wanted))
-            defined = {r.get("ref") for r in props(op).get("ParametersDefined") or []}
-            for parm in gp.get("Parameters") or []:
-                pp = props(parm)
-                definition = parameters.get(pp.get("Definition"))
-                if definition is None:
-                    errors.append("%s: parameter %s is not a definition of the dictionary" % (where,
-                                                                                          pp.get("Definition")))
-                    continue
-                name = props(definition).get("Name")
-                if pp.get("Definition") not in defined:
-                    errors.append("%s: parameter %r is not one of the operation's" % (where, name))
-                if parm["class"] == "ConstantValue":
-                    shown.append("%s=%s" % (name, value_text(pp.get("Value"))))
-                else:
-                    points = [props(p) for p in pp.get("PointList") or []]
-                    shown.append("%s=[%s]" % (name, " ".join("%s:%s" % (value_text(p.get("Time") or [0, 1]),
-                                                                         value_text(p.get("Value")))
-                                                             for p in points)))
+            # Key times of picture effects may count fields past 1.
+            shown = group_parameters(where, gp, op, parameters, interpolations, errors, False)
         print(" ".join(["effect %s depth=%d op=%r length=%s inputs=[%s]" % (
             place, depth, operation_name(g), gp.get("Length"), ", ".join(describe(i) for i in inputs))] + shown))
         for i in inputs:
@@ -536,15 +529,8 @@ def effects(doc):
             for c in props(segment).get("Slots") or []:
                 below(where, place, c, depth)
 
-    top = top_composition(mobs)
-    for mob in mobs:
-        if mob["class"] != "CompositionMob":
-            continue
-        for slot in props(mob).get("Slots") or []:
-            slot_id = props(slot).get("SlotID")
-            where = "mob %r slot %s" % (props(mob).get("Name"), slot_id)
-            place = "%s %s" % ("top" if mob is top else "nested", slot_id)
-            below(where, place, props(slot).get("Segment"), 0)
+    for slot, where, place in composition_slots(mobs):
+        below(where, place, props(slot).get("Segment"), 0)
     print("effects=%d" % count[0])
     for e in errors:
         print("error: " + e)

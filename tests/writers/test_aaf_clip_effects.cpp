@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "effects/FcpEffect.h"
+#include "effects/FcpEffectCval.h"
+#include "effects/FcpEffectVval.h"
+#include "effects/FcpKeyframe.h"
 #include "share/DFile.h"
 #include "tests/model/clip_test_support.h"
 #include "tests/support/ModelHarness.h"
@@ -81,6 +84,44 @@ TEST_F(AafClipEffects, SpeedChangesAndChainsReadBackNested) {
     EXPECT_EQ(status, 0) << dump.substr(0, 2000);
     EXPECT_EQ(aaftest::count(dump, ": OperationGroup\n"), 3);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An owner whose picture is 1920 by 1080.
+class Picture : public FcpPlugin {
+ public:
+  Picture() : FcpPlugin("picture", nullptr, "PICTURE") {}
+  bool frameSize(int* width, int* height) override {
+    *width = 1920;
+    *height = 1080;
+    return true;
+  }
+};
+
+// The writer rescales an effect's points from pixels to its own units
+// (2 / width, 2 / height); an effect without a picture of its own is left.
+TEST_F(AafClipEffects, AdjustEffectScaleRescalesPoints) {
+  FcpExportContext::instance().options = OptAaf;
+  FcpAafExport w(&FcpExportContext::instance(), nullptr, OptAaf);
+  Picture picture;
+  FcpEffect effect(42, "points", &picture);
+  effect.setPoint(8, 960.0f, -540.0f);
+  effect.addPointKey(9, 0, 480.0f, 270.0f);
+  EXPECT_EQ(w.AdjustEffectScale(&effect), 0) << "the parameter set answers 0";
+  FcpEffectCval* constant = dynamic_cast<FcpEffectCval*>(effect.keyframes()->find(8));
+  ASSERT_NE(constant, nullptr);
+  char text[64];
+  EXPECT_STREQ(constant->valueText(text, sizeof text), "[xy:1.00,-1.00]");
+  FcpEffectVval* keyed = dynamic_cast<FcpEffectVval*>(effect.keyframes()->find(9));
+  ASSERT_NE(keyed, nullptr);
+  EXPECT_STREQ(FcpEffectVval::valueText(keyed->points.getAt(0), text, sizeof text), "[xy:0.50,0.50]");
+  // Without the AAF bit nothing is rescaled.
+  FcpExportContext::instance().options = OptOmf;
+  EXPECT_EQ(w.AdjustEffectScale(&effect), 0);
+  EXPECT_STREQ(constant->valueText(text, sizeof text), "[xy:1.00,-1.00]");
 }
 
 }  // namespace
