@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "model/ExportOptionWord.h"
 #include "model/FcpExportContext.h"
 #include "sdk/aaf/AAFConstants.h"
 #include "writers/AafWideText.h"

@@ -18,6 +18,11 @@ constexpr aafUID_t label(uint32_t d1, uint16_t d2, uint16_t d3) {
 
 using S = AafSpecSource;
 
+// The colour ranges here (255, 235, 897 for 10 bits) are those of embedded
+// essence; the descriptors of file mobs made for referenced media keep a
+// range of 225 (FcpAafExportFileMobs.cpp). The two are kept apart on
+// purpose: each is what its own kind of file has always carried.
+
 // Shorthands of the rows: a constant, a constant that differs for 10-bit
 // compressions, a value from elsewhere, a row only for 10-bit compressions.
 constexpr AafSpecRow k(const aafUID_t& id, int32_t v) { return {&id, S::Constant, v, v, 4, false}; }

@@ -19,7 +19,9 @@
 // The families of the video codecs that are embedded.
 enum class AafVideoFamily : uint8_t {
   Unsupported,   // not embedded: the open fails with -2005
-  Refused,       // 'AVUI': refused with 0x80000008
+  Refused,       // 'AVUI': refused with 0x80000008 (the MXF writer's list of
+                 // constant-size codecs names it too, but no essence of it
+                 // is ever opened)
   Plain,         // 'dvhp', 'dvhq': the video essence codec without specifiers
   DvcProHd,      // 'AVd1'
   DnxHd,         // 'AVdn'

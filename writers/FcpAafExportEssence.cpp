@@ -214,6 +214,8 @@ VideoSettings videoSettings(FcpExportContext* context) {
 void FcpAafExport::dropOpenMedium() {
   if (!essenceAccess) return;
   plog(log, "** AAF media of slot %u was not closed\n", masterSlotId);
+  // What it holds keeps its true length.
+  essenceAccess->CompleteWrite();
   essenceAccess->Release();
   essenceAccess = nullptr;
 }

@@ -488,4 +488,29 @@ TEST_F(AafEssence, ThousandsOfMediaUnderAnOpenFileLimit) {
   EXPECT_EQ(aaftest::count(text, "Name: \"Audio File\""), kMedia);
 }
 
+// A medium that is opened while another is still open: the first is let go
+// with its essence at its true length.
+TEST_F(AafEssence, AMediumLeftOpenKeepsWhatItHolds) {
+  EssenceWriter w(file("open.aaf"), kOptions);
+  uintptr_t first = 0, second = 0;
+  ASSERT_EQ(w.CreateMasterMob("first", nullptr, &first, false), 0);
+  ASSERT_EQ(w.CreateMasterMob("second", nullptr, &second, false), 0);
+  std::vector<uint8_t> samples(2 * 960, 0x12);
+  FcpMediaBlock block{samples.data(), samples.size()};
+  ASSERT_EQ(w.OpenAudioMedia(first, 0, 0, 1, 1, 25, 1, 48000, 1, 2), 0);
+  ASSERT_EQ(w.WriteAudioSamples(first, 960, &block), 0);
+  ASSERT_EQ(w.OpenAudioMedia(second, 0, 0, 1, 1, 25, 1, 48000, 1, 2), 0);
+  EXPECT_EQ(log.count("** AAF media of slot 1 was not closed"), 1);
+  ASSERT_EQ(w.WriteAudioSamples(second, 960, &block), 0);
+  ASSERT_EQ(w.WriteAudioSamples(second, 960, &block), 0);
+  ASSERT_EQ(w.CloseAudioMedia(), 0);
+  w.ReleaseObject(&first);
+  w.ReleaseObject(&second);
+  std::string text = aaftest::contentOf(w.saveAndDump());
+  EXPECT_EQ(aaftest::count(text, "Length: 960\n"), 2) << text;   // the first: descriptor and file slot
+  EXPECT_EQ(aaftest::count(text, "Length: 1920\n"), 2) << text;  // the second
+  EXPECT_EQ(aaftest::count(text, "size=1964 "), 1) << text;
+  EXPECT_EQ(aaftest::count(text, "size=3884 "), 1) << text;
+}
+
 }  // namespace
