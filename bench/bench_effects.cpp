@@ -8,7 +8,8 @@
 //
 // BM_EffectsBuild: the effects made and keyed on a model built outside the
 // timing (the parameter sets, their keys and their normalisation).
-// BM_EffectsToAaf: the model with its effects, then the whole AAF export.
+// BM_EffectsToAaf: the model with its effects, then the whole AAF export;
+// BM_PlainToAaf the same sequence exported without the effects.
 // Counters: the operation groups written and the process's peak resident
 // memory (ru_maxrss) after the runs; run one benchmark per process
 // (--benchmark_filter) for the figure of that benchmark alone.
@@ -140,6 +141,9 @@ int keyEffects(FcpClipList* list) {
       FcpEffect* effect = new FcpEffect(kind, "keyed", clip);
       effect->removeParameter(-3);
       if (kind == 40) {
+        // Without a host wipe to read, the wipe's handler falls back to a
+        // dissolve: the kind is put back.
+        effect->setKind(40);
         effect->putIntOrFloatNamed(1, 1, "SMPTEWipeNumber", true);
         effect->putBoolNamed(0, 2, "Reverse");
       }
@@ -173,7 +177,7 @@ void BM_EffectsBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_EffectsBuild)->Unit(benchmark::kMillisecond);
 
-void BM_EffectsToAaf(benchmark::State& state) {
+void exportToAaf(benchmark::State& state, bool withEffects) {
   FcpEffectTranslator::installUnlessInstalled();
   if (workFolder().empty()) {
     state.SkipWithError("no work folder");
@@ -184,18 +188,31 @@ void BM_EffectsToAaf(benchmark::State& state) {
   int made = 0;
   for (auto _ : state) {
     Model model(xml);
-    made = keyEffects(model.videoList());
+    made = withEffects ? keyEffects(model.videoList()) : 0;
     DFile out(output.c_str(), PathKindPosix);
     std::remove(output.c_str());
-    FcpAafExport writer(&FcpExportContext::instance(), &out, model.sequence.get(), kOptions);
-    if (FcpExportContext::instance().record.firstError) state.SkipWithError("export failed");
+    {
+      FcpAafExport writer(&FcpExportContext::instance(), &out, model.sequence.get(), kOptions);
+    }
+    const FcpErrorRecord& record = FcpExportContext::instance().record;
+    if (record.firstError || record.firstOsError) state.SkipWithError("export failed");
     FcpExportContext::instance().record.clear();
   }
   struct stat st;
-  if (stat(output.c_str(), &st) == 0) state.counters["aaf_bytes"] = static_cast<double>(st.st_size);
+  if (stat(output.c_str(), &st) != 0) {
+    state.SkipWithError("no file written");
+    return;
+  }
+  state.counters["aaf_bytes"] = static_cast<double>(st.st_size);
   state.counters["effects"] = made;
   state.counters["peak_KiB"] = static_cast<double>(peakKiB());
 }
+
+void BM_EffectsToAaf(benchmark::State& state) { exportToAaf(state, true); }
 BENCHMARK(BM_EffectsToAaf)->Unit(benchmark::kMillisecond);
+
+// The same export without the effects, for what they add.
+void BM_PlainToAaf(benchmark::State& state) { exportToAaf(state, false); }
+BENCHMARK(BM_PlainToAaf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
