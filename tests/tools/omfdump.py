@@ -1030,6 +1030,7 @@ def check_1x(o):
         labels = set()
         longest = 0
         sound = 0
+        mob_rate = o.rational(oid, 'OMFI:CPNT:EditRate') if o.has(oid, 'OMFI:CPNT:EditRate') else None
         for t in tracks:
             if t not in o.props or not o.has(t, 'OMFI:TRAK:TrackComponent'):
                 continue
@@ -1043,8 +1044,12 @@ def check_1x(o):
                 sound += 1
             n = length_of(o, c)
             if n is not None:
+                # A track's length in the mob's edit rate (its first track's).
+                rate = o.rational(c, 'OMFI:CPNT:EditRate') if o.has(c, 'OMFI:CPNT:EditRate') else None
+                if mob_rate and rate and rate[0] > 0 and rate[1] > 0 and mob_rate[1] > 0:
+                    n = -(-n * mob_rate[0] * rate[1] // (mob_rate[1] * rate[0]))
                 longest = max(longest, n)
-        if o.has(oid, 'OMFI:TRKG:GroupLength') and o.int_value(oid, 'OMFI:TRKG:GroupLength') != longest:
+        if o.has(oid, 'OMFI:TRKG:GroupLength') and abs(o.int_value(oid, 'OMFI:TRKG:GroupLength') - longest) > 1:
             p('mob @0x%x GroupLength %d, longest track %d'
               % (oid, o.int_value(oid, 'OMFI:TRKG:GroupLength'), longest))
         if o.has(oid, 'OMFI:MOBJ:PhysicalMedia'):

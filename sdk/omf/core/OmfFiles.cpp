@@ -264,16 +264,32 @@ struct Writer {
       byId[std::make_tuple(id.prefix, id.major, id.minor)] = i;
       int32_t n = 0;
       countElements(f, i, kOmfProp_TRKG_Tracks, &n);
-      int64_t longest = 0;
-      bool rateSet = false;
+      // The mob's edit rate is its first track's; its length the longest track's, in that
+      // rate.
+      std::vector<std::pair<int64_t, omfRational_t>> tracks;
       for (int32_t k = 0; k < n; ++k) {
         uint32_t t, c;
         if (getRefAt(f, i, kOmfProp_TRKG_Tracks, k, &t) || getRef(f, t, kOmfProp_TRAK_TrackComponent, &c)) continue;
-        longest = std::max(longest, length1x(c));
-        omfRational_t r;
-        if (!rateSet && getRational(f, c, kOmfProp_CPNT_EditRate, &r) == OM_ERR_NONE) {
-          putRational(f, i, kOmfProp_CPNT_EditRate, kOmfType_ExactEditRate, r);
-          rateSet = true;
+        omfRational_t r{0, 1};
+        getRational(f, c, kOmfProp_CPNT_EditRate, &r);
+        tracks.emplace_back(length1x(c), r);
+      }
+      int64_t longest = 0;
+      if (!tracks.empty()) {
+        omfRational_t mobRate = tracks.front().second;
+        if (mobRate.numerator > 0 && mobRate.denominator > 0) {
+          putRational(f, i, kOmfProp_CPNT_EditRate, kOmfType_ExactEditRate, mobRate);
+        }
+        for (const auto& t : tracks) {
+          const omfRational_t& r = t.second;
+          int64_t len = t.first;
+          if (r.numerator > 0 && r.denominator > 0 && mobRate.numerator > 0 && mobRate.denominator > 0 &&
+              (int64_t(r.numerator) * mobRate.denominator != int64_t(mobRate.numerator) * r.denominator)) {
+            __int128 num = __int128(len) * mobRate.numerator * r.denominator;
+            __int128 den = __int128(mobRate.denominator) * r.numerator;
+            len = static_cast<int64_t>((num + den - 1) / den);
+          }
+          longest = std::max(longest, len);
         }
       }
       putInt(f, i, kOmfProp_TRKG_GroupLength, kOmfType_Long, longest);

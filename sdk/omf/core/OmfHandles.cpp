@@ -106,3 +106,5 @@ void OmfTestSetClock(uint32_t seconds) {
   omfk::gTestClock = seconds;
   omfk::gTick = 0;
 }
+
+void OmfTestFailWritesAfter(int64_t bytes) { bentoTestFailWritesAfter(bytes); }
