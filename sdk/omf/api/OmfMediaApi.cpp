@@ -143,7 +143,9 @@ omfErr_t OmfMediaWriteSamples(omfMediaHdl_t media, int64_t count, const void* bu
   r.writeBuffer = buffer;
   r.bufferSize = bufferSize;
   omfErr_t rc = m->codec->procs[kCodecProcWriteSamples](&r, media, fileHandle(m->file));
-  if (rc == OM_ERR_WRITE_FAILED || rc == OM_ERR_FILE_TOO_BIG) m->file->failed = true;
+  // A refused write (past the container's limit) wrote nothing; a failed one may have
+  // written part of the samples, and the file cannot be finished.
+  if (rc == OM_ERR_WRITE_FAILED) m->file->failed = true;
   return rc;
 }
 

@@ -159,7 +159,7 @@ omfErr_t writeBytes(File* f, Prop& p, uint64_t offset, const void* data, uint64_
   }
   if (p.disk) {
     omfErr_t rc = diskWrite(f, *p.disk, offset, b, size);
-    if (rc) f->failed = true;
+    if (rc && rc != OM_ERR_FILE_TOO_BIG) f->failed = true;
     return rc;
   }
   if (offset + size > p.bytes.size()) p.bytes.resize(offset + size, '\0');
