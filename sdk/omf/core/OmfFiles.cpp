@@ -337,116 +337,124 @@ struct Writer {
     return id;
   }
 
-  struct Named {
-    uint32_t prop, type;
+  // One slot per value written, objects in order: its name ids, its recording object and
+  // where its bytes went (kNoOffset: in the table of contents or already in the file).
+  static constexpr uint32_t kNoOffset = 0xFFFFFFFFu;
+  struct Slot {
+    uint32_t prop, type, record, offset;
   };
-  std::vector<std::vector<Named>> named;  // per object, per property
+  std::vector<Slot> slots;
+  std::vector<uint32_t> firstSlot;  // per object
 
   omfErr_t resolveNames() {
     firstNameId = File::bentoId(static_cast<uint32_t>(f->objs.size()));
-    named.resize(f->objs.size());
+    size_t total = 0;
+    for (const Obj& o : f->objs) total += o.props.size();
+    slots.reserve(total);
+    firstSlot.resize(f->objs.size() + 1);
     for (uint32_t i = 0; i < f->objs.size(); ++i) {
+      firstSlot[i] = static_cast<uint32_t>(slots.size());
       if (!written(i)) continue;
       for (const Prop& p : f->objs[i].props) {
         const PropDef* d = f->session->propDef(p.id, f->rev);
         const TypeDef* t = typeDef(p.type, f->rev);
         if (!d || !t) return OM_ERR_PROP_CHECK;
-        named[i].push_back(Named{nameId(d->name), 0});
-        named[i].back().type = nameId(t->name);
+        uint32_t prop = nameId(d->name);
+        slots.push_back(Slot{prop, nameId(t->name), 0, kNoOffset});
       }
     }
+    firstSlot[f->objs.size()] = static_cast<uint32_t>(slots.size());
     return OM_ERR_NONE;
   }
+
+  static omfErr_t appendErr(int rc) { return rc == BentoTooBig ? OM_ERR_FILE_TOO_BIG : OM_ERR_WRITE_FAILED; }
 
   // Values that do not fit in the table of contents go to the data area: every string
   // and reference array, everything longer than 4 bytes.
   omfErr_t writeData() {
     for (uint32_t i = 0; i < f->objs.size(); ++i) {
       if (!written(i)) continue;
-      for (Prop& p : f->objs[i].props) {
+      const auto& props = f->objs[i].props;
+      for (size_t k = 0; k < props.size(); ++k) {
+        const Prop& p = props[k];
         if (p.disk) continue;
         const TypeDef* t = typeDef(p.type, f->rev);
         bool outside = p.bytes.size() > 4 || t->kind == OmfTypeKind::String ||
                        t->kind == OmfTypeKind::ObjRefArray || t->kind == OmfTypeKind::MobIndex;
         if (!outside) continue;
-        std::unique_ptr<DiskValue> d(new DiskValue);
         uint64_t at;
         int rc = f->bento.append(p.bytes.data(), p.bytes.size(), &at);
-        if (rc != BentoOk) return rc == BentoTooBig ? OM_ERR_FILE_TOO_BIG : OM_ERR_WRITE_FAILED;
-        d->segs.push_back(BentoSegment{static_cast<uint32_t>(at), static_cast<uint32_t>(p.bytes.size()), false});
-        d->size = p.bytes.size();
-        p.disk = std::move(d);
-        // The bytes stay: the recording objects are made from them.
+        if (rc != BentoOk) return appendErr(rc);
+        slots[firstSlot[i] + k].offset = static_cast<uint32_t>(at);
       }
     }
     return OM_ERR_NONE;
   }
 
-  std::vector<BentoSegment> nameSegs;
+  std::vector<uint32_t> nameOffsets;
   uint32_t firstRecordId = 0;
 
   omfErr_t writeNames() {
     for (const std::string& n : names) {
       uint64_t at;
       int rc = f->bento.append(n.c_str(), n.size() + 1, &at);
-      if (rc != BentoOk) return rc == BentoTooBig ? OM_ERR_FILE_TOO_BIG : OM_ERR_WRITE_FAILED;
-      nameSegs.push_back(BentoSegment{static_cast<uint32_t>(at), static_cast<uint32_t>(n.size() + 1), false});
+      if (rc != BentoOk) return appendErr(rc);
+      nameOffsets.push_back(static_cast<uint32_t>(at));
     }
     firstRecordId = firstNameId + static_cast<uint32_t>(names.size());
     return OM_ERR_NONE;
   }
 
   // 2.x: every value holding references gets a recording object listing (key, object)
-  // for each distinct key, one 8-byte segment per pair.
+  // for each distinct key, one 8-byte segment per pair; the pairs of one record lie one
+  // after the other in the data area.
   struct Record {
-    uint32_t id;
-    std::vector<BentoSegment> segs;
+    uint32_t offset, pairs;
   };
-  std::vector<std::vector<uint32_t>> recordOf;  // per object, per property: record id or 0
-  std::vector<Record> records;
+  std::vector<Record> records;  // record ids from firstRecordId, in this order
 
   omfErr_t writeRecords() {
-    recordOf.resize(f->objs.size());
     if (f->v1()) return OM_ERR_NONE;
-    uint32_t next = firstRecordId;
     std::vector<uint32_t> keys;
+    std::vector<uint8_t> pairs;
     for (uint32_t i = 0; i < f->objs.size(); ++i) {
       if (!written(i)) continue;
-      recordOf[i].assign(f->objs[i].props.size(), 0);
-      for (size_t k = 0; k < f->objs[i].props.size(); ++k) {
-        const Prop& p = f->objs[i].props[k];
+      const auto& props = f->objs[i].props;
+      for (size_t k = 0; k < props.size(); ++k) {
+        const Prop& p = props[k];
         keys.clear();
         const uint8_t* b = reinterpret_cast<const uint8_t*>(p.bytes.data());
         if (p.type == kOmfType_ObjRef && p.bytes.size() == 4) {
           keys.push_back(get32(b));
         } else if (p.type == kOmfType_ObjRefArray) {
-          for (size_t pos = 2; pos + 4 <= p.bytes.size(); pos += 4) {
-            uint32_t key = get32(b + pos);
-            if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+          for (size_t pos = 2; pos + 4 <= p.bytes.size(); pos += 4) keys.push_back(get32(b + pos));
+          // Each key once, in the order first stored.
+          std::vector<uint32_t> seen(keys);
+          std::sort(seen.begin(), seen.end());
+          if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) {
+            std::vector<uint32_t> once;
+            for (uint32_t key : keys)
+              if (std::find(once.begin(), once.end(), key) == once.end()) once.push_back(key);
+            keys.swap(once);
           }
         }
         if (keys.empty()) continue;
-        Record r;
-        r.id = next++;
-        for (uint32_t key : keys) {
-          uint8_t pair[8];
-          put32(pair, key);
-          put32(pair + 4, key);  // the key is the object's id
-          uint64_t at;
-          int rc = f->bento.append(pair, 8, &at);
-          if (rc != BentoOk) return rc == BentoTooBig ? OM_ERR_FILE_TOO_BIG : OM_ERR_WRITE_FAILED;
-          r.segs.push_back(BentoSegment{static_cast<uint32_t>(at), 8, false});
+        pairs.resize(keys.size() * 8);
+        for (size_t n = 0; n < keys.size(); ++n) {
+          put32(&pairs[n * 8], keys[n]);
+          put32(&pairs[n * 8 + 4], keys[n]);  // the key is the object's id
         }
-        recordOf[i][k] = r.id;
-        records.push_back(std::move(r));
+        uint64_t at;
+        int rc = f->bento.append(pairs.data(), pairs.size(), &at);
+        if (rc != BentoOk) return appendErr(rc);
+        slots[firstSlot[i] + k].record = firstRecordId + static_cast<uint32_t>(records.size());
+        records.push_back(Record{static_cast<uint32_t>(at), static_cast<uint32_t>(keys.size())});
       }
     }
     return OM_ERR_NONE;
   }
 
-  uint32_t seed() const {
-    return firstRecordId + static_cast<uint32_t>(records.size());
-  }
+  uint32_t seed() const { return firstRecordId + static_cast<uint32_t>(records.size()); }
 
   std::vector<uint8_t> toc(uint64_t tocOffset, uint64_t tocSize) {
     BentoToc t(f->v1());
@@ -472,20 +480,30 @@ struct Writer {
       const auto& props = f->objs[i].props;
       for (size_t k = 0; k < props.size(); ++k) {
         const Prop& p = props[k];
-        uint32_t rec = recordOf[i].empty() ? 0 : recordOf[i][k];
+        const Slot& sl = slots[firstSlot[i] + k];
         if (p.disk && !p.disk->segs.empty()) {
-          t.value(id, named[i][k].prop, named[i][k].type, rec, p.disk->segs.data(), p.disk->segs.size());
+          t.value(id, sl.prop, sl.type, sl.record, p.disk->segs.data(), p.disk->segs.size());
+          continue;
+        }
+        if (sl.offset != kNoOffset) {
+          s = BentoSegment{sl.offset, static_cast<uint32_t>(p.bytes.size()), false};
         } else {
           s = bentoImmediate(reinterpret_cast<const uint8_t*>(p.bytes.data()), static_cast<uint32_t>(p.bytes.size()));
-          t.value(id, named[i][k].prop, named[i][k].type, rec, &s, 1);
         }
+        t.value(id, sl.prop, sl.type, sl.record, &s, 1);
       }
     }
     for (size_t n = 0; n < names.size(); ++n) {
       bool isType = names[n].compare(0, 5, "omfi:") == 0;
-      t.value(firstNameId + static_cast<uint32_t>(n), isType ? 23 : 24, 21, 0, &nameSegs[n], 1);
+      s = BentoSegment{nameOffsets[n], static_cast<uint32_t>(names[n].size() + 1), false};
+      t.value(firstNameId + static_cast<uint32_t>(n), isType ? 23 : 24, 21, 0, &s, 1);
     }
-    for (const Record& r : records) t.value(r.id, 31, 32, 0, r.segs.data(), r.segs.size());
+    std::vector<BentoSegment> segs;
+    for (size_t r = 0; r < records.size(); ++r) {
+      segs.resize(records[r].pairs);
+      for (uint32_t n = 0; n < records[r].pairs; ++n) segs[n] = BentoSegment{records[r].offset + 8 * n, 8, false};
+      t.value(firstRecordId + static_cast<uint32_t>(r), 31, 32, 0, segs.data(), segs.size());
+    }
     return t.finish();
   }
 
@@ -501,8 +519,10 @@ struct Writer {
     uint64_t tocOffset;
     int b = f->bento.alignForToc(&tocOffset);
     if (b != BentoOk) return b == BentoTooBig ? OM_ERR_FILE_TOO_BIG : OM_ERR_WRITE_FAILED;
-    std::vector<uint8_t> first = toc(tocOffset, 0);
-    std::vector<uint8_t> bytes = toc(tocOffset, first.size());
+    // The table's size does not depend on the two values that name it: one pass to learn
+    // it, one to write.
+    size_t tocSize = toc(tocOffset, 0).size();
+    std::vector<uint8_t> bytes = toc(tocOffset, tocSize);
     if (tocOffset + bytes.size() + 24 > BentoFile::kLimit) return OM_ERR_FILE_TOO_BIG;
     b = f->bento.finish(bytes, tocOffset, f->v1());
     if (b == BentoTooBig) return OM_ERR_FILE_TOO_BIG;
