@@ -1,4 +1,6 @@
 // Iterators over sequences, nested scopes, tracks and properties.
+#include <algorithm>
+
 #include "sdk/omf/core/OmfMobs.h"
 #include "sdk/omf/core/OmfStore.h"
 
@@ -11,9 +13,11 @@ omfErr_t OmfIteratorAlloc(omfHdl_t file, omfIterHdl_t* iter) {
   Iter* it = new (std::nothrow) Iter;
   if (!it) return OM_ERR_NOMEMORY;
   it->serial = newSerial();
+  it->session = f->session;
   it->fileSerial = f->serial;
   it->file = f;
   registerIter(it);
+  f->session->iters.push_back(it);
   *iter = reinterpret_cast<omfIterHdl_t>(makeHandle(kHIter, it->serial));
   return OM_ERR_NONE;
 }
@@ -30,6 +34,8 @@ omfErr_t OmfIteratorClear(omfIterHdl_t iter) {
 omfErr_t OmfIteratorDispose(omfIterHdl_t iter) {
   Iter* it = iterOf(iter);
   if (!it) return OM_ERR_BAD_ITHDL;
+  auto& v = it->session->iters;
+  v.erase(std::remove(v.begin(), v.end(), it), v.end());
   forgetIter(it);
   delete it;
   return OM_ERR_NONE;

@@ -57,6 +57,11 @@ omfErr_t OmfSessionEnd(omfSessionHdl_t session) {
   Session* s = sessionOf(session);
   if (!s) return OM_ERR_BAD_SESSION;
   while (!s->files.empty()) abandonFile(s->files.back());
+  for (Iter* it : s->iters) {
+    forgetIter(it);
+    delete it;
+  }
+  s->iters.clear();
   omfCodecRequest_t req{};
   req.session = session;
   for (auto& c : s->codecs) {

@@ -87,6 +87,7 @@ struct Session {
   std::vector<uint32_t> classOrder;                   // registration order
   std::vector<std::unique_ptr<Codec>> codecs;
   std::vector<File*> files;
+  std::vector<struct Iter*> iters;  // iterators of its files, freed at the session's end
   std::vector<void*> blocks;  // allocations of OmfSessionAlloc
 
   const ClassDef* classDef(uint32_t code, int rev) const;
@@ -199,6 +200,7 @@ struct Media {
 
 struct Iter {
   uint32_t serial = 0;
+  Session* session = nullptr;
   uint32_t fileSerial = 0;  // the file is looked up by it: it may be closed meanwhile
   File* file = nullptr;     // valid while that lookup succeeds
   uint32_t target = UINT32_MAX;
