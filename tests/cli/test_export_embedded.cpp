@@ -14,6 +14,7 @@
 
 #include "cli/VantrelCli.h"
 #include "platform/progress/ProgressInterrupt.h"
+#include "sdk/aaf/AAFTestHooks.h"
 #include "share/Settings.h"
 #include "tests/support/MediaJobFeeder.h"
 #include "tests/support/TempHome.h"
@@ -87,6 +88,38 @@ TEST(ExportEmbedded, EveryUsedMasterSlotHoldsItsJobsSound) {
     // The 34 clips on two tracks use 30 master slots, each once here.
     EXPECT_EQ(lengths.size(), 30u) << text;
   }
+}
+
+// Sound past what a file of 512-byte sectors can hold (here a limit of 4 MB
+// stands in for its 2 GiB) is refused as it is written, with the setting that
+// gives 4 KiB sectors in the log: the export ends in an error and, as every
+// failed export, leaves no file that lacks what failed.
+TEST(ExportEmbedded, SoundTheFileCannotHoldEndsTheExportInAnError) {
+  TempHome home;
+  home.writeSettings("<plainlogenable>true</plainlogenable><aaf4kblocksize>false</aaf4kblocksize>");
+  std::string output = home.file("full.aaf");
+  std::vector<MediaJobFeeder::Job> jobs;
+  int status = -1;
+  AAFTestSetEssenceLimit512(4000000);
+  {
+    MediaJobFeeder feeder;
+    VantrelCliOptions options;
+    options.installSignalHandler = false;
+    status = vantrelMain(
+        {"export", sample("fcp7-v5_bare-musikk_25.xml"), "-o", output, "--quiet", "--audio-media", "embed"}, options);
+    clearInterrupt();
+    resetSettingsToDefaults();
+    jobs = feeder.jobs;
+  }
+  AAFTestSetEssenceLimit512(0);
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(TempHome::exists(output));
+  int refused = 0;
+  for (const MediaJobFeeder::Job& job : jobs) refused += job.writeResult == int32_t(0x8012008a);
+  EXPECT_GT(refused, 0);
+  std::string log = TempHome::readFile(home.file("state/Tarnwick/Logs/Vantrel FCP.log"));
+  EXPECT_NE(log.find("** AAF write refused 0x8012008a"), std::string::npos);
+  EXPECT_NE(log.find("turn the setting \"aaf4kblocksize\" on"), std::string::npos);
 }
 
 }  // namespace

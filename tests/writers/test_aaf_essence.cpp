@@ -4,6 +4,7 @@
 // names and references the closes give, and what a refused write leaves.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <cstring>
@@ -343,33 +344,60 @@ TEST_F(AafEssence, CodecsThatAreNotEmbeddedWriteNothing) {
   EXPECT_EQ(aaftest::count(text, "EssenceData"), 0) << text;
 }
 
-// A write past what a file of 512-byte sectors can hold is refused when it
-// is made: logged with the setting that gives 4 KiB sectors, recorded as the
-// export's unexpected error, and the medium takes no more writes (a later
-// block would leave a gap). The file saves with the samples written before,
-// at their true length.
-TEST_F(AafEssence, AWriteTheFileCannotHoldIsRefusedAndReported) {
-  AAFTestSetEssenceLimit512(200000);
-  FcpExportContext::instance().record.firstOsError = 0;
-  {
-    EssenceWriter w(file("full.aaf"), kOptions);
+// A write the library refuses, past what a file of 512-byte sectors can hold
+// or on a full disk (the file size limit stands in for one), is logged (the
+// first with the setting that gives 4 KiB sectors), recorded as the export's
+// unexpected error, and the medium takes no more writes (a later block would
+// leave a gap). The file saves with the samples written before, at their
+// true length.
+TEST_F(AafEssence, ARefusedWriteIsReportedAndEndsTheMediumsWrites) {
+  struct Case {
+    const char* name;
+    bool diskFull;
+    AAFRESULT refusal;
+    int settingLines;
+  };
+  const Case cases[] = {{"limit", false, AAFRESULT_FILE_SIZE_LIMIT, 1}, {"disk", true, AAFRESULT_STREAM_FULL, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FcpExportContext::instance().record.firstOsError = 0;
+    AAFTestSetEssenceLimit512(c.diskFull ? 0 : 200000);
+    const int settingsBefore = log.count("\"aaf4kblocksize\"");
+    EssenceWriter w(file(std::string(c.name) + ".aaf"), kOptions);
     uintptr_t master = 0;
     ASSERT_EQ(w.CreateMasterMob("m", nullptr, &master, false), 0);
     ASSERT_EQ(w.OpenAudioMedia(master, 0, 0, 1, 1, 25, 1, 48000, 1, 2), 0);
     std::vector<uint8_t> samples(2 * 19200, 0x31);
     FcpMediaBlock block{samples.data(), samples.size()};
-    int refused = 0;
-    for (int i = 0; i < 8; ++i)
-      if (w.WriteAudioSamples(master, 19200, &block) == AAFRESULT_FILE_SIZE_LIMIT) ++refused;
-    EXPECT_EQ(refused, 3);  // 44 + 5 x 38400 bytes fit 200000
     std::vector<uint8_t> few(20, 0x32);
     FcpMediaBlock small{few.data(), few.size()};
-    EXPECT_EQ(w.WriteAudioSamples(master, 10, &small), AAFRESULT_FILE_SIZE_LIMIT);
+    int refused = 0;
+    {
+      struct sigaction ignore {}, saved {};
+      ignore.sa_handler = SIG_IGN;
+      sigaction(SIGXFSZ, &ignore, &saved);
+      rlimit before{};
+      getrlimit(RLIMIT_FSIZE, &before);
+      if (c.diskFull) {
+        rlimit lowered = before;
+        lowered.rlim_cur = 200000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+      }
+      for (int i = 0; i < 8; ++i)
+        if (w.WriteAudioSamples(master, 19200, &block) == c.refusal) ++refused;
+      EXPECT_EQ(w.WriteAudioSamples(master, 10, &small), c.refusal);
+      setrlimit(RLIMIT_FSIZE, &before);
+      sigaction(SIGXFSZ, &saved, nullptr);
+    }
+    EXPECT_EQ(refused, 3);  // 44 + 5 x 38400 bytes fit 200000
     EXPECT_EQ(w.written(), 5u * 19200);
-    EXPECT_EQ(log.count("** AAF write refused 0x8012008a (slot 1)"), 1);
-    EXPECT_EQ(log.count("\"aaf4kblocksize\""), 1);
-    EXPECT_EQ(log.count("unexpected err: 0x8012008a"), 1);
-    EXPECT_EQ(FcpExportContext::instance().record.firstOsError, AAFRESULT_FILE_SIZE_LIMIT);
+    char line[64];
+    std::snprintf(line, sizeof line, "** AAF write refused 0x%x (slot 1)", unsigned(c.refusal));
+    EXPECT_EQ(log.count(line), 1);
+    EXPECT_EQ(log.count("\"aaf4kblocksize\"") - settingsBefore, c.settingLines);
+    std::snprintf(line, sizeof line, "unexpected err: 0x%08x", unsigned(c.refusal));
+    EXPECT_EQ(log.count(line), 1);
+    EXPECT_EQ(FcpExportContext::instance().record.firstOsError, c.refusal);
     ASSERT_EQ(w.CloseAudioMedia(), 0);
     w.ReleaseObject(&master);
     std::string text = aaftest::contentOf(w.saveAndDump());
