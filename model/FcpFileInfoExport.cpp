@@ -767,6 +767,9 @@ int32_t FcpFileInfo::exportTrack(FcpBaseExport* w, FcpBaseFileClip*, int32_t kin
                                                       static_cast<uint16_t>(tcFps), sourceLength, &segment),
                                    nullptr);
     if (status == 0) reportUnexpectedError(w->LookupSlot(mob, slotId, &slot), nullptr);
+    // A source mob shared by the records of a reel numbers its timecode
+    // slots 1, 2, ...: one per physical track number.
+    if (status == 0) number = ctx().fileInfoIndex().nextTimecodeNumber(mob);
   } else if (omfAudioReference) {
     // OMF 2 sources without handles: the first audio track carries a
     // filler, the others refer to it.

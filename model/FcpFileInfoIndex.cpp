@@ -37,6 +37,7 @@ void FcpFileInfoIndex::clear() {
   byReel_.clear();
   holdersByReel_.clear();
   holdersByName_.clear();
+  timecodeSlots_.clear();
 }
 
 void FcpFileInfoIndex::addHolder(FcpFileInfo* record) {

@@ -55,6 +55,11 @@ class FcpFileInfoIndex {
     return firstHolder(holdersByName_, name, accept);
   }
 
+  // Records of one reel share its source mob, and each may give it a
+  // timecode slot: the number the next one takes (1, 2, ...), so that no two
+  // carry the same physical track number.
+  uint32_t nextTimecodeNumber(uintptr_t sourceMob) { return ++timecodeSlots_[sourceMob]; }
+
  private:
   struct Entry {
     uint64_t order = 0;
@@ -82,4 +87,5 @@ class FcpFileInfoIndex {
   std::unordered_map<const FcpFileInfo*, Entry> entries_;
   Table byPath_, byName_, byReel_;
   HolderTable holdersByReel_, holdersByName_;
+  std::unordered_map<uintptr_t, uint32_t> timecodeSlots_;
 };

@@ -129,6 +129,28 @@ TEST_F(RecordPhases, TheSourceMobOfAReelIsSharedAndAnOtherReelGetsItsOwn) {
   expectBalanced(model);
 }
 
+// Each record of a reel may give the reel's one source mob a timecode slot
+// where it has a free slot id: the slots take physical track numbers 1, 2,
+// ..., never one number twice.
+TEST_F(RecordPhases, TimecodeSlotsOfASharedSourceMobTakeTheirOwnNumbers) {
+  RecordingExport w(RecordingExport::Format::Aaf, &FcpExportContext::instance(), nullptr, kAafLinked);
+  uintptr_t tape = 0;
+  ASSERT_EQ(w.CreateTapeMob(1, "R1", nullptr, nullptr, &tape), 0);
+  FcpFileInfo first("one", 100, 25, 0, 25, false, nullptr);
+  FcpFileInfo second("two", 100, 25, 0, 25, false, nullptr);
+  first.sourceMob = second.sourceMob = tape;
+  first.nextTrack = 2;
+  second.nextTrack = 4;
+  EXPECT_EQ(first.exportTimecodeTrack(&w, nullptr, 100, 1000), 0);
+  EXPECT_EQ(second.exportTimecodeTrack(&w, nullptr, 100, 1000), 0);
+  std::vector<std::string> names = linesWith(w.text(), "NameSlot ");
+  ASSERT_EQ(names.size(), 2u) << w.text();
+  EXPECT_NE(names[0].find(" kind=4 number=1"), std::string::npos) << names[0];
+  EXPECT_NE(names[1].find(" kind=4 number=2"), std::string::npos) << names[1];
+  first.sourceMob = second.sourceMob = 0;
+  w.ReleaseObject(&tape);
+}
+
 TEST_F(RecordPhases, ImportMobNamesTakeTheRewriteAndFilesKeepTheirPath) {
   struct Case {
     const char* what;
