@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "model/ClipNeighbours.h"
@@ -29,6 +30,7 @@
 #include "model/FcpTextClip.h"
 #include "model/FcpXmlAccess.h"
 #include "share/Plog.h"
+#include "share/Rates.h"
 #include "share/TListIterator.h"
 #include "share/TarnNode.h"
 
@@ -114,7 +116,15 @@ void FcpClipList::addItem(TarnNode* item) {
       } else if (std::strncmp(source.getString(), "BarsAndTone", 11) == 0) {
         clip = new FcpBarsTonesClip(item, file, this);
       } else if (source == "Slug") {
+        // Media the editor generates itself (a counting leader, bars and
+        // tone, black video, a title) has no file to refer to: it stays a
+        // gap, named in the log and the event log so that nothing vanishes
+        // without a word.
         clip = new FcpFillClip(item, this);
+        plog(log, "** generated media '%s' [%s] left as a gap\n", clip->name(),
+             formatPoint(clip->start(), clip->end()));
+        std::string text = std::string(clip->name()) + " (generated media, left as a gap)";
+        postModelEvent(clip, timecode(), 310, text.c_str());
       } else {
         clip = new FcpFileClip(item, this);
       }

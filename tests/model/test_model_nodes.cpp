@@ -174,6 +174,25 @@ TEST(ClipList, ClassifiesItems) {
   }
 }
 
+// Media the editor generates (a counting leader, bars and tone) stays a
+// gap, but is named in the diagnostic log and, as an item left out, in the
+// event log at its place.
+TEST(ClipList, GeneratedMediaLeftAsAGapIsNamed) {
+  std::string slug = "<file id='s'><mediaSource>Slug</mediaSource></file>";
+  ModelHarness model(sequenceXml({clipItem("Universal Counting Leader", 0, 264, 0, 264, slug) +
+                                  clipItem("HD Bars and Tone", 264, 383, 0, 119, "<file id='s'/>")},
+                                 {}),
+                     ModelHarness::kAafOptions, true);
+  EXPECT_EQ(model.logCount("** generated media 'Universal Counting Leader' [0,264] left as a gap\n"), 1)
+      << model.log();
+  EXPECT_EQ(model.logCount("** generated media 'HD Bars and Tone' [264,383] left as a gap\n"), 1) << model.log();
+  EXPECT_EQ(model.eventCount(310), 2) << model.events();
+  EXPECT_NE(model.events().find("'Universal Counting Leader (generated media, left as a gap)'"), std::string::npos)
+      << model.events();
+  EXPECT_NE(model.events().find("'HD Bars and Tone (generated media, left as a gap)'"), std::string::npos)
+      << model.events();
+}
+
 TEST(ClipList, NestedAudioBecomesDummyForAvidTargets) {
   std::string nested =
       "<clipitem><name>Nest</name><start>0</start><end>50</end><in>10</in><out>60</out><sequence id='n'/>"
