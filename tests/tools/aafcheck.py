@@ -92,7 +92,8 @@ it over the same record range, its TRACK extended by "/" and the nested slot id 
 "/in.N" for the N-th input segment of the group: so every piece down to the frames of a master mob
 shows where it plays, how long, and from which frame.
 
-bounds: every SourceClip of every mob whose SourceID is not the zero mob id must lie inside the slot it
+bounds: a SourceClip of a composition mob must name a mob (not the zero mob id: that plays nothing), and
+every SourceClip of every mob whose SourceID is not the zero mob id must lie inside the slot it
 references: StartTime >= 0 and StartTime + Length <= that slot's length, both counted in the referenced
 slot's edit rate; a slot with no length (a timecode or an event slot, or a segment without a Length)
 bounds nothing. In every composition mob every Sequence must be as long as its components (segments
@@ -675,10 +676,12 @@ def bounds(doc):
     errors = []
     counts = {"clips": 0, "sequences": 0}
 
-    def check_clip(where, clip, rate):
+    def check_clip(where, clip, rate, composition):
         p = props(clip)
         sid, mob = named_mob(clip, by_id)
         if sid is None:
+            if composition and p.get("Length", 0) > 0:
+                errors.append("%s: source clip of %d that names no mob (the zero mob id)" % (where, p.get("Length")))
             return
         counts["clips"] += 1
         slot = find_slot(mob, p.get("SourceMobSlotID")) if mob else None
@@ -726,7 +729,7 @@ def bounds(doc):
 
             def visit(o, where=where, rate=rate, composition=mob["class"] == "CompositionMob"):
                 if o["class"] == "SourceClip":
-                    check_clip(where, o, rate)
+                    check_clip(where, o, rate, composition)
                 elif composition:
                     check_parts(where, o)
             walk(props(slot).get("Segment"), visit)

@@ -184,8 +184,8 @@ TEST_F(AafNests, ANestWhoseItemsRunPastItsDurationKeepsTheTrackInPlace) {
 
 // The reader's own checks, on a composition built by the writer's
 // operations: a source clip that runs past its master-mob slot, a layer of a
-// nested scope shorter than the scope, and a sound slot shorter than the
-// timecode slot are each reported; the edits list every piece where it
+// nested scope shorter than the scope, a source clip that names no mob, and
+// a sound slot shorter than the timecode slot are each reported; the edits list every piece where it
 // plays.
 TEST_F(AafNests, TheReaderFindsPiecesOutsideWhatTheyReferTo) {
   aaftest::TestWriter w(file("bounds.aaf"), ModelHarness::kAafOptions);
@@ -216,6 +216,9 @@ TEST_F(AafNests, TheReaderFindsPiecesOutsideWhatTheyReferTo) {
   ASSERT_EQ(w.CreateSequence(1, &layer2), 0);
   ASSERT_EQ(w.CreateFiller(1, 120, &fill), 0);
   ASSERT_EQ(w.AppendComponent(layer2, fill), 0);
+  uintptr_t nothing = 0;
+  ASSERT_EQ(w.CreateSourceClipFromRef(1, 10, &none, 0, &nothing), 0);
+  ASSERT_EQ(w.AppendComponent(layer2, nothing), 0);
   ASSERT_EQ(w.AppendNestedScopeSegment(scope, layer1), 0);
   ASSERT_EQ(w.AppendNestedScopeSegment(scope, layer2), 0);
   ASSERT_EQ(w.AppendTimelineSlot(comp, {25, 1}, scope, 0, 1, 2, 1, &slot), 0);
@@ -225,7 +228,7 @@ TEST_F(AafNests, TheReaderFindsPiecesOutsideWhatTheyReferTo) {
   ASSERT_EQ(w.AppendComponent(sound, silence), 0);
   ASSERT_EQ(w.AppendTimelineSlot(comp, {25, 1}, sound, 0, 2, 3, 1, &soundSlot), 0);
   for (uintptr_t* h : {&master, &comp, &tape, &tapeClip, &tapeSlot, &tc, &scope, &layer1, &layer2, &inside, &outside,
-                       &fill, &slot, &sound, &silence, &soundSlot})
+                       &fill, &nothing, &slot, &sound, &silence, &soundSlot})
     w.ReleaseObject(h);
   ASSERT_EQ(w.save(), 0);
 
@@ -234,14 +237,16 @@ TEST_F(AafNests, TheReaderFindsPiecesOutsideWhatTheyReferTo) {
   EXPECT_EQ(status, 1) << bounds;
   EXPECT_EQ(bounds,
             "bounds clips=3 sequences=3\n"
-            "error: CompositionMob 'main' slot 2: layer 2 of a nested scope of 150 is 120 long\n"
+            "error: CompositionMob 'main' slot 2: layer 2 of a nested scope of 150 is 130 long\n"
             "error: CompositionMob 'main' slot 2: source clip 60+70 outside slot 1 of MasterMob 'shot', 100 long\n"
+            "error: CompositionMob 'main' slot 2: source clip of 10 that names no mob (the zero mob id)\n"
             "error: top-level slot 3 is 140 long in a composition of 150\n");
   std::string edits = aaftest::run(aaftest::tool("aafcheck.py") + " edits " + aaftest::quote(w.path()), &status);
   EXPECT_EQ(edits,
             "edit 2.1 0 80 clip 'shot' slot=1 start=10\n"
             "edit 2.1 80 70 clip 'shot' slot=1 start=60\n"
             "edit 2.2 0 120 filler\n"
+            "edit 2.2 120 10 zero\n"
             "edit 3 0 140 filler\n");
 }
 
