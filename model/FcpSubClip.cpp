@@ -24,7 +24,7 @@ FcpSubClip::FcpSubClip(TarnNode* xmlNode, FcpPlugin* parent) : FcpFileClip(xmlNo
   if (nestedSequence_->hasFlag(kFreezeFrame, &frozen) && frozen) {
     collapse(frozen);
   } else if (flags & kFreezeFrame) {
-    addEffect(FcpEffectFactory::installed().newEffectOfKind(xmlNode, 44, nullptr, this));
+    addEffect(freezeEffect(xmlNode));
   } else {
     nestedSequence_->flags |= FcpSequence::kInSubClip;
   }
@@ -58,11 +58,24 @@ void FcpSubClip::collapse(FcpPlugin* frozen) {
 
   // The copy plays the frozen frame with the sub-clip's effects; they now
   // belong to it.
-  collapsedClip_->addEffect(FcpEffectFactory::installed().newEffectOfKind(node, 44, nullptr, this));
+  collapsedClip_->addEffect(freezeEffect(node));
   while (FcpBaseEffect* effect = effects_.getAt(0)) {
     effects_.remove(effect);
     collapsedClip_->addEffect(effect);
   }
+}
+
+// The Freeze effect of the clip item, or none when the export cannot write
+// one (AAF without effects leaves it untranslated): a freeze the writer is
+// not given is never asked for.
+FcpBaseEffect* FcpSubClip::freezeEffect(TarnNode* item) {
+  FcpBaseEffect* freeze = FcpEffectFactory::installed().newEffectOfKind(item, 44, nullptr, this);
+  if (freeze && !freeze->checkExportable()) {
+    reportDroppedEffect(freeze, true);
+    delete freeze;
+    freeze = nullptr;
+  }
+  return freeze;
 }
 
 double FcpSubClip::setStart(double x) {

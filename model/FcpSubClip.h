@@ -2,6 +2,7 @@
 
 #include "model/FcpFileClip.h"
 
+class FcpBaseEffect;
 class FcpSequence;
 
 // A clip item whose source is another sequence of the project: it owns the
@@ -38,6 +39,7 @@ class FcpSubClip : public FcpFileClip {
  private:
   void collapse(FcpPlugin* frozen);
   void updateCollapsedLength(double frames);
+  FcpBaseEffect* freezeEffect(TarnNode* item);
 
   FcpSequence* nestedSequence_ = nullptr;
   FcpFileClip* collapsedClip_ = nullptr;
