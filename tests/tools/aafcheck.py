@@ -88,8 +88,8 @@ top-level composition. WHAT is "filler", "scoperef", "transition", "zero" (a sou
 mob), "clip 'NAME' slot=S start=X" (a source clip of a master mob, X its first frame), "nest 'NAME'
 slot=S start=X" (a source clip of a composition mob), "op 'NAME'" (an operation group), or "missing"
 (a source clip whose mob or slot is not in the file). What a nest or an operation group holds follows
-it over the same record range, its TRACK extended by "/" and the nested slot id (and layer), or by
-"/in.N" for the N-th input segment of the group: so every piece down to the frames of a master mob
+it over the same record range (a time warp's inputs whole, from the group's place), its TRACK extended
+by "/" and the nested slot id (and layer), or by "/in.N" for the N-th input segment of the group: so every piece down to the frames of a master mob
 shows where it plays, how long, and from which frame.
 
 bounds: a SourceClip of a composition mob must name a mob (not the zero mob id: that plays nothing), and
@@ -98,8 +98,9 @@ references: StartTime >= 0 and StartTime + Length <= that slot's length, both co
 slot's edit rate; a slot with no length (a timecode or an event slot, or a segment without a Length)
 bounds nothing. In every composition mob every Sequence must be as long as its components (segments
 minus transitions), every layer of a NestedScope and every input of an OperationGroup as long as the
-scope or the group, and every Picture and Sound slot of the top-level composition as long as its
-Timecode slot (or, without one, as the longest of them). Prints
+scope or the group (but for a time warp, whose inputs run at another speed), and every Picture and
+Sound slot of the top-level composition as long as its Timecode slot (or, without one, as the longest
+of them). Prints
   bounds clips=N sequences=S
 and one "error: ..." line per violation (exit status 1 when there is one).
 
@@ -564,6 +565,13 @@ def rate_of(slot):
     return rate[0], rate[1] or 1
 
 
+def time_warps(doc):
+    """The ids of the dictionary's operation definitions that are time warps (their inputs run at another
+    speed, so an input is as long as the media it plays, not as the group)."""
+    return {props(d).get("Identification") for d in dictionary_of(doc).get("OperationDefinitions") or []
+            if props(d).get("IsTimeWarp")}
+
+
 def named_mob(clip, by_id):
     """The mob id a source clip names (None for the zero mob id) and that mob (None when not in the file)."""
     sid = props(clip).get("SourceID")
@@ -597,6 +605,7 @@ def segment_parts(segment):
 def edits(doc):
     mobs = mobs_of(doc)
     by_id = {props(m).get("MobID"): m for m in mobs}
+    warps = time_warps(doc)
     comp = top_composition(mobs)
     if comp is None:
         print("error: no top-level composition mob")
@@ -636,8 +645,13 @@ def edits(doc):
         if kind == "OperationGroup":
             op = (p.get("Operation") or {}).get("target") or "?"
             piece(track, at, length, "op %r" % op.split(" (")[-1].rstrip(")"))
+            warp = (p.get("Operation") or {}).get("ref") in warps
             for i, inp in enumerate(p.get("InputSegments") or []):
-                show("%s/in.%d" % (track, i + 1), inp, at, start, length, depth + 1)
+                # A time warp's input plays at another speed: it is shown whole, from the group's place.
+                if warp:
+                    show("%s/in.%d" % (track, i + 1), inp, at, 0, props(inp).get("Length", 0), depth + 1)
+                else:
+                    show("%s/in.%d" % (track, i + 1), inp, at, start, length, depth + 1)
             return
         if kind == "SourceClip":
             sid, mob = named_mob(segment, by_id)
@@ -673,6 +687,7 @@ def edits(doc):
 def bounds(doc):
     mobs = mobs_of(doc)
     by_id = {props(m).get("MobID"): m for m in mobs}
+    warps = time_warps(doc)
     errors = []
     counts = {"clips": 0, "sequences": 0}
 
@@ -716,7 +731,7 @@ def bounds(doc):
                 if props(layer).get("Length") != length:
                     errors.append("%s: layer %d of a nested scope of %s is %s long" %
                                   (where, i + 1, length, props(layer).get("Length")))
-        elif kind == "OperationGroup":
+        elif kind == "OperationGroup" and (p.get("Operation") or {}).get("ref") not in warps:
             for i, inp in enumerate(p.get("InputSegments") or []):
                 if props(inp).get("Length") != length:
                     errors.append("%s: input %d of an operation group of %s is %s long" %

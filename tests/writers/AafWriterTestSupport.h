@@ -92,6 +92,15 @@ inline std::string contentOf(const std::string& text) {
   return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
 }
 
+// The AAF effect mode of the preferences that an option word stands for
+// (0 none, 1 the edit protocol, 3 Avid compatible), so that what asks the
+// preferences agrees with what asks the option word.
+inline int effectModeOf(uint32_t options) {
+  if (options & OptAvidEffects) return 3;
+  if (options & (OptFcpEffects | OptFcpText)) return 1;
+  return 0;
+}
+
 // The same reproducible ids and clock for every file of a test.
 inline void reproducible() {
   static const aafTimeStamp_t clock = {{2024, 5, 17}, {12, 30, 0, 0}};

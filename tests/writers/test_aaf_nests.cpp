@@ -118,6 +118,7 @@ class AafNests : public aaftest::WriterTest {
   // clip lies inside the slot it names.
   std::string exportEdits(const std::string& fixture, uint32_t options) {
     std::string output = file(fixture + "-" + std::to_string(options) + ".aaf");
+    prefs().setEffectMode(0, aaftest::effectModeOf(options));
     {
       ModelHarness model(std::string(VANTREL_FIXTURES) + "/xmeml/" + fixture + ".xml", options);
       EXPECT_NE(model.sequence(), nullptr);

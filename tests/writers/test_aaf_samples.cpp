@@ -5,21 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "model/FcpAudm.h"
-#include "model/FcpBaseFileClip.h"
-#include "model/FcpClipList.h"
-#include "model/FcpMedia.h"
-#include "model/FcpSequence.h"
-#include "model/FcpSubClip.h"
-#include "model/FcpTrack.h"
-#include "model/FcpVidm.h"
 #include "share/DFile.h"
-#include "share/TListIterator.h"
 #include "tests/support/ModelHarness.h"
 #include "tests/writers/AafWriterTestSupport.h"
 
@@ -186,28 +176,13 @@ TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
 
 namespace {
 
-// The clips of a model, nested sequences included, that play their media at
-// another speed or freeze a frame: as long as the time warp that carries
-// such a clip's speed is not written, its source clip runs for its record
-// length and may pass the end of its media. Each as "NAME LENGTH", the
-// master mob's name and the source clip's length.
-void speedClips(FcpSequence* sequence, std::set<std::string>* found) {
-  if (!sequence || !sequence->media()) return;
-  for (FcpTrack* track : {sequence->media()->video() ? sequence->media()->video()->track() : nullptr,
-                          sequence->media()->audio() ? sequence->media()->audio()->track() : nullptr}) {
-    if (!track) continue;
-    for (TListIterator<FcpClipList> l(track->clipLists()); FcpClipList* list = l.getCurrent(); l.getNext()) {
-      for (TListIterator<FcpBaseClip> c(list->clips()); FcpBaseClip* clip = c.getCurrent(); c.getNext()) {
-        if (FcpSubClip* sub = dynamic_cast<FcpSubClip*>(clip)) {
-          if (!sub->nestedSequence() || !sub->nestedSequence()->isRepeat()) speedClips(sub->nestedSequence(), found);
-        }
-        FcpBaseFileClip* media = dynamic_cast<FcpBaseFileClip*>(clip);
-        if (!media || !(media->flags & (FcpBaseFileClip::kSpeedEffect | FcpBaseFileClip::kFreezeFrame))) continue;
-        found->insert(std::string(media->name()) + " " +
-                      std::to_string(static_cast<long long>(media->duration(sequence->timebase()))));
-      }
-    }
-  }
+// A test's name for a sample: its file name without ".xml", letters and
+// digits only.
+std::string sampleTestName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param.substr(0, info.param.size() - 4);
+  for (char& c : name)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
 }
 
 class AafSampleBounds : public aaftest::WriterTest, public ::testing::WithParamInterface<std::string> {};
@@ -217,10 +192,9 @@ class AafSampleBounds : public aaftest::WriterTest, public ::testing::WithParamI
 // Every shared sample in every AAF effect mode: each track of the
 // composition is as long as the composition, every sequence as long as
 // what was appended to it, every layer and input as long as its scope or
-// group, and every source clip lies inside the slot it names (a nested
-// composition's, a master mob's, a file mob's), read back by the independent
-// reader. The only source clips let past their media's end are those of
-// clips whose speed change or freeze frame is not written yet.
+// group (a time warp's input as long as the media it plays), and every
+// source clip lies inside the slot it names (a nested composition's, a
+// master mob's, a file mob's), read back by the independent reader.
 TEST_P(AafSampleBounds, EverySourceClipLiesInsideTheSlotItNames) {
   const std::string input = ModelHarness::samplesFolder() + "/" + GetParam();
   struct Mode {
@@ -234,11 +208,10 @@ TEST_P(AafSampleBounds, EverySourceClipLiesInsideTheSlotItNames) {
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.name);
     std::string output = file(GetParam() + "." + std::to_string(mode.options) + ".aaf");
-    std::set<std::string> allowed;
+    prefs().setEffectMode(0, aaftest::effectModeOf(mode.options));
     {
       ModelHarness model(input, mode.options);
       ASSERT_NE(model.sequence(), nullptr);
-      speedClips(model.sequence(), &allowed);
       DFile out(output.c_str(), PathKindPosix);
       FcpAafExport writer(&FcpExportContext::instance(), &out, model.sequence(), mode.options);
       EXPECT_EQ(FcpExportContext::instance().record.firstError, 0) << GetParam();
@@ -248,36 +221,15 @@ TEST_P(AafSampleBounds, EverySourceClipLiesInsideTheSlotItNames) {
     int status = -1;
     std::string report = aaftest::run(aaftest::tool("aafcheck.py") + " bounds " + aaftest::quote(output), &status);
     EXPECT_NE(report.find("bounds clips="), std::string::npos) << report;
-    for (const std::string& error : aaftest::linesWith(report, "error: ")) {
-      // "... source clip START+LENGTH outside slot S of MasterMob 'NAME', N long"
-      size_t clip = error.find(": source clip ");
-      size_t of = error.find(" of MasterMob '");
-      bool speed = false;
-      if (clip != std::string::npos && of != std::string::npos) {
-        std::string range = error.substr(clip + 14, error.find(' ', clip + 14) - clip - 14);
-        std::string length = range.substr(range.find('+') + 1);
-        std::string name = error.substr(of + 15, error.rfind("', ") - of - 15);
-        speed = allowed.count(name + " " + length) != 0;
-      }
-      EXPECT_TRUE(speed) << GetParam() << ": " << error;
-    }
+    EXPECT_EQ(status, 0) << GetParam() << "\n" << report;
+    EXPECT_TRUE(aaftest::linesWith(report, "error: ").empty()) << GetParam() << "\n" << report;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AafSampleBounds, ::testing::ValuesIn(ModelHarness::sampleFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param.substr(0, info.param.size() - 4);
-                           for (char& c : name)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         sampleTestName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AafSampleBounds);
 
 INSTANTIATE_TEST_SUITE_P(Files, AafSamples, ::testing::ValuesIn(ModelHarness::sampleFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param.substr(0, info.param.size() - 4);
-                           for (char& c : name)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         sampleTestName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AafSamples);
