@@ -43,6 +43,8 @@ enum : omfErr_t {
   OM_ERR_DEF_EXISTS = 46,       // a definition of that name exists already
   OM_ERR_TRANSITION_PLACE = 47, // a transition must follow a segment
   OM_ERR_INDEX = 48,            // index out of range
+  OM_ERR_CONTAINER_WRITE = 50,  // the container's own code of a failed write (CMDefineValueData);
+                                // OmfDefineValueData gives it as 27
   OM_ERR_BAD_MDHDL = 52,        // not a media handle
   OM_ERR_MEDIA_OPEN = 53,       // media of that file mob is open already
   OM_ERR_CODEC_INVALID = 54,    // no codec for that codec id or descriptor

@@ -233,7 +233,7 @@ omfErr_t OmfStreamResetProcs(omfStream_t stream);
 // Bento's handles for a value of an object; from OmfGetBentoValue.
 struct CMValueRec;
 typedef CMValueRec* CMValue;
-typedef int CMErr;  // 0, 11 range outside the existing bytes, 40 read, 50 write, 60 too big
+typedef int CMErr;  // 0, 11 range outside the existing bytes, 40 read, 50 write (OM_ERR_CONTAINER_WRITE), 60 too big
 
 // The container value of an object's property of a type (made when absent). Codes: 20,
 // 25, 116, 119, 120, 193.

@@ -290,7 +290,7 @@ TEST(OmfErrors, RefusedCallsAnswerTheirCodes) {
 }
 
 TEST(OmfErrors, EveryCodeHasItsText) {
-  for (omfErr_t code : {0, 1, 2, 3, 4, 20, 21, 22, 25, 27, 28, 29, 30, 31, 40, 41, 42, 43, 44, 45, 46, 47, 48, 52, 53,
+  for (omfErr_t code : {0, 1, 2, 3, 4, 20, 21, 22, 25, 27, 28, 29, 30, 31, 40, 41, 42, 43, 44, 45, 46, 47, 48, 50, 52, 53,
                         54, 55, 56, 57, 85, 87, 116, 118, 119, 120, 121, 122, 123, 124, 136, 150, 151, 170, 193, 205}) {
     EXPECT_STRNE("unknown error", OmfGetErrorString(code)) << code;
   }

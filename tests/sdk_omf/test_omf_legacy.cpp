@@ -127,6 +127,12 @@ void writeConversion(omfSessionHdl_t session, omfHdl_t f, uint64_t size, const s
   OMF_OK(OmfAppendMobIndex(f, head, kOmfProp_MediaData, fileID, data));
   OMF_OK(OmfAppendObjRefArray(f, head, kOmfProp_ObjectSpine, data));
   OMF_OK(OmfDefineValueData(f, data, kOmfProp_WAVE_Data, kOmfType_VarLenBytes, 0, size));
+  // The data reads back as the file's first bytes (the conversion takes the WAV header so).
+  char back[44];
+  int64_t got = 0;
+  OMF_OK(OmfReadDataValue(f, data, kOmfProp_WAVE_Data, kOmfType_VarLenBytes, 0, back, 44, &got));
+  EXPECT_EQ(44, got);
+  EXPECT_EQ(header, std::string(back, 44));
   // Only the bytes the file had before the container can be the data.
   EXPECT_EQ(OM_ERR_BENTO_PROBLEM, OmfDefineValueData(f, data, kOmfProp_WAVE_Data, kOmfType_VarLenBytes, 1, size));
   EXPECT_EQ(OM_ERR_PROP_CHECK, OmfDefineValueData(f, data, kOmfProp_WAVE_Data, kOmfType_DataValue, 0, size));

@@ -2,6 +2,7 @@
 // damaged file gets a message and a failing status, never a traceback.
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "OmfTestSupport.h"
 #include "tests/support/Golden.h"
@@ -68,4 +69,28 @@ TEST(OmfReader, DamagedFilesAreRefusedWithAMessage) {
     EXPECT_NE(std::string::npos, r.out.find(c.message)) << c.name << "\n" << r.out;
     EXPECT_EQ(std::string::npos, r.out.find("Traceback")) << c.name << "\n" << r.out;
   }
+}
+
+TEST(OmfReader, BigEndianFileReadsAsTheLittleEndianOne) {
+  TempHome home;
+  std::string be = home.file("be.omf");
+  ToolResult swap = runCommand("/usr/bin/python3 " + shellQuote(std::string(VANTREL_TOOLS) + "/omfswap.py") + " " +
+                               shellQuote(kSample) + " " + shellQuote(be));
+  ASSERT_EQ(0, swap.status) << swap.out;
+  ToolResult le = omfdump(kSample), big = omfdump(be);
+  ASSERT_EQ(0, big.status) << big.out;
+  EXPECT_NE(std::string::npos, big.out.find("order=BE flags=0x0000")) << big.out.substr(0, 200);
+  // Line by line the same tree, but for the byte order marks ('II' 18761, 'MM' 19789).
+  std::istringstream a(le.out), b(big.out);
+  std::string la, lb;
+  std::getline(a, la);
+  std::getline(b, lb);
+  int differing = 0;
+  while (std::getline(a, la) && std::getline(b, lb)) {
+    if (la == lb) continue;
+    ++differing;
+    EXPECT_NE(std::string::npos, la.find("ByteOrder (omfi:Int16) = 18761")) << la;
+    EXPECT_NE(std::string::npos, lb.find("ByteOrder (omfi:Int16) = 19789")) << lb;
+  }
+  EXPECT_EQ(2, differing);
 }

@@ -25,6 +25,7 @@ const char* OmfGetErrorString(omfErr_t code) {
     case OM_ERR_DEF_EXISTS: return "a definition of that name exists already";
     case OM_ERR_TRANSITION_PLACE: return "a transition must follow a segment";
     case OM_ERR_INDEX: return "index out of range";
+    case OM_ERR_CONTAINER_WRITE: return "the container could not write";
     case OM_ERR_BAD_MDHDL: return "not a media handle";
     case OM_ERR_MEDIA_OPEN: return "the media of that file mob is open already";
     case OM_ERR_CODEC_INVALID: return "no codec for that media";
