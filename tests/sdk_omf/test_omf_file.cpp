@@ -1,6 +1,9 @@
 // Files: a new file reads back whole, its container and header as readers expect them.
 #include <sys/stat.h>
 
+#include <cstring>
+#include <vector>
+
 #include "OmfTestSupport.h"
 #include "tests/support/TempHome.h"
 
@@ -73,4 +76,55 @@ TEST(OmfFile, TableOfContentsOverManyBlocks) {
   int blocks = 0;
   ASSERT_EQ(1, std::sscanf(r.out.substr(r.out.find("blocks=")).c_str(), "blocks=%d", &blocks)) << r.out;
   EXPECT_GT(blocks, 20);
+}
+
+TEST(OmfFile, InterleavedMediaKeepTheirSamplesAndOpenMediaIsAbandonedWithItsFile) {
+  TempHome home;
+  std::string path = home.file("two.omf");
+  std::vector<int16_t> a(200000), b(200000);
+  for (size_t i = 0; i < a.size(); ++i) {
+    a[i] = int16_t(i * 3);
+    b[i] = int16_t(-int(i) * 5);
+  }
+  for (bool close : {false, true}) {
+    OmfSession s;
+    omfHdl_t f;
+    OMF_OK(OmfFileCreate(path.c_str(), s.session, kOmfRev2x, &f));
+    omfDDefObj_t sound;
+    OMF_OK(OmfDatakindLookup(f, "Sound", &sound));
+    omfMobObj_t master;
+    OMF_OK(OmfMasterMobNew(f, "m", false, &master));
+    omfMediaHdl_t media[2];
+    for (int k = 0; k < 2; ++k) {
+      omfMobObj_t fm;
+      omfSegObj_t clip;
+      OMF_OK(OmfFileMobNew(f, "a", omfRational_t{48000, 1}, "AIFC", &fm));
+      OMF_OK(OmfSourceClipNew(f, sound, 200000, omfSourceRef_t{}, &clip));
+      OMF_OK(OmfMobAppendTrack(f, fm, omfRational_t{48000, 1}, clip, 0, 1, nullptr, nullptr));
+      OMF_OK(OmfMediaCreate(f, master, omfTrackID_t(k + 1), fm, omfRational_t{48000, 1}, kToolkitCompressionDisable, 16,
+                            1, &media[k]));
+    }
+    // Blocks of both, one after the other: their data lie in the file interleaved, each
+    // value in several segments.
+    for (size_t at = 0; at < a.size(); at += 40000) {
+      OMF_OK(OmfMediaWriteSamples(media[0], 40000, &a[at], 80000));
+      OMF_OK(OmfMediaWriteSamples(media[1], 40000, &b[at], 80000));
+    }
+    if (!close) {
+      EXPECT_FALSE(TempHome::exists(path));
+      continue;  // the session ends with the media and the file open: nothing is left
+    }
+    OMF_OK(OmfMediaClose(media[0]));
+    OMF_OK(OmfFileClose(f));  // closes the other media
+  }
+  ToolResult r = omfdump(path, "--strict --no-tree --extract " + shellQuote(home.file("media")));
+  ASSERT_EQ(0, r.status) << r.out;
+  for (int k = 0; k < 2; ++k) {
+    const std::vector<int16_t>& want = k == 0 ? a : b;
+    ToolResult dec = runCommand("ffmpeg -v error -i " + shellQuote(home.file("media/media-" + std::to_string(k + 1) + ".aif")) +
+                                " -f s16le -");
+    ASSERT_EQ(0, dec.status);
+    ASSERT_EQ(want.size() * 2, dec.out.size());
+    EXPECT_EQ(0, std::memcmp(dec.out.data(), want.data(), dec.out.size())) << "media " << k + 1;
+  }
 }

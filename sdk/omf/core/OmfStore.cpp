@@ -351,6 +351,8 @@ omfErr_t putString(File* f, uint32_t index, int prop, int type, const char* text
   // Text and its NUL, at least five bytes: a shorter string is padded with NULs so that it
   // is never stored inside the table of contents (a reader expects it in the data).
   std::string b(text);
+  // A unique name (a data kind's or an effect's) has at most 64 bytes with its NUL.
+  if (type == kOmfType_UniqueName && b.size() > 63) return OM_ERR_VALUE_SIZE;
   b.push_back('\0');
   if (b.size() < 5) b.resize(5, '\0');
   return putValue(f, index, prop, type, b.data(), b.size());
