@@ -98,9 +98,11 @@ struct ReaderScope {
 // A session with the codec, and the ids its private properties have (registering them
 // again answers them).
 struct QtmdSession : OmfSession {
-  omfProperty_t fType = 0, videoChan = 0, audioChan = 0, resolution = 0;
+  omfProperty_t fType = 0, videoChan = 0, audioChan = 0, resolution = 0, compressMethod = 0;
   QtmdSession() {
     EXPECT_EQ(OM_ERR_NONE, OmfRegisterCodec(session, qtmdCodecEntry));
+    EXPECT_EQ(OM_ERR_NONE, OmfRegisterProperty(session, kOmfValidBoth, "DIDCompressMethod", "DIDD", kOmfType_Int32,
+                                               false, &compressMethod));
     EXPECT_EQ(OM_ERR_NONE, OmfRegisterProperty(session, kOmfValid2x, "fType", "QTMD", kOmfType_Int32, true, &fType));
     EXPECT_EQ(OM_ERR_NONE,
               OmfRegisterProperty(session, kOmfValid2x, "videoChan", "QTMD", kOmfType_Int32, true, &videoChan));
@@ -234,6 +236,8 @@ TEST(Qtmd, MovieOfOneVideoAndOneSoundTrack) {
   char compression[16];
   OMF_OK(OmfReadString(f, desc, kOmfProp_DIDD_Compression, kOmfType_String, compression, sizeof compression));
   EXPECT_STREQ("none", compression);
+  // The compression method is registered as Int32 and holds 0 for none.
+  EXPECT_EQ(0, readInt(f, desc, s.compressMethod));
 
   OMF_OK(OmfMediaImportDescriptor(f, mob));
   EXPECT_EQ(1, readInt(f, desc, s.videoChan));
