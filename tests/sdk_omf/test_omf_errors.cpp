@@ -138,6 +138,8 @@ TEST(OmfErrors, RefusedCallsAnswerTheirCodes) {
       {"unknown effect", OM_ERR_DEF_NOT_FOUND, [&] { return OmfEffectDefLookup(f, "VideoDissolve", &out); }},
       {"effect twice", OM_ERR_DEF_EXISTS,
        [&] { return OmfEffectDefNew(f, "omfi:effect:MonoAudioGain", nullptr, nullptr, nullptr, false, &out); }},
+      {"unique name of 64 bytes", OM_ERR_VALUE_SIZE,
+       [&] { return OmfDatakindNew(f, ("omfi:data:" + std::string(54, 'k')).c_str(), &out); }},
       {"effect slot without value", OM_ERR_NULLOBJECT, [&] { return OmfEffectAddSlot(f, effect, 1, nullptr); }},
       {"nest slot of another length", OM_ERR_NEST_LENGTH, [&] {
          omfSegObj_t a;
