@@ -15,6 +15,7 @@
 #include "model/FcpMediaRoots.h"
 #include "model/FcpPreferences.h"
 #include "model/FcpProjectInfo.h"
+#include "model/FcpXmlAccess.h"
 #include "platform/PathStyles.h"
 #include "platform/PreferencesStore.h"
 #include "platform/host/XmemlFileHost.h"
@@ -194,6 +195,18 @@ void listMissingFiles(const FcpExportContext::Report& report) {
   std::fputs("  (--media-root DIR looks for them in another folder)\n", stderr);
 }
 
+// Numbers of the XML that no use can hold: each element and its text.
+void listOutOfRange(const FcpExportContext::Report& report) {
+  const auto& values = report.outOfRange;
+  if (values.empty()) return;
+  say("%zu number%s of the XML %s out of range, read as the limit (%.0f) or a default:", values.size(),
+      values.size() == 1 ? "" : "s", values.size() == 1 ? "was" : "were", kXmlNumberLimit);
+  for (size_t i = 0; i < values.size() && i < kMaxListed; ++i) {
+    std::fprintf(stderr, "  %s '%s'\n", values[i].element.c_str(), values[i].text.c_str());
+  }
+  if (values.size() > kMaxListed) std::fprintf(stderr, "  ... and %zu more\n", values.size() - kMaxListed);
+}
+
 // The line after the alert of a failed export: which file and why.
 void explainError(const FcpExportContext& ctx, const XmemlFileHost& host, const ExportArgs& args, int format,
                   const XmlMessages& xml) {
@@ -220,7 +233,11 @@ void explainError(const FcpExportContext& ctx, const XmemlFileHost& host, const 
       int line = own ? e.line : xml.line;
       int column = own ? e.column : xml.column;
       std::string message = own ? e.message : xml.message;
-      say("'%s' is not well-formed XML: line %d, column %d: %s", in.c_str(), line, column, message.c_str());
+      if (own && e.refused) {
+        say("'%s' cannot be read: line %d: %s", in.c_str(), line, message.c_str());
+      } else {
+        say("'%s' is not well-formed XML: line %d, column %d: %s", in.c_str(), line, column, message.c_str());
+      }
       return;
     }
     case 114:
@@ -391,6 +408,7 @@ int runExportCommand(const ExportArgs& args) {
           status = 1;
         }
         if (status == 0 || status == 1) {
+          listOutOfRange(ctx.report);
           if (r.warnings & (kVideoFilesMissing | kAudioFilesMissing)) listMissingFiles(ctx.report);
           if ((r.warnings & kEditRateMismatch) && ctx.preferences) {
             explainRates(*ctx.preferences, format, ctx.report.sequenceTimebase);

@@ -128,6 +128,14 @@ void FcpExportContext::Report::noteMissingFile(const std::string& given, const s
   missingFiles.push_back(MissingFile{given, resolved});
 }
 
+bool FcpExportContext::Report::noteOutOfRange(const std::string& element, const std::string& text) {
+  for (const OutOfRange& o : outOfRange) {
+    if (o.element == element) return false;
+  }
+  outOfRange.push_back(OutOfRange{element, text});
+  return true;
+}
+
 void FcpExportContext::Report::noteFailedFile(const std::string& file, const std::string& why) {
   if (!failedFile.empty()) return;
   failedFile = file;

@@ -123,12 +123,21 @@ class FcpExportContext {
     int xmlCopyError = 0;
     // The top-level sequence's timebase (0 before the model is built).
     int sequenceTimebase = 0;
+    // Numbers of the XML past what their uses can hold, read as the limit:
+    // the element and its text (each element once).
+    struct OutOfRange {
+      std::string element;
+      std::string text;
+    };
+    std::vector<OutOfRange> outOfRange;
 
     void clear() { *this = Report(); }
     // Notes a missing file (once per path as given).
     void noteMissingFile(const std::string& given, const std::string& resolved);
     // Notes a file that could not be written, unless one was noted before.
     void noteFailedFile(const std::string& file, const std::string& why);
+    // Notes a number out of range; false when the element was noted before.
+    bool noteOutOfRange(const std::string& element, const std::string& text);
   } report;
   // The program's bundle: its resources folder (empty until init finds it).
   std::string bundleFile;

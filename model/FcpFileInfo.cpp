@@ -1,6 +1,8 @@
 #include "model/FcpFileInfo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -310,20 +312,24 @@ void FcpFileInfo::readAudio(TarnNode* file) {
   TarnNode* audio = nullptr;
   GetXmlValue(file, &audio, XmlTypeNode, "media/audio");
   float rateValue = 0.0f;
-  if (GetXmlValue(audio, &rateValue, XmlTypeFloat, "rate/timebase") != XmlFound &&
-      GetXmlValue(audio, &rateValue, XmlTypeFloat, "samplecharacteristics/samplerate") != XmlFound) {
+  // Rates and sizes that no sound has (negative, zero, absurd) are not
+  // taken: they would end as wrapped values in the descriptors.
+  if (GetXmlValueInRange(audio, &rateValue, XmlTypeFloat, "rate/timebase", 1.0f, 1536000.0f, 48000.0f) != XmlFound &&
+      GetXmlValueInRange(audio, &rateValue, XmlTypeFloat, "samplecharacteristics/samplerate", 1.0f, 1536000.0f,
+                         48000.0f) != XmlFound) {
     rateValue = 48000.0f;
     plog(log, "** audio %dHz defaulted\n", 48000);
   }
   sampleRate_ = rateValue;
-  GetXmlValue(audio, &sampleSize, XmlTypeInt, "samplecharacteristics/depth");
+  GetXmlValueInRange(audio, &sampleSize, XmlTypeInt, "samplecharacteristics/depth", int32_t(1), int32_t(64), sampleSize);
   updateSampleCount();
   const char* countName = channelCountName();
   if (TList<TarnNode>* entries = file->findAll("./media/audio")) {
     for (TarnNode* entry = entries->getFirst(); entry; entry = entries->getNext()) {
       int32_t channels = 0;
       GetXmlValue(entry, &channels, XmlTypeInt, countName);
-      if (channels > 0) xmlChannels += channels;
+      // The sum stays within what the channel counts can hold.
+      if (channels > 0) xmlChannels = int32_t(std::min<int64_t>(int64_t(xmlChannels) + channels, int64_t(kXmlNumberLimit)));
     }
     entries->removeAll(0);
     delete entries;

@@ -13,8 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "model/FcpExportContext.h"
 #include "model/FcpMediaRoots.h"
 #include "model/FcpRateHelpers.h"
+#include "share/Plog.h"
 #include "share/Settings.h"
 #include "platform/PathStyles.h"
 #include "share/TList.h"
@@ -318,6 +320,41 @@ double parseDecimal(const std::string& input) {
   return negative ? -value : value;
 }
 
+// The element path of a node for a message: its names from the root down,
+// with the id of the innermost element that has one.
+std::string elementPath(xmlNodePtr node) {
+  std::string path, id;
+  for (xmlNodePtr n = node; n && n->type != XML_DOCUMENT_NODE; n = n->parent) {
+    if (n->type != XML_ELEMENT_NODE && n->type != XML_ATTRIBUTE_NODE) continue;
+    std::string name = reinterpret_cast<const char*>(n->name);
+    if (n->type == XML_ATTRIBUTE_NODE) name = "@" + name;
+    path = path.empty() ? name : name + "/" + path;
+    if (id.empty() && n->type == XML_ELEMENT_NODE) {
+      xmlChar* v = xmlGetProp(n, BAD_CAST "id");
+      if (v) id = reinterpret_cast<const char*>(v);
+      xmlFree(v);
+    }
+  }
+  return id.empty() ? path : path + " (in '" + id + "')";
+}
+
+// Numbers read from the XML are frames, rates, channels, sizes and track
+// numbers: no honest file comes near the limit, and below it sums and
+// products of a few of them fit the integers that hold them. A value past
+// it is read as the limit, said in the diagnostic log and kept for the
+// export's report, never wrapped.
+template <class T>
+T withinLimit(T value, xmlNodePtr node, const std::string& text) {
+  if (!(std::fabs(static_cast<double>(value)) > kXmlNumberLimit)) return value;
+  T limited = static_cast<T>(value < 0 ? -kXmlNumberLimit : kXmlNumberLimit);
+  FcpExportContext& ctx = FcpExportContext::instance();
+  std::string where = elementPath(node);
+  if (ctx.report.noteOutOfRange(where, text)) {
+    plog(ctx.log, "?? %s '%s' out of range; read as %.0f\n", where.c_str(), text.c_str(), static_cast<double>(limited));
+  }
+  return limited;
+}
+
 bool equalsIgnoringCase(const std::string& text, const char* word) {
   size_t n = std::strlen(word);
   if (text.size() != n) return false;
@@ -363,6 +400,32 @@ std::string colonToSlash(const char* path) {
 
 }  // namespace
 
+const double kXmlNumberLimit = 268435456.0;
+
+template <class T>
+int GetXmlValueInRange(TarnNode* node, T* out, int type, const char* path, T low, T high, T fallback) {
+  T value = fallback;
+  int result = GetXmlValue(node, &value, type, path);
+  if (result != XmlFound || !out) return result;
+  if (value >= low && value <= high) {  // false for not-a-number
+    *out = value;
+    return result;
+  }
+  *out = fallback;
+  xmlNodePtr match = firstMatch(node, cutPath(path));
+  std::string text = match ? nodeText(match) : std::string();
+  std::string where = match ? elementPath(match) : std::string(path);
+  FcpExportContext& ctx = FcpExportContext::instance();
+  if (ctx.report.noteOutOfRange(where, text)) {
+    plog(ctx.log, "?? %s '%s' out of range; read as %g\n", where.c_str(), text.c_str(), static_cast<double>(fallback));
+  }
+  return result;
+}
+
+template int GetXmlValueInRange<int32_t>(TarnNode*, int32_t*, int, const char*, int32_t, int32_t, int32_t);
+template int GetXmlValueInRange<float>(TarnNode*, float*, int, const char*, float, float, float);
+template int GetXmlValueInRange<double>(TarnNode*, double*, int, const char*, double, double, double);
+
 int GetXmlValue(TarnNode* node, void* out, int type, const char* path) {
   if (!node || !path || !*path) return XmlBadArguments;
   if (!out && type != XmlTypePresence) return XmlBadArguments;
@@ -386,15 +449,24 @@ int GetXmlValue(TarnNode* node, void* out, int type, const char* path) {
     case XmlTypeNode6:
       *static_cast<TarnNode**>(out) = TarnNode::of(match);
       break;
-    case XmlTypeInt:
-      *static_cast<int32_t*>(out) = integerOrFourChar(nodeText(match));
+    case XmlTypeInt: {
+      std::string text = nodeText(match);
+      int32_t value = integerOrFourChar(text);
+      // A four-char code is no number.
+      bool number = !text.empty() && ((text[0] >= '0' && text[0] <= '9') || text[0] == '-' || text[0] == '+');
+      *static_cast<int32_t*>(out) = number ? withinLimit(value, match, text) : value;
       break;
-    case XmlTypeFloat:
-      *static_cast<float*>(out) = floatOf(nodeText(match));
+    }
+    case XmlTypeFloat: {
+      std::string text = nodeText(match);
+      *static_cast<float*>(out) = withinLimit(floatOf(text), match, text);
       break;
-    case XmlTypeDouble:
-      *static_cast<double*>(out) = parseDecimal(nodeText(match));
+    }
+    case XmlTypeDouble: {
+      std::string text = nodeText(match);
+      *static_cast<double*>(out) = withinLimit(parseDecimal(text), match, text);
       break;
+    }
     case XmlTypeBool:
       *static_cast<uint8_t*>(out) = equalsIgnoringCase(nodeText(match), "TRUE") ? 1 : 0;
       break;

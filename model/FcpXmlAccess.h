@@ -57,11 +57,25 @@ enum XmlItemKind {
   ItemKindGenerator = 4    // "generatoritem"
 };
 
+// The largest magnitude of a number read from the XML (2^28): a value past
+// it is read as the limit with its sign, logged ("?? ") and noted in the
+// export context's report.
+extern const double kXmlNumberLimit;
+
 // Reads the first match of the path (at most 255 bytes) as the given type.
 // A missing path gives XmlNotFound and leaves `out` unchanged, so callers
 // preset their defaults. Bad arguments: a null node, a null or empty path,
-// or a null `out` for any type but XmlTypePresence.
+// or a null `out` for any type but XmlTypePresence. Numbers are kept within
+// kXmlNumberLimit.
 int GetXmlValue(TarnNode* node, void* out, int type, const char* path);
+// Reads a number whose use bounds it (XmlTypeInt into int32_t, XmlTypeFloat
+// into float, XmlTypeDouble into double): a value outside [low, high], or
+// not a number, gives the fallback instead, said in the diagnostic log and
+// noted in the export context's report with the element. The result is
+// GetXmlValue's.
+template <class T>
+int GetXmlValueInRange(TarnNode* node, T* out, int type, const char* path, T low, T high, T fallback);
+
 // XmlTypeText into a 256-byte buffer.
 int GetXmlString(TarnNode* node, char* out, const char* path);
 // The trimmed text of the first match into `text`; XmlNotFound when absent.

@@ -6,6 +6,9 @@
 #include <libxml/valid.h>
 #include <libxml/xmlsave.h>
 
+#include <sys/stat.h>
+
+#include "platform/XmlEntityLimit.h"
 #include "share/DFile.h"
 #include "share/TarnNode.h"
 #include "share/TextStream.h"
@@ -46,10 +49,12 @@ void TarnXmlDoc::freeDocument() {
   m_document = nullptr;
 }
 
-TarnNode* TarnXmlDoc::adopt(xmlDocPtr document) {
+TarnNode* TarnXmlDoc::adopt(xmlDocPtr document, size_t inputSize) {
   if (!document) return nullptr;
   xmlNodePtr root = xmlDocGetRootElement(document);
-  if (!root) {
+  // Entity references that would expand a small input to gigabytes when
+  // their texts are read: refused as a document that does not parse.
+  if (!root || xmlEntitiesExpandTooFar(document, inputSize)) {
     tarnXmlDropSubtree(document->children);
     xmlFreeDoc(document);
     return nullptr;
@@ -70,7 +75,7 @@ TarnNode* TarnXmlDoc::parse(const char* text) {
 TarnNode* TarnXmlDoc::parse(const char* buffer, int size) {
   freeDocument();
   if (!buffer || size <= 0) return nullptr;
-  return adopt(xmlReadMemory(buffer, size, nullptr, nullptr, kParseOptions));
+  return adopt(xmlReadMemory(buffer, size, nullptr, nullptr, kParseOptions), size_t(size));
 }
 
 TarnNode* TarnXmlDoc::load(const char* path) {
@@ -79,7 +84,9 @@ TarnNode* TarnXmlDoc::load(const char* path) {
   m_file->set(path, PathKindPosix);
   // The path is read as given: a relative path stays relative to the
   // working folder.
-  return adopt(xmlReadFile(path, nullptr, kParseOptions));
+  struct stat st;
+  size_t size = ::stat(path, &st) == 0 ? size_t(st.st_size) : 0;
+  return adopt(xmlReadFile(path, nullptr, kParseOptions), size);
 }
 
 TarnNode* TarnXmlDoc::load(DFile* file, DFile* dtd, int* validity, FILE* errors) {

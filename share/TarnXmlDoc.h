@@ -48,7 +48,9 @@ class TarnXmlDoc {
 
  private:
   void freeDocument();
-  TarnNode* adopt(xmlDocPtr document);
+  // Takes the parse of an input of inputSize bytes (refused when it has no
+  // root, or entity references that expand too far).
+  TarnNode* adopt(xmlDocPtr document, size_t inputSize);
 
   xmlDocPtr m_document;
   bool m_convertMacText;

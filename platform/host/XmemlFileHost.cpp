@@ -1,4 +1,5 @@
 #include "platform/host/XmemlFileHost.h"
+#include "platform/XmlEntityLimit.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -171,6 +172,15 @@ bool XmemlFileHost::Document::parse(XmemlFileHost::ParseError* error) {
   };
   xml = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  int line = 0;
+  if (xml && xmlEntitiesExpandTooFar(xml, bytes.size(), &line)) {
+    xmlFreeDoc(xml);
+    xml = nullptr;
+    first.line = line;
+    first.column = 0;
+    first.message = kXmlEntitiesTooLarge;
+    first.refused = true;
+  }
   xmlNodePtr top = xml ? xmlDocGetRootElement(xml) : nullptr;
   if (!top && error) {
     *error = first;

@@ -57,6 +57,7 @@ class XmemlFileHost : public HostServices {
     int line = 0;
     int column = 0;
     std::string message;
+    bool refused = false;  // well-formed, but refused (entities that expand too far)
   };
   const ParseError& parseError() const { return parseError_; }
 

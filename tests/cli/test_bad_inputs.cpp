@@ -117,3 +117,29 @@ TEST(CliBadInput, HelpOfEachCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full disk, as a file-size limit: the write that passes it fails, the
+// export fails with it, and the older output and event log stay whole.
+TEST(CliBadInput, AFullDiskKeepsTheOldOutput) {
+  TempHome home;
+  const std::string dir = home.file("work");
+  std::filesystem::create_directories(dir);
+  TempHome::writeFile(dir + "/cut.aaf", "old composition");
+  TempHome::writeFile(dir + "/cut.html", "old page");
+  // 64 blocks of 512 bytes: less than any AAF file.
+  CliProcessRun r = runProcess(dir, "bash",
+                               {"-c", "ulimit -f 64 && exec \"$0\" \"$@\"", VANTREL_CLI, "export", kExample, "-o", "cut.aaf",
+                                "--overwrite", "-q"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(linesHolding(r.err, "cannot write 'cut.aaf': "), 1) << r.err;
+  EXPECT_EQ(TempHome::readFile(dir + "/cut.aaf"), "old composition");
+  EXPECT_EQ(TempHome::readFile(dir + "/cut.html"), "old page");
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"cut.aaf", "cut.html"}));
+}
+
+}  // namespace

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/VantrelCli.h"
 #include "platform/progress/ProgressInterrupt.h"
@@ -119,5 +121,65 @@ TEST(CliExportAaf, ARepeatedNestExportsWithoutAnError) {
     std::string bounds = run("/usr/bin/python3 '" + std::string(VANTREL_TOOLS) + "/aafcheck.py' bounds '" + output + "'",
                              &read);
     EXPECT_EQ(read, 0) << bounds;
+  }
+}
+
+// Numbers that no use can hold (each once made a wrapped value somewhere
+// between the model and the AAF library): the export reads them as the
+// limit, names the element on the terminal and in the diagnostic log, and
+// writes no value computed from a wrapped one.
+TEST(CliExportAaf, NumbersOutOfRangeAreReadAsTheLimit) {
+  const std::string example = TempHome::readFile(kExample);
+  auto replaced = [&](const std::string& from, const std::string& to, int nth = 1) {
+    std::string x = example;
+    size_t at = 0;
+    for (int i = 0; i < nth; ++i) at = x.find(from, i == 0 ? 0 : at + 1);
+    if (at != std::string::npos) x.replace(at, from.size(), to);
+    return x;
+  };
+  struct Case {
+    const char* name;
+    std::string xml;
+    const char* element;
+    std::vector<std::string> flags;
+  } cases[] = {
+      {"trackIndex", replaced("<trackindex>1</trackindex>", "<trackindex>18446744073709551616</trackindex>"),
+       "clipitem/sourcetrack/trackindex (in 'harbour-a1')", {}},
+      {"clipStart", replaced("<start>0</start>", "<start>18446744073709551616</start>", 2), "clipitem/start (in 'harbour-a1')",
+       {"--audio-media", "create"}},
+      {"sequenceDuration", replaced("<duration>250</duration>", "<duration>9223372036854775808</duration>"),
+       "sequence/duration (in 'two-clips')", {}},
+      {"timebase", replaced("<timebase>25</timebase>", "<timebase>4294967296</timebase>"),
+       "sequence/rate/timebase (in 'two-clips')", {}},
+      {"channelCount", replaced("<channelcount>1</channelcount>", "<channelcount>2147483647</channelcount>"),
+       "audio/channelcount (in 'harbour')", {"--audio-media", "create"}},
+  };
+  for (const Case& c : cases) {
+    TempHome home;
+    home.writePlainLogSettings();
+    std::string in = home.file("in.xml");
+    TempHome::writeFile(in, c.xml);
+    std::vector<std::string> args = {"export", in, "-o", home.file("out.aaf"), "-q"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    std::string errPath = home.file("stderr.txt");
+    fflush(stderr);
+    int saved = dup(2);
+    FILE* err = std::fopen(errPath.c_str(), "w");
+    dup2(fileno(err), 2);
+    VantrelCliOptions options;
+    options.installSignalHandler = false;
+    int status = vantrelMain(args, options);
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(err);
+    clearInterrupt();
+    resetSettingsToDefaults();
+    std::string text = TempHome::readFile(errPath);
+    EXPECT_TRUE(status == 0 || status == 1) << c.name << " " << status;
+    EXPECT_NE(text.find(c.element), std::string::npos) << c.name << "\n" << text;
+    std::string log = TempHome::readFile(home.file("state/Tarnwick/Logs/Vantrel FCP.log"));
+    EXPECT_NE(log.find(std::string(c.element) + " '"), std::string::npos) << c.name;
+    EXPECT_NE(log.find("' out of range; read as "), std::string::npos) << c.name;
   }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "model/FcpExportContext.h"
 #include "model/FcpMediaRoots.h"
 #include "model/FcpXmlAccess.h"
 #include "model/FcpxXmlDoc.h"
@@ -70,6 +71,51 @@ TEST(XmlAccess, IntegerValues) {
     EXPECT_EQ(GetXmlValue(xml.root(), &value, XmlTypeInt, c.path), XmlFound) << c.path;
     EXPECT_EQ(value, c.expected) << c.path;
   }
+}
+
+TEST(XmlAccess, NumbersPastTheLimitAreReadAsTheLimitAndNoted) {
+  Xml xml("<xmeml><sequence id='s1'><duration>9223372036854775808</duration><rate><timebase>4294967296</timebase>"
+          "</rate><in>-1e300</in><out>268435456</out><depth>-18446744073709551616</depth><gain>1e40</gain>"
+          "<code>4294967296x</code></sequence></xmeml>");
+  FcpExportContext& ctx = FcpExportContext::instance();
+  ctx.report.clear();
+  const double limit = kXmlNumberLimit;
+  struct Case {
+    const char* path;
+    int type;
+    double expected;
+  } cases[] = {
+      {"sequence/duration", XmlTypeDouble, limit},
+      {"sequence/rate/timebase", XmlTypeInt, limit},
+      {"sequence/in", XmlTypeDouble, -limit},
+      {"sequence/out", XmlTypeDouble, limit},  // at the limit: as it is
+      {"sequence/depth", XmlTypeInt, -limit},
+      {"sequence/gain", XmlTypeFloat, limit},
+      {"sequence/code", XmlTypeInt, limit},  // a number with text after it
+  };
+  for (const Case& c : cases) {
+    double value = 0;
+    if (c.type == XmlTypeInt) {
+      int32_t v = 0;
+      EXPECT_EQ(GetXmlValue(xml.root(), &v, c.type, c.path), XmlFound);
+      value = v;
+    } else if (c.type == XmlTypeFloat) {
+      float v = 0;
+      EXPECT_EQ(GetXmlValue(xml.root(), &v, c.type, c.path), XmlFound);
+      value = v;
+    } else {
+      EXPECT_EQ(GetXmlValue(xml.root(), &value, c.type, c.path), XmlFound);
+    }
+    EXPECT_EQ(value, c.expected) << c.path;
+  }
+  // Each element once, by its path, with the text it holds.
+  double again = 0;
+  GetXmlValue(xml.root(), &again, XmlTypeDouble, "sequence/duration");
+  ASSERT_EQ(ctx.report.outOfRange.size(), 6u);
+  EXPECT_EQ(ctx.report.outOfRange[0].element, "xmeml/sequence/duration (in 's1')");
+  EXPECT_EQ(ctx.report.outOfRange[0].text, "9223372036854775808");
+  EXPECT_EQ(ctx.report.outOfRange[1].element, "xmeml/sequence/rate/timebase (in 's1')");
+  ctx.report.clear();
 }
 
 // Puts LC_NUMERIC in a locale whose decimal point is a comma for its life:
