@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "media/Handle.h"
+
+class DFile;
 
 // The four-char code of a text ('fl32', 'twos'), high byte first.
 constexpr uint32_t fourCharCode(const char (&s)[5]) {
@@ -92,3 +95,34 @@ struct MovieSource {
   Handle waveAtom;  // the sound description's 'wave' extension, or null
   int16_t lastError = 0;
 };
+
+// What openMovieSource opens a file for.
+enum MovieSourceKind : int32_t {
+  MovieSourceVideo = 1,
+  MovieSourceSound = 2,
+};
+
+// Opens a media file for a reader: the movie (a movie file, or a WAV or
+// AIFF file imported as one), the track of the wanted channel (sound:
+// channels count from 1 across every sound track in order; video: the first
+// video track) and its media, with their rate, size, durations, position
+// and description. 0, or 1100 with lastError set: -43 for a missing file,
+// -5000 for one that may not be read, else the movie toolbox's error. A
+// video file without video opens with no track.
+int32_t openMovieSource(DFile* file, MovieSource* source, int32_t channel, int32_t kind, FILE* log);
+// The same for a media path as the host's XML gives it (a POSIX path or the
+// Mac's colon form), found under the media roots when it is not there.
+int32_t openMovieSourceAtPath(const char* path, MovieSource* source, int32_t channel, int32_t kind, FILE* log);
+// Disposes the movie, the data handle and the 'wave' copy and clears them;
+// 0.
+int32_t closeMovieSource(MovieSource* source);
+// Reads up to count samples (at most 10,000,000 bytes) from the position
+// into the Handle (grown when it is too small for them) and moves the
+// position past them: 0, or the error (-2015 at the end of the media) with
+// bytes and samples 0. The first error is kept in lastError.
+int32_t readAudioSamples(MovieSource* source, int32_t count, Handle* data, int32_t* bytes, int32_t* samples,
+                         FILE* log);
+// Reads the frame at startSample + frameIndex + 1 into the Handle, resized
+// to fit it: 0 and one frame, or the error (-2037 or -2015 past the end)
+// with bytes and frames 0.
+int32_t readVideoFrame(MovieSource* source, int32_t count, Handle* data, int32_t* bytes, int32_t* frames, FILE* log);

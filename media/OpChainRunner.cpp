@@ -210,8 +210,8 @@ int32_t OpChainRunner::runOpChainBySamples(FcpBaseExport* writer, int32_t track,
         break;
       }
       top = chain.stack.top();
-      if (i == 0 && !resampled && top && !top->isVideo && top->count > 0 && top->rateValue() != target &&
-          chain.ops.size() > 1) {
+      if (i == 0 && !resampled && top && !top->isVideo && top->count > 0 && target > 0 && top->rateValue() > 0 &&
+          top->rateValue() != target && chain.ops.size() > 1) {
         // The reader delivers another rate than planned (a converter that
         // cannot reach the target): a resampler brings it there.
         plog(log, "++ adding resampler %gHz -> %gHz\n", top->rateValue(), target);

@@ -73,19 +73,11 @@ const char* dropText(const FcpTimecode* tc) { return tc && tc->dropFrame ? "DF" 
 
 // A record's path as a file: the POSIX path that a file URL of the host's
 // XML gives, or a path in the Mac's colon form.
-DFile recordFile(const char* path) {
-  const char* text = path ? path : "";
-  bool hfs = text[0] != '/' && std::strchr(text, ':') != nullptr;
-  return DFile(text, hfs ? PathKindHfs : PathKindPosix);
-}
+DFile recordFile(const char* path) { return mediaPathFile(path); }
 
 // The referenced file, found under the media roots when it is not where
 // the host's XML puts it.
-DFile referencedFile(const char* path) {
-  DFile file = recordFile(path);
-  std::string resolved = resolveMediaPath(file.posixPath());
-  return DFile(resolved.c_str(), PathKindPosix);
-}
+DFile referencedFile(const char* path) { return resolvedMediaFile(path); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,4 +111,16 @@ std::string resolveMediaPath(const std::string& path) {
   }
   found()[path] = result;
   return result;
+}
+
+DFile mediaPathFile(const char* path) {
+  const char* text = path ? path : "";
+  bool hfs = text[0] != '/' && std::strchr(text, ':') != nullptr;
+  return DFile(text, hfs ? PathKindHfs : PathKindPosix);
+}
+
+DFile resolvedMediaFile(const char* path) {
+  DFile file = mediaPathFile(path);
+  std::string resolved = resolveMediaPath(file.posixPath());
+  return DFile(resolved.c_str(), PathKindPosix);
 }

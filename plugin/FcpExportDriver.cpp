@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include <fcntl.h>
@@ -87,6 +88,17 @@ DFile mediaFolderBeside(DFile& output) {
   std::string path = folder.posixPath();
   if (path == output.posixPath()) folder.set((path + " Media").c_str(), PathKindPosix);
   return folder;
+}
+
+// Takes away the media folder that a failed export made, with the media
+// files it wrote into it: the folder is the export's own, so nothing in it
+// is anyone else's.
+void removeMadeMediaFolder(DFile& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.posixPath(), ec)) {
+    if (entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
+  }
+  folder.remove();
 }
 
 // The Desktop folder for the media when the one beside the output cannot be
@@ -349,8 +361,8 @@ int32_t runFcpExport(int32_t mode) {
       }
       // The event log joins the writer's files: renamed over its name when
       // the export succeeded, else removed, with a media folder that this
-      // export made and left empty.
-      if (!ctx.settleOutputs() && !madeFolder.isEmpty()) madeFolder.remove();
+      // export made and the media it wrote there.
+      if (!ctx.settleOutputs() && !madeFolder.isEmpty()) removeMadeMediaFolder(madeFolder);
 
       // 24. The model and the document go.
       plog(ctx.log, ">> cleanup...\n");

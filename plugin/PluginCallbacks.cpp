@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ProductSettings.h"
+#include "media/MediaReaders.h"
 #include "media/OpChainRunner.h"
 #include "model/FcpExportContext.h"
 #include "plugin/FcpExportDriver.h"
@@ -23,11 +24,12 @@ const char* const kSettingsSection = "finalcutvantrel";
 // The media chains that the media-file records run their jobs through.
 OpChainRunner gChainRunner;
 
-// Puts the chain runner in force, unless the host (or a test) has put a
-// runner of its own there already.
+// Puts the chain runner and the media readers in force, unless the host
+// (or a test) has put its own there already.
 void installMediaChains() {
   FcpMediaJobRunner* previous = FcpMediaJobRunner::install(&gChainRunner);
   if (previous && previous != &gChainRunner) FcpMediaJobRunner::install(previous);
+  installMediaReaders();
 }
 
 }  // namespace

@@ -117,6 +117,17 @@ class DFile {
   bool setTypeCreator(uint32_t type, uint32_t creator);
   bool setLabel(int colour);
 
+  // WAV headers (DFileWave.cpp). isWave: "RIFF" with "WAVE" in the first
+  // bytes, or no "RIFF" at all; -50 without the extension ".wav", -43 when
+  // the file cannot be opened, else 0. readWaveInfo: the rate, bits and
+  // frames of the "fmt " and "data" chunks (44100, 16 and 0 until found;
+  // frames stay 0 without a "data" chunk, for compressed formats, and when
+  // the channels or bits are 0); -50 without ".wav" or when the file cannot
+  // be opened or its first 12 bytes read, else 0 (also for a header that is
+  // not RIFF, which is logged). Every output is set in every case.
+  static int isWave(DFile* file, bool* isWave, bool* notRiff);
+  static int readWaveInfo(DFile* file, int32_t* rate, int32_t* bits, int32_t* frames, FILE* log);
+
  private:
   char separator() const;
   const char* workText(const CStr& text);

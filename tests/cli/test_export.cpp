@@ -446,7 +446,7 @@ TEST_F(CliExport, TheMediaFolderIsNeverTheOutput) {
   ASSERT_EQ(stat(onDesktop.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_TRUE(TempHome::exists(onDesktop + " Media"));
-  // A failed export takes away the empty media folder it made.
+  // A failed export takes away the media folder it made.
   setExportWriter(0, failingRecorder("SetPhysicalTrackNumber", int32_t(0x8012016D)));
   CliRun failed = run({"export", kExample, "-o", home_.file("failed.aaf"), "-q", "--audio-media", "create"});
   EXPECT_EQ(failed.status, 1);
