@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "media/OpStatus.h"
@@ -193,7 +192,7 @@ bool OpQTConvert::fillBufferDataProc(void* state, const uint8_t** data, size_t* 
   }
   size_t got = 0;
   int64_t samples = 0, first = 0, duration = 0;
-  int64_t most = op->variableCompression ? 1 : std::numeric_limits<int64_t>::max();
+  int64_t most = op->variableCompression ? 1 : static_cast<int64_t>(op->maxBytes);
   int32_t err = op->fillMedia->readSamples(op->currentTime, op->maxBytes, most, op->sourceBuffer.bytes(), &got,
                                            &samples, &first, &duration);
   if (err != 0 || got == 0) {
@@ -245,13 +244,16 @@ bool OpQTConvert::execute(OpStack* stack) {
   size_t bytes = 0;
   int64_t frames = 0;
   int32_t err = 0;
+  // No more than the samples still wanted: the converter decodes only what
+  // it is asked for.
+  size_t frameBytes = static_cast<size_t>(std::max(1, source.channels)) * ((bits() + 7) / 8);
+  size_t room = std::min(readBuffer.size(), static_cast<size_t>(remaining) * frameBytes);
   if (!conversionEnded) {
     bool leftOver = false;
-    err = converter->fillBuffer(fillBufferDataProc, this, readBuffer.bytes(), readBuffer.size(), &bytes, &frames,
-                                &leftOver);
+    err = converter->fillBuffer(fillBufferDataProc, this, readBuffer.bytes(), room, &bytes, &frames, &leftOver);
     if (!leftOver || err != 0) conversionEnded = 1;
   } else {
-    err = converter->end(readBuffer.bytes(), readBuffer.size(), &bytes, &frames);
+    err = converter->end(readBuffer.bytes(), room, &bytes, &frames);
   }
   if (err != 0) plog(log, "** unexpected err %d\n", err);
   bytesProduced = static_cast<int32_t>(bytes);

@@ -250,7 +250,7 @@ int32_t QtMedia::readSamples(int64_t time, size_t maxBytes, int64_t maxSamples, 
     if (!timeRun || timeRun->delta != delta) break;
     int64_t end = std::min<int64_t>(chunkFirst + chunkRun->samplesPerChunk, timeRun->firstSample + timeRun->count);
     end = std::min(end, sampleCount_);
-    end = std::min(end, index + (maxSamples - count));
+    end = std::min(end, index + std::min(maxSamples - count, sampleCount_ - index));
     size_t room = maxBytes - got;
     int64_t take;
     if (sizes_.empty()) {

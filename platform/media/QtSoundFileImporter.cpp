@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "platform/media/Extended80.h"
@@ -289,6 +290,13 @@ int32_t QtSoundFileImporter::makeTrack(QtMovie* movie, const Layout& s) {
   }
   QtSoundDescriptionSpec spec;
   spec.format = s.format;
+  // Above 65535 Hz the rate needs a version-2 description, which describes
+  // uncompressed sound as 'lpcm' by its flags.
+  static const uint32_t kUncompressed[] = {qtFourCC("raw "), qtFourCC("twos"), qtFourCC("sowt"), qtFourCC("in24"),
+                                           qtFourCC("in32"), qtFourCC("fl32"), qtFourCC("fl64")};
+  if (s.rate >= 65536.0 && std::find(std::begin(kUncompressed), std::end(kUncompressed), s.format) != std::end(kUncompressed)) {
+    spec.format = qtFourCC("lpcm");
+  }
   spec.channels = s.channels;
   spec.sampleSize = s.sampleSize;
   spec.sampleRate = s.rate;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -256,6 +257,9 @@ TEST_F(MovieReader, SoundReadsKeepToTheirLimits) {
   ASSERT_EQ(media.readSamples(0, 1023, 1000000, buffer.data(), &bytes, &samples, &firstTime, &duration), 0);
   EXPECT_EQ(samples, 255);
   EXPECT_EQ(bytes, 1020u);
+  // No count limit: as many as the bytes hold, from anywhere.
+  ASSERT_EQ(media.readSamples(30000, buffer.size(), INT64_MAX, buffer.data(), &bytes, &samples, &firstTime, &duration), 0);
+  EXPECT_EQ(samples, 2048);
   // Not even one sample fits; the end of the media; before its start.
   EXPECT_EQ(media.readSamples(0, 3, 10, buffer.data(), &bytes, &samples, &firstTime, &duration), qtParamErr);
   EXPECT_EQ(media.readSamples(48000, buffer.size(), 10, buffer.data(), &bytes, &samples, &firstTime, &duration),
