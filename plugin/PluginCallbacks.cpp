@@ -8,6 +8,7 @@
 #include "model/FcpExportContext.h"
 #include "plugin/FcpExportDriver.h"
 #include "plugin/HostLayer.h"
+#include "plugin/QtmdMovieFacts.h"
 #include "share/ResourceStrings.h"
 #include "share/Settings.h"
 #include "share/TarnXmlScope.h"
@@ -30,6 +31,9 @@ void installMediaChains() {
   FcpMediaJobRunner* previous = FcpMediaJobRunner::install(&gChainRunner);
   if (previous && previous != &gChainRunner) FcpMediaJobRunner::install(previous);
   installMediaReaders();
+  // The QTMD codec takes its movies' facts from our movie reader.
+  QtmdMovieReader reader = qtmdSetMovieReader(qtmdMovieFacts);
+  if (reader && reader != qtmdMovieFacts) qtmdSetMovieReader(reader);
 }
 
 }  // namespace
