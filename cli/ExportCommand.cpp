@@ -22,7 +22,11 @@
 #include "platform/progress/ProgressDisplay.h"
 #include "platform/progress/ProgressInterrupt.h"
 #include "plugin/FcpWriterFactory.h"
+#include "platform/ui/NavServices.h"
+#include "platform/ui/UiWindow.h"
+#include "plugin/FcpOptionsPanel.h"
 #include "plugin/FcpxFileDialog.h"
+#include "plugin/OptionFlags.h"
 #include "plugin/HostLayer.h"
 #include "plugin/fcpVANTREL.h"
 #include "share/DFile.h"
@@ -52,13 +56,22 @@ void say(const char* format, ...) {
   std::fputc('\n', stderr);
 }
 
+std::string slashToColon(const std::string& name) {
+  std::string s = name;
+  for (char& c : s) {
+    if (c == '/') c = ':';
+  }
+  return s;
+}
+
 // A name proposed from the host's XML becomes a plain file name in the
-// current folder: no separators, no control characters.
+// current folder: no control characters, no hidden file, and a "/" written
+// as ":" as the save dialog writes it.
 std::string fileNameFrom(const std::string& proposed) {
-  std::string s = proposed;
+  std::string s = slashToColon(proposed);
   for (char& c : s) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (c == '/' || u < 0x20 || u == 0x7F) c = '-';
+    if (u < 0x20 || u == 0x7F) c = '-';
   }
   if (s.empty() || s[0] == '.') s = "sequence" + s;
   return s;
@@ -336,34 +349,68 @@ int runExportCommand(const ExportArgs& args) {
   }
   setHostApplicationVersion(args.hostVersion);
 
-  // The save dialog's part: the output file and the dump-XML choice.
+  // The command line plays the user of the save dialog: the format and the
+  // option flags are clicks on its options panel, --dump-xml the logo's
+  // hidden gesture, and the file is -o's folder and name (else the proposed
+  // name in the current folder). An output that is a folder or exists
+  // (without --overwrite) is a cancel; so is a flag the panel refuses.
   bool refused = false;
+  std::string flagError;
   std::string outputPath;
-  FcpxFileDialog::setHandler([&](const FcpxFileDialog::Request& request, FcpxFileDialog::Answer* answer) {
-    std::string path = args.output.empty() ? fileNameFrom(request.proposedName) : args.output;
-    std::string full = absolutePosixPath(path);
-    if (isFolder(full)) {
-      say("'%s' is a folder; name the file to write with -o", path.c_str());
-      refused = true;
-      return false;
+  UiWindow::ModalDriver previousDriver = UiWindow::setModalDriver([&](UiWindow& window) {
+    NavDialog* nav = NavDialog::of(window);
+    if (!nav) return;
+    if (nav->kind() != NavDialogKind::PutFile) {
+      nav->cancel();
+      return;
     }
+    FcpOptionsPanel* panel = static_cast<FcpOptionsPanel*>(nav->clientData());
+    bool started = panel && panel->customView;
+    if (started) {
+      OptionFlags::Target target;
+      target.format = args.format >= 0 ? args.format : panel->prefs->getFileFormat();
+      target.choose = args.format >= 0;
+      if (!OptionFlags::apply(*panel, target, args.optionFlags, &flagError)) {
+        nav->cancel();
+        return;
+      }
+      if (args.dumpXml) {
+        UiControl* logo = panel->customView->find(PanelView::Logo);
+        if (logo) nav->mouseDown(logo, UiCmdKey | UiOptionKey);
+      }
+    }
+    // Without the panel the dialog's flag word is set as the gesture would.
+    if (args.dumpXml && panel && panel->dialog && !(panel->dialog->flags() & FcpxFileDialog::FlagDumpXml)) {
+      panel->dialog->setFlags(panel->dialog->flags() | FcpxFileDialog::FlagDumpXml);
+    }
+    std::string given = args.output.empty() ? fileNameFrom(nav->editFileName()) : args.output;
+    std::string full = absolutePosixPath(given);
+    if (isFolder(full)) {
+      say("'%s' is a folder; name the file to write with -o", given.c_str());
+      refused = true;
+      nav->cancel();
+      return;
+    }
+    size_t slash = full.rfind('/');
+    std::string folder = slash == 0 ? "/" : full.substr(0, slash);
+    std::string name = full.substr(slash + 1);
+    const std::string& target = full;
     // The output and the event log beside it (the export writes both): the
     // export also refuses to replace either unless told to, in the step
     // that renames its files into place.
-    DFile page(full.c_str(), PathKindPosix);
+    DFile page(target.c_str(), PathKindPosix);
     page.replaceExtension(".html");
-    for (const std::string& p : {full, std::string(page.posixPath())}) {
+    for (const std::string& p : {target, std::string(page.posixPath())}) {
       if (exists(p) && !args.overwrite) {
         say("'%s' exists; add --overwrite to replace it", shown(p).c_str());
         refused = true;
-        return false;
+        nav->cancel();
+        return;
       }
     }
-    outputPath = full;
-    answer->path = full;
-    answer->flags = args.dumpXml ? static_cast<uint32_t>(FcpxFileDialog::FlagDumpXml) : 0u;
-    answer->replacing = args.overwrite;
-    return true;
+    outputPath = target;
+    nav->setEditFileName(name);
+    nav->confirm(folder, args.overwrite);
   });
 
   XmlMessages xml;
@@ -381,22 +428,26 @@ int runExportCommand(const ExportArgs& args) {
       status = 1;
     } else {
       FcpExportContext& ctx = FcpExportContext::instance();
-      // The option flags act as the options panel would; a refused flag
-      // changes nothing and ends the run.
-      std::string flagError;
-      if (ctx.preferences && !args.optionFlags.empty()) {
-        int shownFormat = args.format >= 0 ? args.format : ctx.preferences->getFileFormat();
-        OptionFlags::apply(*ctx.preferences, shownFormat, args.optionFlags, &flagError);
+      // Without the project types there is no options panel: the flags
+      // have no controls to act on, and only the format can be chosen.
+      bool panel = ctx.preferences && ctx.preferences->projects().count() > 0;
+      if (!panel && !args.optionFlags.empty()) {
+        flagError = "the option flags need the options panel, which needs the project types file "
+                    "'FCPProjectTypes.xml' in the resources";
       }
       if (!flagError.empty()) {
         say("%s", flagError.c_str());
         status = 2;
       } else {
-        if (args.format >= 0 && ctx.preferences) ctx.preferences->setFileFormat(args.format);
+        if (!panel && args.format >= 0 && ctx.preferences) ctx.preferences->setFileFormat(args.format);
         plugin.executeCommand(host.registeredCommand(), &host, host.retrieveDefaultElement(), nullptr);
         int format = ctx.preferences ? ctx.preferences->getFileFormat() : 0;
         const FcpErrorRecord& r = ctx.record;
-        if (refused) {
+        if (!flagError.empty()) {
+          // The panel refused a flag: the dialog was cancelled.
+          say("%s", flagError.c_str());
+          status = 2;
+        } else if (refused) {
           status = 1;
         } else if (ctx.aborted) {
           status = 130;
@@ -429,7 +480,7 @@ int runExportCommand(const ExportArgs& args) {
   xmlSetStructuredErrorFunc(nullptr, nullptr);
   // The host goes with this function: nothing may reach it afterwards.
   setHostServices(nullptr);
-  FcpxFileDialog::setHandler(nullptr);
+  UiWindow::setModalDriver(previousDriver);
   setProgressDisplay(ProgressDisplayMode::Quiet);
   return status;
 }

@@ -5,6 +5,8 @@
 #include "model/FcpPreferences.h"
 #include "platform/PlatformFolders.h"
 #include "platform/PreferencesStore.h"
+#include "ProductSettings.h"
+#include "plugin/FcpxFileDialog.h"
 #include "plugin/OptionFlags.h"
 #include "share/TListIterator.h"
 #include "share/str/CStr.h"
@@ -40,6 +42,23 @@ void printList(FcpPreferences& prefs, int format) {
     ++n;
     std::printf("%c %2d  %s\n", c->name == current->name ? '*' : ' ', n, c->name.getString());
   }
+}
+
+// The flags clicked on the panel, then the panel as the terminal shows it.
+struct PanelRun {
+  int format;
+  const std::vector<OptionFlags::Request>* requests;
+  std::string error;
+  bool ok;
+  std::string* shown;
+};
+
+void playAndRender(FcpOptionsPanel& panel, void* data) {
+  PanelRun* run = static_cast<PanelRun*>(data);
+  OptionFlags::Target target;
+  target.format = run->format;
+  run->ok = OptionFlags::apply(panel, target, *run->requests, &run->error);
+  if (run->ok) *run->shown = OptionFlags::renderPanel(panel, run->format);
 }
 
 }  // namespace
@@ -79,8 +98,22 @@ int runOptionsCommand(const std::vector<std::string>& args) {
   FcpPreferences prefs(platformResourceFolder().c_str());
   prefs.load(nullptr);
   if (format < 0) format = prefs.getFileFormat();
-  std::string error;
-  if (!OptionFlags::apply(prefs, format, requests, &error)) return usage(error);
+  std::string shown;
+  if (prefs.projects().count() == 0) {
+    // Without the project types there is no options panel to show or click.
+    if (!requests.empty()) {
+      return usage("the option flags need the options panel, which needs the project types file "
+                   "'FCPProjectTypes.xml' in the resources");
+    }
+    CStr summary;
+    prefs.summaryText(summary, format);
+    shown = std::string(kFormatNames[format]) + " options:\n" + summary.getString();
+  } else {
+    FcpxFileDialog dialog(VANTREL_PRODUCT_NAME, navEventProc, navFilterProc, &prefs);
+    PanelRun run{format, &requests, std::string(), false, &shown};
+    runOptionsPanel(dialog, playAndRender, &run);
+    if (!run.ok) return usage(run.error.empty() ? std::string("the options panel could not be shown") : run.error);
+  }
   // A project type chosen before may have gone from the file: the list
   // then follows the format's own project type.
   prefs.clearCompressionList();
@@ -91,9 +124,7 @@ int runOptionsCommand(const std::vector<std::string>& args) {
     return 1;
   }
 
-  CStr summary;
-  prefs.summaryText(summary, format);
-  std::printf("%s options:\n%s", kFormatNames[format], summary.getString());
+  std::fputs(shown.c_str(), stdout);
   if (list) printList(prefs, format);
   std::printf("\nStored in %s (deleting the file restores the defaults).\n",
               PreferencesStore::current().path().c_str());

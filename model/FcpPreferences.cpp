@@ -329,6 +329,27 @@ void FcpPreferences::setCurrentProjectInfo(const FcpProjectInfo& project) {
   rebuildCompressionList(fileFormat_);
 }
 
+std::unique_ptr<FcpPreferences::Values> FcpPreferences::keepValues() const {
+  std::unique_ptr<Values> v(new Values);
+  for (int i = 0; i < 3; ++i) v->blocks[i] = blocks_[i];
+  v->fileFormat = fileFormat_;
+  v->updateCountDown = updateCountDown_;
+  v->dirty = dirty_;
+  TListIterator<FcpCompressionInfo> it(compressions_);
+  for (FcpCompressionInfo* c = it.getFirst(); c; c = it.getNext()) v->compressions.addTail(new FcpCompressionInfo(*c));
+  return v;
+}
+
+void FcpPreferences::restoreValues(const Values& v) {
+  for (int i = 0; i < 3; ++i) blocks_[i] = v.blocks[i];
+  fileFormat_ = v.fileFormat;
+  updateCountDown_ = v.updateCountDown;
+  dirty_ = v.dirty;
+  clearCompressionList();
+  TListIterator<FcpCompressionInfo> it(v.compressions);
+  for (FcpCompressionInfo* c = it.getFirst(); c; c = it.getNext()) compressions_.addTail(new FcpCompressionInfo(*c));
+}
+
 // ---------------------------------------------------------------------------
 // Getters
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "model/FcpCompressionInfo.h"
 #include "model/FcpProjectInfo.h"
@@ -132,6 +133,13 @@ class FcpPreferences : public RootObject {
   // copy joins the project list and the selector points at it.
   void setCurrentProjectInfo(const FcpProjectInfo& project);
 
+  // The values that choices change (every block, the file format, the
+  // dirty mark and the compression list), kept aside so that a set of
+  // choices that is refused part way can be taken back whole.
+  class Values;
+  std::unique_ptr<Values> keepValues() const;
+  void restoreValues(const Values& values);
+
   const TList<FcpProjectInfo>& projects() const { return projects_; }
   const TList<FcpCompressionInfo>& compressions() const { return compressions_; }
   // The 1-based position of the enabled project type with that name among
@@ -190,6 +198,18 @@ class FcpPreferences : public RootObject {
     bool hasCompression = false;
   };
 
+
+ public:
+  class Values {
+    friend class FcpPreferences;
+    Block blocks[3];
+    int32_t fileFormat = 0;
+    int32_t updateCountDown = 0;
+    uint8_t dirty = 0;
+    TList<FcpCompressionInfo> compressions;
+  };
+
+ private:
   Block* block(int format);
   const Block* block(int format) const;
   const FcpProjectInfo* findEnabledProject(int selector) const;

@@ -44,11 +44,6 @@ namespace {
 const char* const kSettingsSection = "finalcutvantrel";
 const char* const kProjectTypesFile = "FCPProjectTypes.xml";
 
-// The options panel's procedures: the panel itself is the command line's
-// flags, so these only tell the dialog that there is a panel.
-void optionsPanelEvent() {}
-void optionsPanelFilter() {}
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // The leaf name of the path without its extension.
@@ -190,13 +185,13 @@ int32_t runFcpExport(int32_t mode) {
     // were read.
     bool panel = prefs && prefs->projects().count() > 0;
     if (!panel) std::printf("** %s: missing '%s'\n", ctx.productName, kProjectTypesFile);
-    std::unique_ptr<FcpxFileDialog> dialog(new FcpxFileDialog(ctx.productName, panel ? optionsPanelEvent : nullptr,
-                                                              panel ? optionsPanelFilter : nullptr));
-    dialog->setLabelText("Export");
+    std::unique_ptr<FcpxFileDialog> dialog(
+        new FcpxFileDialog(ctx.productName, panel ? navEventProc : nullptr, panel ? navFilterProc : nullptr));
+    dialog->setLabel("Export");
     std::string message = version ? std::string(version->versionText()) + "\r" + VANTREL_RIGHTS_TEXT
                                   : std::string(VANTREL_RIGHTS_TEXT);
-    dialog->setMessageText(message.c_str());
-    dialog->setExtraMessageText("");
+    dialog->setMessage(message.c_str());
+    dialog->setExtraMessage("");
 
     // 9.-10. Run it. (There is no cursor to set here.)
     std::unique_ptr<DFile> output(new DFile());

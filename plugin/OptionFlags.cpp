@@ -6,8 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+#include <memory>
+
 #include "model/FcpPreferences.h"
 #include "platform/CredentialStore.h"
+#include "platform/ui/UiTextRenderer.h"
+#include "platform/ui/UiWindow.h"
+#include "plugin/FcpAccessDialog.h"
+#include "plugin/FcpOptionControls.h"
+#include "plugin/FcpOptionsPanel.h"
+#include "plugin/FcpxFileDialog.h"
 #include "share/TListIterator.h"
 
 namespace {
@@ -114,70 +123,190 @@ bool sameIgnoringCase(const char* a, const std::string& b) {
   return true;
 }
 
-// The enabled project type at a 1-based position among the enabled ones.
-const FcpProjectInfo* enabledProject(const FcpPreferences& prefs, int selector) {
-  int counted = 0;
-  TListIterator<FcpProjectInfo> it(prefs.projects());
-  for (FcpProjectInfo* p = it.getFirst(); p; p = it.getNext()) {
-    if (p->enabled && ++counted == selector) return p;
-  }
-  return nullptr;
-}
-
-// A project type by number or name (exact first, then in any case).
-int findProject(const FcpPreferences& prefs, const std::string& value) {
-  int n = 0;
-  int count = prefs.enabledProjectCount();
-  if (parseCount(value, &n)) return n >= 1 && n <= count ? n : 0;
-  int exact = prefs.enabledProjectIndex(value.c_str());
-  if (exact) return exact;
-  for (int i = 1; i <= count; ++i) {
-    if (sameIgnoringCase(enabledProject(prefs, i)->name, value)) return i;
-  }
-  return 0;
-}
-
-// A compression of a project type by number or name.
-int findCompression(const FcpProjectInfo* project, const std::string& value) {
-  if (!project) return 0;
-  int count = project->compressions.count();
+// An item of a pop-up's menu by number or name (exact first, then in any
+// case); 0 when there is none.
+int findItem(const UiControl* popup, const std::string& value) {
+  if (!popup) return 0;
+  const std::vector<std::string>& items = popup->menuItems();
+  int count = static_cast<int>(items.size());
   int n = 0;
   if (parseCount(value, &n)) return n >= 1 && n <= count ? n : 0;
   for (int pass = 0; pass < 2; ++pass) {
     for (int i = 0; i < count; ++i) {
-      const char* name = project->compressions.getAt(i)->name;
-      if (pass == 0 ? value == name : sameIgnoringCase(name, value)) return i + 1;
+      if (pass == 0 ? value == items[static_cast<size_t>(i)] : sameIgnoringCase(items[static_cast<size_t>(i)].c_str(), value))
+        return i + 1;
     }
   }
   return 0;
 }
 
-std::string namesOf(const FcpPreferences& prefs) {
+std::string itemNames(const UiControl* popup) {
   std::string s;
-  for (int i = 1; i <= prefs.enabledProjectCount(); ++i) {
-    if (!s.empty()) s += ", ";
-    s += "'" + std::string(enabledProject(prefs, i)->name.getString()) + "'";
+  if (popup) {
+    for (const std::string& item : popup->menuItems()) s += (s.empty() ? "'" : ", '") + item + "'";
   }
   return s.empty() ? "none" : s;
 }
 
-std::string compressionNamesOf(const FcpProjectInfo* project) {
-  std::string s;
-  TListIterator<FcpCompressionInfo> it(project->compressions);
-  for (FcpCompressionInfo* c = it.getFirst(); c; c = it.getNext()) {
-    if (!s.empty()) s += ", ";
-    s += "'" + std::string(c->name.getString()) + "'";
-  }
-  return s.empty() ? "none" : s;
-}
-
-// A request checked against the options: the value its control writes.
+// A request checked against the format: the value its control takes.
 struct Checked {
   const OF::Row* row;
+  std::string word;
   int value;
   std::string text;
+  int order;
 };
 
+// The order of the clicks: format (before all), OMF mode, effects,
+// project, compression, media server and AMA link (what is turned off
+// first, then the access dialog's texts, then what is turned on), media,
+// audio files, rates, handles, timecode, prune.
+int orderOf(uint32_t command, int value) {
+  switch (command) {
+    case fourCC("ODAW"): return 10;
+    case fourCC("EFFE"): return 20;
+    case fourCC("PMNU"): return 30;
+    case fourCC("CMNU"): return 40;
+    case fourCC("EDSH"):
+    case fourCC("AMAL"): return value ? 52 : 50;
+    case kServerHost:
+    case kServerUser:
+    case kServerPasswd: return 51;
+    case fourCC("AVEX"): return 60;
+    case fourCC("AAEX"): return 61;
+    case fourCC("ATYP"): return 70;
+    case fourCC("ASRT"): return 80;
+    case fourCC("ASSZ"): return 81;
+    case fourCC("HNDL"): return 90;
+    case fourCC("FRSZ"): return 91;
+    case fourCC("TCMN"): return 100;
+    case fourCC("PRUN"): return 110;
+    default: return 120;
+  }
+}
+
+// The row of a command, or null.
+const OF::Row* rowOfCommand(uint32_t command) {
+  for (const Entry& e : kEntries) {
+    if (e.row.command == command) return &e.row;
+  }
+  return nullptr;
+}
+
+// What the user types into the access dialog while the media-server
+// check box is clicked: the host and user of the flags, and the password
+// from the terminal (asked for on purpose) or from the store (when the
+// server is turned on without one).
+struct AccessScript {
+  bool haveHost = false;
+  bool haveUser = false;
+  std::string host;
+  std::string user;
+  bool prompt = false;
+  bool serverOn = false;
+  std::string key;
+  std::string label;
+  bool tried = false;
+  bool gotSecret = false;
+  std::string secret;
+  bool failed = false;
+
+  ~AccessScript() { secret.assign(secret.size(), '\0'); }
+
+  void play(UiWindow& w) {
+    UiControl* root = w.root();
+    UiControl* server = root->find(AccessDialogView::ServerField);
+    UiControl* name = root->find(AccessDialogView::UserField);
+    UiControl* password = root->find(AccessDialogView::PasswordField);
+    if (haveHost && server) w.paste(server, host);
+    if (haveUser && name) w.paste(name, user);
+    if (prompt && !gotSecret) {
+      if (!CredentialStore::askOnTerminal(OF::passwordPrompt(), &secret)) {
+        failed = true;
+        w.click(root->find(AccessDialogView::CancelButton));
+        return;
+      }
+      gotSecret = true;
+    } else if (!prompt && serverOn && password && password->text().empty() && !tried) {
+      tried = true;
+      gotSecret = CredentialStore::current().obtain(key, label, OF::passwordPrompt(), &secret);
+    }
+    if (gotSecret && password) w.paste(password, secret);
+    w.click(root->find(AccessDialogView::SaveButton));
+  }
+};
+
+// The command line's user of a started panel: it clicks the controls of
+// one format's pane.
+class PanelPlayer {
+ public:
+  PanelPlayer(FcpOptionsPanel& panel, int format) : panel_(panel), format_(format) {}
+
+  UiControl* control(uint32_t command) {
+    UiControl* pane = panel_.panes[format_];
+    return pane ? pane->findByCommand(command) : nullptr;
+  }
+
+  // The settings window open on the format's pane.
+  bool open() {
+    UiControl* settings = panel_.customView ? panel_.customView->findByCommand(fourCC("SETG")) : nullptr;
+    if (!panel_.dialogWindow || !settings || !panel_.dialogWindow->click(settings)) return false;
+    if (panel_.shownFormat != format_ && panel_.tabControl) panel_.settingsWindow->click(panel_.tabControl, 0, format_ + 1);
+    return panel_.shownFormat == format_;
+  }
+  void close() {
+    UiWindow* w = panel_.settingsWindow.get();
+    if (w && w->isVisible()) w->click(w->root()->find(PanelView::OkButton));
+  }
+
+  // A click on the control of the command; false when it is not there or
+  // disabled (why says which).
+  bool click(const Checked& c, uint32_t command, int32_t part, std::string* error, uint32_t modifiers = 0) {
+    UiControl* target = control(command);
+    if (target && panel_.settingsWindow->click(target, modifiers, part)) return true;
+    *error = refusal(c, command, target);
+    return false;
+  }
+
+  std::string refusal(const Checked& c, uint32_t command, const UiControl* target) {
+    std::string what = c.row->flag;
+    if (c.row->argument) what += " " + c.word;
+    if (!target) return what + " has no control in the " + kFormatNames[format_] + " settings";
+    uint32_t by = 0;
+    std::string why;
+    if (!disabledReason(*panel_.prefs, format_, command, &by, &why)) return what + " is not available";
+    const OF::Row* byRow = rowOfCommand(by);
+    return what + " is not available: " + why + (byRow ? std::string(" (") + byRow->flag + ")" : std::string());
+  }
+
+  // A check box set to a value: clicked when it differs (and refused when
+  // it is disabled either way).
+  bool setCheckBox(const Checked& c, uint32_t command, bool on, std::string* error, uint32_t modifiers = 0) {
+    UiControl* box = control(command);
+    if (!box || !box->isActive()) {
+      *error = refusal(c, command, box);
+      return false;
+    }
+    if ((box->value() != 0) == on && !(modifiers & UiOptionKey)) return true;
+    return click(c, command, 0, error, modifiers);
+  }
+
+  bool typeNumber(const Checked& c, std::string* error) {
+    UiControl* field = control(fourCC("FRSZ"));
+    UiWindow* w = panel_.settingsWindow.get();
+    if (!field || !field->isActive() || !field->isShown()) {
+      *error = refusal(c, fourCC("FRSZ"), field);
+      return false;
+    }
+    for (size_t n = field->text().size(); n > 0; --n) w->typeKey(field, 8);
+    for (char digit : c.text) w->typeKey(field, digit);
+    return true;
+  }
+
+ private:
+  FcpOptionsPanel& panel_;
+  int format_;
+};
 }  // namespace
 
 const OptionFlags::Row* OptionFlags::table(int* count) {
@@ -232,17 +361,22 @@ bool OptionFlags::take(const std::vector<std::string>& args, size_t* index, std:
   return true;
 }
 
-bool OptionFlags::apply(FcpPreferences& prefs, int format, const std::vector<Request>& requests, std::string* error) {
+bool OptionFlags::apply(FcpOptionsPanel& panel, const Target& target, const std::vector<Request>& requests,
+                        std::string* error) {
+  int format = target.format;
   if (format < 0 || format > 2) {
     *error = "unknown format";
     return false;
   }
+  FcpPreferences* prefs = panel.prefs;
+  if (!prefs || !panel.customView || !panel.settingsWindow) {
+    *error = "there is no options panel";
+    return false;
+  }
   const char* formatName = kFormatNames[format];
   const int formatBit = 1 << format;
-  // What the checks see of the project type chosen so far in these flags.
-  int pendingProject = prefs.getProjectSelector(format);
-  bool projectChanged = false;
 
+  // The words first: nothing is clicked for a flag that is wrong in itself.
   std::vector<Checked> checked;
   for (const Request& r : requests) {
     const Row* row = r.row;
@@ -251,7 +385,7 @@ bool OptionFlags::apply(FcpPreferences& prefs, int format, const std::vector<Req
       return false;
     }
     const Entry& entry = kEntries[row - table(nullptr)];
-    Checked c{row, 0, std::string()};
+    Checked c{row, r.value, 0, std::string(), 0};
     if (entry.words) {
       if (!lookupWord(entry.words, r.value, &c.value)) {
         *error = std::string(row->flag) + " takes " + row->argument + ", not '" + r.value + "'";
@@ -261,29 +395,12 @@ bool OptionFlags::apply(FcpPreferences& prefs, int format, const std::vector<Req
         *error = "--audio-media of the OMF format is create or embed";
         return false;
       }
-    } else if (row->command == fourCC("PMNU")) {
-      c.value = findProject(prefs, r.value);
-      if (!c.value) {
-        *error = "no project type '" + r.value + "'; offered: " + namesOf(prefs);
-        return false;
-      }
-      pendingProject = c.value;
-      projectChanged = true;
-    } else if (row->command == fourCC("CMNU")) {
-      const FcpProjectInfo* project = enabledProject(prefs, pendingProject);
-      if (!project && !projectChanged) project = enabledProject(prefs, 1);
-      c.value = findCompression(project, r.value);
-      if (!c.value) {
-        *error = "no compression '" + r.value + "' in project type '" +
-                 std::string(project ? project->name.getString() : "") +
-                 "'; offered: " + (project ? compressionNamesOf(project) : std::string("none"));
-        return false;
-      }
     } else if (row->command == fourCC("FRSZ")) {
       if (!parseCount(r.value, &c.value)) {
         *error = "--handle-frames takes a number of frames, not '" + r.value + "'";
         return false;
       }
+      c.text = std::to_string(c.value);
     } else if (row->command == kServerHost || row->command == kServerUser) {
       c.text = r.value;
       for (unsigned char ch : c.text) {
@@ -296,115 +413,246 @@ bool OptionFlags::apply(FcpPreferences& prefs, int format, const std::vector<Req
         *error = std::string(row->flag) + " is longer than 39 bytes";
         return false;
       }
+    } else {
+      c.text = r.value;
     }
+    c.order = orderOf(row->command, c.value);
     checked.push_back(c);
   }
 
   // The media server needs its host and user (the access dialog asks for
   // the texts that are missing; here they come as flags).
-  std::string host = prefs.getEditShareServer(format);
-  std::string user = prefs.getEditShareUser(format);
-  bool serverOn = false;
-  bool askPassword = false;
+  AccessScript script;
+  script.host = prefs->getEditShareServer(format);
+  script.user = prefs->getEditShareUser(format);
+  const Checked* serverTexts = nullptr;
   for (const Checked& c : checked) {
-    if (c.row->command == kServerHost) host = c.text;
-    if (c.row->command == kServerUser) user = c.text;
-    if (c.row->command == fourCC("EDSH")) serverOn = c.value != 0;
-    if (c.row->command == kServerPasswd) askPassword = true;
+    if (c.row->command == kServerHost) script.haveHost = true, script.host = c.text;
+    if (c.row->command == kServerUser) script.haveUser = true, script.user = c.text;
+    if (c.row->command == kServerPasswd) script.prompt = true;
+    if (c.row->command == fourCC("EDSH")) script.serverOn = c.value != 0;
+    if (c.order == 51 && !serverTexts) serverTexts = &c;
   }
-  if (serverOn && (host.empty() || user.empty())) {
+  if (script.serverOn && (script.host.empty() || script.user.empty())) {
     *error = "--media-server on needs --media-server-host and --media-server-user";
     return false;
   }
+  script.key = FcpPreferences::blockKey(format, "edit share passwd").getString();
+  script.label = std::string("Vantrel media-server password (") + formatName + ")";
 
-  // The password before anything changes: asked for when wanted, or when
-  // the server is turned on without one. A prompt that gets no answer
-  // refuses the flags, and a refusal leaves every option as it was.
-  std::string secret;
-  bool gotSecret = false;
-  if (askPassword || (serverOn && !*prefs.getEditSharePasswd(format))) {
-    std::string key = FcpPreferences::blockKey(format, "edit share passwd").getString();
-    if (askPassword) {
-      gotSecret = CredentialStore::askOnTerminal(passwordPrompt(), &secret);
-    } else {
-      gotSecret = CredentialStore::current().obtain(
-          key, std::string("Vantrel media-server password (") + formatName + ")", passwordPrompt(), &secret);
+  std::stable_sort(checked.begin(), checked.end(), [](const Checked& a, const Checked& b) { return a.order < b.order; });
+
+  std::unique_ptr<FcpPreferences::Values> kept = prefs->keepValues();
+  PanelPlayer player(panel, format);
+  UiWindow::ModalDriver previous;
+  previous = UiWindow::setModalDriver([&](UiWindow& w) {
+    if (w.name() == AccessDialogView::kNib) {
+      script.play(w);
+    } else if (previous) {
+      previous(w);
     }
-    if (!gotSecret && askPassword) {
-      *error = "no terminal to ask for the media server's password";
-      return false;
-    }
+  });
+
+  bool ok = true;
+  if (target.choose && panel.dialogWindow) {
+    UiControl* choice = panel.customView->findByCommand(fourCC("FBTN"));
+    ok = choice && panel.dialogWindow->click(choice, 0, format + 1) && prefs->getFileFormat() == format;
+    if (!ok) *error = std::string("the ") + formatName + " format cannot be chosen";
   }
-
+  if (ok && !checked.empty() && !player.open()) {
+    ok = false;
+    *error = std::string("the ") + formatName + " settings cannot be shown";
+  }
+  bool serverTextsDone = false;
   for (const Checked& c : checked) {
+    if (!ok) break;
     switch (c.row->command) {
       case fourCC("EFFE"):
-        prefs.setEffectMode(format, c.value);
+        ok = player.click(c, c.row->command, c.value == 3 ? 1 : 2, error);
         break;
-      case fourCC("PMNU"):
-        // A changed project type brings its own compressions.
-        prefs.setProjectSelector(format, c.value);
-        prefs.clearCompressionList();
-        prefs.rebuildCompressionList(format);
-        break;
-      case fourCC("CMNU"):
-        prefs.setCompressionSelector(format, c.value);
-        break;
-      case fourCC("AVEX"):
-        prefs.setVideoMedia(format, c.value);
-        break;
-      case fourCC("AAEX"):
-        prefs.setAudioMedia(format, c.value);
-        break;
-      case fourCC("ATYP"):
-        prefs.setAudioFormat(format, c.value);
-        break;
-      case fourCC("ASRT"):
-        prefs.setSampleRateIndex(format, c.value);
-        break;
-      case fourCC("ASSZ"):
-        prefs.setSampleSizeIndex(format, c.value);
-        break;
-      case fourCC("HNDL"):
-        prefs.setHandleType(format, c.value);
-        break;
-      case fourCC("FRSZ"):
-        prefs.setHandleSize(format, c.value);
-        break;
-      case fourCC("TCMN"):
-        prefs.setMediaTcFps(format, c.value);
-        break;
-      case fourCC("ODAW"):
-        prefs.setOmfMode(format, c.value);
-        break;
-      case fourCC("AMAL"):
-        prefs.setAmaLink(format, c.value != 0);
-        // Linking through AMA links every kind of media.
-        if (c.value) {
-          prefs.setVideoMedia(format, 0);
-          prefs.setAudioMedia(format, 0);
+      case fourCC("PMNU"): {
+        UiControl* popup = player.control(c.row->command);
+        int item = findItem(popup, c.text);
+        if (popup && !item) {
+          *error = "no project type '" + c.text + "'; offered: " + itemNames(popup);
+          ok = false;
+        } else {
+          ok = player.click(c, c.row->command, item, error);
         }
         break;
+      }
+      case fourCC("CMNU"): {
+        UiControl* popup = player.control(c.row->command);
+        int item = findItem(popup, c.text);
+        if (popup && !item) {
+          *error = "no compression '" + c.text + "' in project type '" +
+                   std::string(prefs->projectInfo(format)->name.getString()) + "'; offered: " + itemNames(popup);
+          ok = false;
+        } else {
+          ok = player.click(c, c.row->command, item, error);
+        }
+        break;
+      }
+      case fourCC("AVEX"):
+        ok = player.click(c, c.value == 0 ? fourCC("AVRF") : fourCC("AVEX"), 0, error);
+        break;
+      case fourCC("AAEX"): {
+        static const uint32_t kAaf[] = {fourCC("AARF"), fourCC("AAEX"), fourCC("AAEM")};
+        static const uint32_t kOmf[] = {0, fourCC("OAEX"), fourCC("OAEM")};
+        ok = player.click(c, (format == 0 ? kAaf : kOmf)[c.value], 0, error);
+        break;
+      }
+      case fourCC("ATYP"):
+        ok = player.click(c, format == 0 ? fourCC("ATYP") : fourCC("OTYP"), c.value, error);
+        break;
+      case fourCC("ASRT"):
+      case fourCC("ASSZ"):
+      case fourCC("HNDL"):
+        ok = player.click(c, c.row->command, c.value, error);
+        break;
+      case fourCC("FRSZ"):
+        ok = player.typeNumber(c, error);
+        break;
+      case fourCC("TCMN"):
+        ok = player.click(c, c.row->command, c.value == 24 ? 1 : 2, error);
+        break;
+      case fourCC("ODAW"):
+        ok = player.click(c, c.value == 1 ? fourCC("COMP") : fourCC("ODAW"), 0, error);
+        break;
+      case fourCC("AMAL"):
+      case fourCC("PRUN"):
+        ok = player.setCheckBox(c, c.row->command, c.value != 0, error);
+        break;
       case fourCC("EDSH"):
-        prefs.setEditShareMedia(format, c.value != 0);
+        ok = player.setCheckBox(c, c.row->command, c.value != 0, error);
         break;
       case kServerHost:
-        prefs.setEditShareServer(format, c.text.c_str());
-        break;
       case kServerUser:
-        prefs.setEditShareUser(format, c.text.c_str());
-        break;
-      case fourCC("PRUN"):
-        prefs.setPrune(format, c.value != 0);
+      case kServerPasswd:
+        // One Option-click on the check box: the access dialog, forced,
+        // takes all three.
+        if (serverTextsDone) break;
+        serverTextsDone = true;
+        ok = player.setCheckBox(*serverTexts, fourCC("EDSH"), false, error, UiOptionKey);
         break;
       default:
         break;
     }
+    if (ok && script.failed) {
+      *error = "no terminal to ask for the media server's password";
+      ok = false;
+    }
   }
+  if (ok && !checked.empty()) player.close();
+  UiWindow::setModalDriver(previous);
 
-  if (gotSecret) prefs.setEditSharePasswd(format, secret.c_str());
-  secret.assign(secret.size(), '\0');
+  if (!ok) {
+    // Everything the clicks changed goes back, the controls with it.
+    player.close();
+    prefs->restoreValues(*kept);
+    syncAllPanes(0, panel);
+    syncAllPanes(1, panel);
+    fillSummaryText(prefs->getFileFormat(), panel);
+    return false;
+  }
   return true;
+}
+
+namespace {
+
+struct FlagsOnPanel {
+  int format;
+  const std::vector<OptionFlags::Request>* requests;
+  std::string* error;
+  bool ok;
+};
+
+void applyOnPanel(FcpOptionsPanel& panel, void* data) {
+  FlagsOnPanel* f = static_cast<FlagsOnPanel*>(data);
+  OptionFlags::Target target;
+  target.format = f->format;
+  f->ok = OptionFlags::apply(panel, target, *f->requests, f->error);
+}
+
+}  // namespace
+
+bool OptionFlags::apply(FcpPreferences& prefs, int format, const std::vector<Request>& requests, std::string* error) {
+  if (requests.empty()) return true;
+  if (prefs.projects().count() == 0) {
+    *error = "the option flags need the options panel, which needs the project types file 'FCPProjectTypes.xml'";
+    return false;
+  }
+  FcpxFileDialog dialog("", navEventProc, navFilterProc, &prefs);
+  FlagsOnPanel f{format, &requests, error, false};
+  runOptionsPanel(dialog, applyOnPanel, &f);
+  if (!f.ok && error->empty()) *error = "there is no options panel";
+  return f.ok;
+}
+
+namespace {
+
+// The word of a radio button of a flag that chooses among buttons.
+const char* buttonWord(uint32_t command) {
+  switch (command) {
+    case fourCC("AVRF"):
+    case fourCC("AARF"): return "link";
+    case fourCC("AVEX"):
+    case fourCC("AAEX"):
+    case fourCC("OAEX"): return "create";
+    case fourCC("AAEM"):
+    case fourCC("OAEM"): return "embed";
+    case fourCC("COMP"): return "composition";
+    case fourCC("ODAW"): return "daw";
+    default: return nullptr;
+  }
+}
+
+// The flag that sets a control, for the rendering.
+std::string flagOf(const UiControl& c) {
+  uint32_t command = c.command();
+  const char* word = buttonWord(command);
+  switch (command) {
+    case fourCC("AVRF"): command = fourCC("AVEX"); break;
+    case fourCC("AARF"):
+    case fourCC("AAEM"):
+    case fourCC("OAEX"):
+    case fourCC("OAEM"): command = fourCC("AAEX"); break;
+    case fourCC("OTYP"): command = fourCC("ATYP"); break;
+    case fourCC("COMP"): command = fourCC("ODAW"); break;
+    default: break;
+  }
+  const OF::Row* row = command ? rowOfCommand(command) : nullptr;
+  if (!row) return std::string();
+  return word ? std::string(row->flag) + " " + word : std::string(row->flag);
+}
+
+}  // namespace
+
+std::string OptionFlags::renderPanel(FcpOptionsPanel& panel, int format) {
+  if (format < 0 || format > 2 || !panel.customView || !panel.prefs) return std::string();
+  std::string out = std::string(kFormatNames[format]) + " options:\n";
+  fillSummaryText(format, panel);
+  size_t width = 0;
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (int32_t id = 110; id <= 119; ++id) {
+    UiControl* label = panel.customView->find(PanelView::Text(id));
+    UiControl* value = panel.customView->find(PanelView::Text(id + 10));
+    if (!label || label->text().empty()) continue;
+    rows.emplace_back(label->text(), value ? value->text() : std::string());
+    width = std::max(width, label->text().size());
+  }
+  for (const auto& r : rows) {
+    out += "  " + std::string(width - r.first.size(), ' ') + r.first + " " + r.second + "\n";
+  }
+  PanelPlayer player(panel, format);
+  if (player.open() && panel.panes[format]) {
+    out += std::string("\n") + kFormatNames[format] + " settings:\n";
+    out += UiTextRenderer::render(*panel.panes[format], flagOf, 2);
+  }
+  player.close();
+  // The summary of the file format again, as the panel shows it.
+  fillSummaryText(panel.prefs->getFileFormat(), panel);
+  return out;
 }
 
 std::string OptionFlags::helpText() {

@@ -194,7 +194,7 @@ TEST_F(CliExport, ProposedNameAndFormats) {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(home_.path().c_str()), 0);
   CliRun omf = run({"export", kExample, "--format", "omf", "-q"});
-  CliRun xml = run({"export", kExample, "--format", "xml", "-q", "--overwrite"});  // it proposes ".omf" too
+  CliRun xml = run({"export", kExample, "--format", "xml", "-q", "--overwrite"});  // it proposes ".xml"
   ASSERT_EQ(chdir(cwd), 0);
   EXPECT_EQ(omf.status, 0) << omf.err;
   std::string written = TempHome::readFile(home_.file("Two Clips.omf"));
@@ -504,7 +504,8 @@ TEST_F(CliExport, AMissingDesktopIsSaidOnTheTerminal) {
 TEST_F(CliExport, OptionsAreStoredOnlyWhenTheExportSucceeds) {
   setExportWriter(1, nullptr);  // no OMF writer: the OMF export fails
   std::string plist = home_.path() + "/config/vantrel.plist";
-  CliRun omf = run({"export", kExample, "--format", "omf", "-o", home_.file("a.omf"), "-q", "--audio-media", "create"});
+  CliRun omf = run({"export", kExample, "--format", "omf", "-o", home_.file("a.omf"), "-q", "--omf-mode", "daw",
+                    "--audio-media", "create"});
   EXPECT_EQ(omf.status, 1);
   EXPECT_TRUE(contains(omf.err, "this build has no OMF writer yet")) << omf.err;
   EXPECT_FALSE(TempHome::exists(plist));

@@ -10,6 +10,7 @@
 #include "plugin/FcpWriterFactory.h"
 #include "share/Settings.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/support/Golden.h"
 #include "tests/support/RecordingExport.h"
 #include "tests/support/TempHome.h"
 
@@ -61,53 +62,116 @@ class CliOptions : public ::testing::Test {
   }
   std::string log() const { return TempHome::readFile(home_.path() + "/state/Tarnwick/Logs/Vantrel FCP.log"); }
   static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+  static bool startsWith(const std::string& text, const std::string& part) { return text.compare(0, part.size(), part) == 0; }
 
   TempHome home_;
 };
 
 TEST_F(CliOptions, ShowsTheDefaultsWithoutWritingAnything) {
-  CliResult r = run({"options"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "AAF options:\n"
-            "Project: 25i PAL, Compression: DV25 411\n"
-            "Video: Link to existing, Audio: Link to existing\n"
-            "Effect mode: Avid Compatible\n" +
-                storedIn());
-  EXPECT_EQ(r.err, "");
+  // The panel as it opens: each format's summary and its settings with
+  // their values, enabled states and flags.
+  for (const char* format : {"aaf", "omf", "xml"}) {
+    CliResult r = run({"options", "--format", format});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_TRUE(has(r.out, storedIn())) << r.out;
+    EXPECT_TRUE(matchesGolden(r.out.substr(0, r.out.size() - storedIn().size()),
+                              std::string("cli/options-") + format + ".txt"));
+  }
+  EXPECT_EQ(run({"options"}).out, run({"options", "--format", "aaf"}).out);
   EXPECT_FALSE(TempHome::exists(plist()));
-  r = run({"options", "--format", "omf"});
-  EXPECT_EQ(r.out,
-            "OMF options:\n"
-            "Project: 25i PAL, Compression: DV25 411\n"
-            "Video: Link to existing, Audio: Embedded media\n"
-            "Handles: 48000Hz, 16bits, No Handles (30)\n" +
-                storedIn());
 }
 
 TEST_F(CliOptions, FlagsAreSavedAndShownAgain) {
   CliResult r = run({"options", "--format", "omf", "--omf-mode", "daw", "--handles", "frames", "--handle-frames=12",
                "--audio-media", "create", "--audio-file", "wave"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string expected =
+  const std::string summary =
       "OMF options:\n"
-      "Project: 25i PAL, Compression: DV25 411\n"
-      "Video: Link to existing, Audio: Create WAVE media\n"
-      "Handles: 48000Hz, 16bits, frames: (12)\n" +
-      storedIn();
-  EXPECT_EQ(r.out, expected);
+      "   OMF output: for DAWS\n"
+      "        Audio: External WAVE\n"
+      "  Sample rate: 48000Hz\n"
+      "  Sample size: 16b\n"
+      "      Handles: 12 frames\n"
+      "\nOMF settings:\n";
+  EXPECT_TRUE(startsWith(r.out, summary)) << r.out;
+  for (const char* line : {"  (*) Composition with audio for DAWs           --omf-mode daw\n",
+                           "  (*) Audio: external media files               --audio-media create\n",
+                           "  Audio files: (*) WAVE  ( ) AIFC  ( ) PCM      --audio-file\n",
+                           "  Handles: ( ) Entire clip  ( ) No handles  (*) Frames  --handles\n",
+                           "    [12]                                        --handle-frames\n"}) {
+    EXPECT_TRUE(has(r.out, line)) << line << r.out;
+  }
+  EXPECT_FALSE(has(r.out, "(disabled)")) << r.out;
   std::string s = stored();
   EXPECT_TRUE(has(s, "Tarnwick:Vantrel:OMF:omf mode\tstring:2\n")) << s;
   EXPECT_TRUE(has(s, "Tarnwick:Vantrel:OMF:handle size\tstring:12\n")) << s;
   EXPECT_TRUE(has(s, "Tarnwick:Vantrel:file format\tstring:0\n")) << s;  // showing OMF does not choose it
-  EXPECT_EQ(run({"options", "--format", "omf"}).out, expected);
+  EXPECT_EQ(run({"options", "--format", "omf"}).out, r.out);
 
   r = run({"options", "--project", "1080i 59.94", "--compression", "DNxHD 220 X", "--effects", "protocol", "--list"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(has(r.out, "Project: 1080i 59.94, Compression: DNxHD 220 X\n")) << r.out;
-  EXPECT_TRUE(has(r.out, "Effect mode: AAF Edit Protocol\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "   Effect: AAF Edit Protocol\n  Project: 1080i 59.94\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "  Compression: DNxHD 220 X                      --compression\n")) << r.out;
   EXPECT_TRUE(has(r.out, "* 11  1080i 59.94\n")) << r.out;
   EXPECT_TRUE(has(r.out, "*  3  DNxHD 220 X\n")) << r.out;
+}
+
+TEST_F(CliOptions, TheComposingModeLeavesOneRowAndTheModeButtons) {
+  CliResult r = run({"options", "--format", "omf", "--omf-mode", "daw"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run({"options", "--format", "omf", "--omf-mode", "composition"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(startsWith(r.out, "OMF options:\n  OMF output: Composition only\n\nOMF settings:\n")) << r.out;
+  // Every control the mode governs is off; the mode buttons, and the
+  // project and media-server choices that no mode governs, are not.
+  for (const char* line : {"(*) Composition for Avid systems              --omf-mode composition\n",
+                           "( ) Composition with audio for DAWs           --omf-mode daw\n",
+                           "Project type: 25i PAL                         --project\n",
+                           "[ ] Media on an EditShare server              --media-server\n",
+                           "(*) Audio: embedded (disabled)                --audio-media embed\n",
+                           "Sample rate: 48000 Hz (disabled)              --sample-rate\n",
+                           "[30] (disabled)                             --handle-frames\n"}) {
+    EXPECT_TRUE(has(r.out, line)) << line << r.out;
+  }
+}
+
+TEST_F(CliOptions, FlagsAimedAtDisabledControlsAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"options", "--ama-link", "on", "--audio-media", "create"},
+       "vantrel: --audio-media create is not available: the AMA link is on (--ama-link)\n"},
+      // The order of the words does not matter: the link is clicked first.
+      {{"options", "--audio-media", "create", "--ama-link", "on"},
+       "vantrel: --audio-media create is not available: the AMA link is on (--ama-link)\n"},
+      {{"options", "--sample-rate", "44100"},
+       "vantrel: --sample-rate 44100 is not available: audio is linked to existing media (--audio-media)\n"},
+      {{"options", "--audio-media", "embed", "--audio-file", "wave"},
+       "vantrel: --audio-file wave is not available: audio is embedded (--audio-media)\n"},
+      {{"options", "--media-tc-fps", "24"},
+       "vantrel: --media-tc-fps 24 is not available: the project type '25i PAL' does not run at 23.976 or 24 fps "
+       "(--project)\n"},
+      {{"options", "--project", "23.976p NTSC", "--video-media", "create", "--media-tc-fps", "24"},
+       "vantrel: --media-tc-fps 24 is not available: video media is created (--video-media)\n"},
+      {{"options", "--format", "omf", "--handles", "entire"},
+       "vantrel: --handles entire is not available: the OMF output is a composition only (--omf-mode)\n"},
+      {{"options", "--media-server-host", "h", "--media-server-user", "u", "--media-server", "on", "--ama-link", "on"},
+       "vantrel: --ama-link on is not available: the media server is on (--media-server)\n"},
+      {{"export", kExample, "-o", "x.aaf", "--ama-link", "on", "--audio-media", "create"},
+       "vantrel: --audio-media create is not available: the AMA link is on (--ama-link)\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult r = run(c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err.compare(0, std::string(c.message).size(), c.message), 0) << r.err;
+    EXPECT_FALSE(TempHome::exists(plist())) << c.message;
+  }
+  // What the refused flags would have needed works in one go.
+  CliResult r = run({"options", "--project", "23.976p NTSC", "--media-tc-fps", "24"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "  24fps TC: no change\n")) << r.out;
 }
 
 TEST_F(CliOptions, BadFlagsAreRefusedAndNothingIsWritten) {
@@ -143,12 +207,15 @@ TEST_F(CliOptions, ExportFlagsReachTheOptionWordAndStay) {
   EXPECT_TRUE(has(s, "Tarnwick:Vantrel:file format\tstring:1\n")) << s;
   EXPECT_TRUE(has(s, "Tarnwick:Vantrel:OMF:handle type\tstring:3\n")) << s;
   // The next command sees what the export chose.
-  EXPECT_EQ(run({"options"}).out,
-            "OMF options:\n"
-            "Project: 25i PAL, Compression: DV25 411\n"
-            "Video: Link to existing, Audio: Embedded media\n"
-            "Handles: 48000Hz, 16bits, frames: (30)\n" +
-                storedIn());
+  r = run({"options"});
+  EXPECT_TRUE(startsWith(r.out,
+                         "OMF options:\n"
+                         "   OMF output: for DAWS\n"
+                         "        Audio: Embedded \n"
+                         "  Sample rate: 48000Hz\n"
+                         "  Sample size: 16b\n"
+                         "      Handles: 30 frames\n\n"))
+      << r.out;
 }
 
 TEST_F(CliOptions, HelpListsTheOptionFlags) {

@@ -8,11 +8,11 @@
 #include "model/FcpPreferences.h"
 #include "platform/host/XmemlFileHost.h"
 #include "plugin/FcpWriterFactory.h"
-#include "plugin/FcpxFileDialog.h"
 #include "plugin/HostLayer.h"
 #include "plugin/fcpVANTREL.h"
 #include "share/Settings.h"
 #include "tests/support/RecordingExport.h"
+#include "tests/support/ScriptedNavUser.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -39,10 +39,8 @@ class PluginRun : public ::testing::Test {
   std::string log() const { return TempHome::readFile(home_.path() + "/state/Tarnwick/Logs/Vantrel FCP.log"); }
 
   void exportTo(const std::string& path, const std::function<void(FcpExportContext&)>& beforeExecute) {
-    FcpxFileDialog::setHandler([path](const FcpxFileDialog::Request&, FcpxFileDialog::Answer* a) {
-      a->path = path;
-      return true;
-    });
+    ScriptedNavUser user;
+    user.push(ScriptedNavUser::save(path));
     {
       fcpVANTREL plugin;
       plugin.dataInterchangePlugin(nullptr, &host_);
@@ -57,7 +55,6 @@ class PluginRun : public ::testing::Test {
     // The plug-in's dealloc ran the terminate callback: the context finished.
     EXPECT_EQ(FcpExportContext::instance().log, nullptr);
     EXPECT_EQ(FcpExportContext::instance().preferences, nullptr);
-    FcpxFileDialog::setHandler(nullptr);
   }
 
   TempHome home_;
@@ -105,7 +102,7 @@ TEST_F(PluginRun, AvidEffectsSetTheLegacySettings) {
 }
 
 TEST_F(PluginRun, CancelledDialogWritesOnlyTheClosingLine) {
-  FcpxFileDialog::setHandler(nullptr);  // no answer: cancelled
+  ScriptedNavUser user;  // no answer: cancelled
   {
     fcpVANTREL plugin;
     plugin.dataInterchangePlugin(nullptr, &host_);

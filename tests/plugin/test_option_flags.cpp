@@ -84,15 +84,18 @@ TEST_F(OptionFlagsTest, EachFlagWritesItsOption) {
       {0, {"--compression", "9"}, [](FcpPreferences& p) { return p.getCompressionSelector(0); }, 9},
       {0, {"--video-media", "create"}, [](FcpPreferences& p) { return p.getVideoMedia(0, false); }, 1},
       {0, {"--audio-media", "embed"}, [](FcpPreferences& p) { return p.getAudioMedia(0, false); }, 2},
-      {1, {"--audio-media", "create"}, [](FcpPreferences& p) { return p.getAudioMedia(1, false); }, 1},
-      {0, {"--audio-file", "pcm"}, [](FcpPreferences& p) { return p.getAudioFormat(0); }, 3},
-      {1, {"--audio-file", "wave"}, [](FcpPreferences& p) { return p.getAudioFormat(1); }, 1},
-      {0, {"--sample-rate", "44100"}, [](FcpPreferences& p) { return p.getSampleRate(0); }, 44100},
-      {1, {"--sample-size", "24"}, [](FcpPreferences& p) { return p.getSampleSize(1); }, 24},
-      {0, {"--handles", "entire"}, [](FcpPreferences& p) { return p.getHandleType(0); }, 1},
-      {1, {"--handles", "frames"}, [](FcpPreferences& p) { return p.getHandleType(1); }, 3},
-      {0, {"--handle-frames", "120"}, [](FcpPreferences& p) { return p.getHandleSize(0); }, 120},
-      {0, {"--media-tc-fps", "24"}, [](FcpPreferences& p) { return p.getMediaTcFps(0); }, 24},
+      // The controls that other choices enable come with those choices
+      // (in any order of the words: the panel is clicked in its own).
+      {1, {"--audio-media", "create", "--omf-mode", "daw"}, [](FcpPreferences& p) { return p.getAudioMedia(1, false); }, 1},
+      {0, {"--audio-file", "pcm", "--audio-media", "create"}, [](FcpPreferences& p) { return p.getAudioFormat(0); }, 3},
+      {1, {"--omf-mode", "daw", "--audio-media", "create", "--audio-file", "wave"},
+       [](FcpPreferences& p) { return p.getAudioFormat(1); }, 1},
+      {0, {"--sample-rate", "44100", "--audio-media", "embed"}, [](FcpPreferences& p) { return p.getSampleRate(0); }, 44100},
+      {1, {"--sample-size", "24", "--omf-mode", "daw"}, [](FcpPreferences& p) { return p.getSampleSize(1); }, 24},
+      {0, {"--audio-media", "embed", "--handles", "entire"}, [](FcpPreferences& p) { return p.getHandleType(0); }, 1},
+      {1, {"--omf-mode", "daw", "--handles", "frames"}, [](FcpPreferences& p) { return p.getHandleType(1); }, 3},
+      {0, {"--handle-frames", "120", "--video-media", "create"}, [](FcpPreferences& p) { return p.getHandleSize(0); }, 120},
+      {0, {"--media-tc-fps", "24", "--project", "23.976p NTSC"}, [](FcpPreferences& p) { return p.getMediaTcFps(0); }, 24},
       {1, {"--omf-mode", "daw"}, [](FcpPreferences& p) { return p.getOmfMode(1); }, 2},
       {0, {"--ama-link", "on"}, [](FcpPreferences& p) { return p.getAmaLink(0) ? 1 : 0; }, 1},
       {2, {"--prune", "on"}, [](FcpPreferences& p) { return p.getPrune(2) ? 1 : 0; }, 1},
@@ -159,11 +162,17 @@ TEST_F(OptionFlagsTest, AProjectBringsItsCompressions) {
 
 TEST_F(OptionFlagsTest, AmaLinkLinksAllMedia) {
   std::string error;
-  ASSERT_TRUE(flags(0, {"--video-media", "create", "--audio-media", "embed", "--ama-link", "on"}, &error));
+  ASSERT_TRUE(flags(0, {"--video-media", "create", "--audio-media", "embed"}, &error)) << error;
+  ASSERT_TRUE(flags(0, {"--ama-link", "on"}, &error)) << error;
   EXPECT_EQ(prefs_->getVideoMedia(0, false), 0);
   EXPECT_EQ(prefs_->getAudioMedia(0, false), 0);
-  ASSERT_TRUE(flags(0, {"--ama-link", "off", "--video-media", "create"}, &error));
+  // With the link on, the media choices are not offered: asked for in one
+  // go with it, they are refused and nothing changes.
+  EXPECT_FALSE(flags(0, {"--video-media", "create", "--ama-link", "on"}, &error));
+  EXPECT_EQ(error, "--video-media create is not available: the AMA link is on (--ama-link)");
+  ASSERT_TRUE(flags(0, {"--ama-link", "off", "--video-media", "create"}, &error)) << error;
   EXPECT_EQ(prefs_->getVideoMedia(0, false), 1);
+  EXPECT_FALSE(prefs_->getAmaLink(0));
 }
 
 TEST_F(OptionFlagsTest, MediaServerPasswordComesFromTheTerminalOrTheStore) {
