@@ -104,9 +104,16 @@ UiImage* DCGImage::loadPNG(const char* url) {
 }
 
 void DCGImage::makeWindow() {
-  if (window_) return;
+  // The window takes the image's size: without an image there is none to
+  // make (a window made before the image would keep no size at all).
+  if (!image_) return;
   int32_t w = static_cast<int32_t>(width_), h = static_cast<int32_t>(height_);
-  window_ = new UiWindow(kWindowName, UiRect{0, 0, h, w}, attributes_);
+  if (!window_) {
+    window_ = new UiWindow(kWindowName, UiRect{0, 0, h, w}, attributes_);
+  } else if (window_->bounds().width() != w || window_->bounds().height() != h) {
+    const UiRect& b = window_->bounds();
+    window_->setBounds(UiRect{b.top, b.left, b.top + h, b.left + w});
+  }
 }
 
 void DCGImage::draw(UiContext* context, const UiRect& rect, UiImage* image) {

@@ -53,7 +53,8 @@ bool FileDialog::runDialog(NavDialogKind kind, uint32_t extraFlags, bool withFil
 
 bool FileDialog::chooseFile(DFile* out) {
   NavReply reply;
-  if (!runDialog(NavDialogKind::GetFile, 0, true, &reply) || reply.selection.empty()) return false;
+  if (!runDialog(NavDialogKind::GetFile, 0, true, &reply) || reply.selection.empty() || reply.selection[0].empty())
+    return false;
   if (out) out->set(reply.selection.front().c_str(), PathKindPosix);
   return true;
 }
@@ -72,7 +73,9 @@ bool FileDialog::chooseFiles(TList<DFile>* out) {
 
 bool FileDialog::chooseFolder(DFile* out) {
   NavReply reply;
-  if (!runDialog(NavDialogKind::ChooseFolder, 0, true, &reply) || reply.selection.empty()) return false;
+  if (!runDialog(NavDialogKind::ChooseFolder, 0, true, &reply) || reply.selection.empty() ||
+      reply.selection[0].empty())
+    return false;
   if (out) out->set(reply.selection.front().c_str(), PathKindPosix);
   return true;
 }

@@ -40,7 +40,7 @@ ResourceStringRow g_table[] = {
     {8001, 17, 21, nullptr, {}},  // the event-log template's file name
     {8001, 18, 22, nullptr, {}},
     {8001, 19, 23, nullptr, {}},
-    {8001, 20, 24, "UserGuidePlaceholder.pdf", {}},
+    {8001, 20, 24, "UserGuide.html", {}},
     {8001, 22, 15, nullptr, {}},
     {8001, 24, 17, "https://www.tarnwick.example/vantrel/versions.xml", {}},
     {8001, 25, 18, "https://www.tarnwick.example/vantrel/updates.html", {}},
