@@ -1,7 +1,11 @@
 #include "plugin/FcpAccessDialog.h"
 
+#include "platform/PlatformFolders.h"
 #include "platform/ui/UiNib.h"
 #include "platform/ui/UiWindow.h"
+#include "plugin/InternetURL.h"
+#include "share/DFile.h"
+#include "share/ResourceStrings.h"
 
 namespace {
 
@@ -88,10 +92,23 @@ class AccessWindowDialog : public FcpAccessDialog {
       self->window_->endModal(0);
     } else if (id == kCancelButton) {
       self->window_->endModal(kUiUserCanceled);
+    } else if (id == kHelpButton) {
+      openGuideSection();
     } else {
       return kUiEventNotHandled;
     }
     return kUiEventHandled;
+  }
+  // The user guide's section on the dialog: resource string 20 (a POSIX
+  // path when it begins with "/", else a file of the resources folder) as
+  // a file URL with the section's anchor.
+  static void openGuideSection() {
+    std::string guide = getResourceString(20);
+    if (guide.empty()) return;
+    if (guide[0] != '/') guide = platformResourceFolder() + guide;
+    DFile file(guide.c_str(), PathKindPosix);
+    std::string url = std::string(file.convert(PathKindUrl)) + "#EditShareAccess";
+    InternetURL(url.c_str()).open();
   }
   void setField(const UiControlId& id, const std::string& text) {
     if (UiControl* c = window_->root()->find(id)) c->setText(text);

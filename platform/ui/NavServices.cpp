@@ -46,10 +46,7 @@ NavDialog::NavDialog(NavDialogKind kind, const NavDialogCreationOptions& options
   window_->setOwner(this);
   window_->setMouseDownFilter([this](UiControl* control, uint32_t modifiers, int32_t part) {
     if (!eventProc_) return false;
-    NavCBRec rec;
-    rec.context = this;
-    rec.window = window_.get();
-    rec.customRect = customArea_;
+    NavCBRec rec = record();
     rec.event = NavEventData{1, modifiers, control, part};
     eventProc_(kNavCBEvent, &rec, clientData_);
     return true;
@@ -57,6 +54,14 @@ NavDialog::NavDialog(NavDialogKind kind, const NavDialogCreationOptions& options
 }
 
 NavDialog::~NavDialog() = default;
+
+NavCBRec NavDialog::record() {
+  NavCBRec rec;
+  rec.context = this;
+  rec.window = window_.get();
+  rec.customRect = customArea_;
+  return rec;
+}
 
 NavDialog* NavDialog::of(UiWindow& window) {
   return window.name() == kWindowName ? static_cast<NavDialog*>(window.owner()) : nullptr;
@@ -73,9 +78,7 @@ void NavDialog::negotiate(NavDialog* self) {
   // proposal unchanged.
   UiRect proposal{kCustomTop, 0, 0, 0};
   for (self->rounds_ = 0; self->rounds_ < kMaxRounds;) {
-    NavCBRec rec;
-    rec.context = self;
-    rec.window = self->window_.get();
+    NavCBRec rec = self->record();
     rec.customRect = proposal;
     self->eventProc_(kNavCBCustomize, &rec, self->clientData_);
     ++self->rounds_;
@@ -97,10 +100,7 @@ int NavDialog::run() {
   reply_ = NavReply();
   if (eventProc_) {
     negotiate(this);
-    NavCBRec rec;
-    rec.context = this;
-    rec.window = window_.get();
-    rec.customRect = customArea_;
+    NavCBRec rec = record();
     eventProc_(kNavCBStart, &rec, clientData_);
   }
   window_->show();
@@ -108,10 +108,7 @@ int NavDialog::run() {
   window_->runModal();
   if (action_ == UserAction::None) action_ = UserAction::Cancel;
   if (eventProc_) {
-    NavCBRec rec;
-    rec.context = this;
-    rec.window = window_.get();
-    rec.customRect = customArea_;
+    NavCBRec rec = record();
     eventProc_(kNavCBTerminate, &rec, clientData_);
   }
   window_->hide();
@@ -143,10 +140,7 @@ void NavDialog::resizeCustomArea(int32_t width) {
   customArea_.right = customArea_.left + std::max(0, width);
   window_->setBounds(UiRect{0, 0, window_->bounds().height(), std::max(kWindowWidth, customArea_.right)});
   if (!eventProc_) return;
-  NavCBRec rec;
-  rec.context = this;
-  rec.window = window_.get();
-  rec.customRect = customArea_;
+  NavCBRec rec = record();
   rec.previousCustomRect = previous;
   eventProc_(kNavCBAdjustRect, &rec, clientData_);
 }

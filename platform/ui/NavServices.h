@@ -152,6 +152,8 @@ class NavDialog {
 
  private:
   static void negotiate(NavDialog* self);
+  // A callback record of this dialog with its custom area.
+  NavCBRec record();
 
   NavDialogKind kind_;
   NavDialogCreationOptions options_;

@@ -10,9 +10,11 @@
 #include "platform/CredentialStoreMemory.h"
 #include "platform/PreferencesStore.h"
 #include "platform/ui/UiToolbox.h"
+#include "plugin/FcpAccessDialog.h"
 #include "plugin/FcpOptionControls.h"
 #include "plugin/FcpxFileDialog.h"
 #include "share/Settings.h"
+#include "tests/support/FakeOpener.h"
 #include "tests/support/ScriptedAccessDialog.h"
 #include "tests/support/TempHome.h"
 
@@ -335,6 +337,14 @@ TEST_F(OptionsPanel, EveryControlIsFilledFromTheOptions) {
     EXPECT_EQ(p.customView->findByCommand(C::FormatChoice)->value(), 2);
     EXPECT_EQ(p.tabControl->value(), 2);
     EXPECT_EQ(in(p, 0, C::Effects)->value(), 2);  // modes 1 and 2: the edit protocol
+    // The pop-up has no item for mode 0 ("None"): it shows and writes the
+    // Avid-compatible mode for it.
+    prefs_->setEffectMode(0, 0);
+    syncControlAndPrefs(C::Effects, in(p, 0, C::Effects), p, 0, ToControl);
+    EXPECT_EQ(in(p, 0, C::Effects)->value(), 1);
+    openSettings(p, 0);
+    ASSERT_TRUE(click(p, 0, C::Effects, 1));
+    EXPECT_EQ(prefs_->getEffectMode(0), 3);
     EXPECT_EQ(in(p, 0, C::AudioEmbed)->value(), 1);
     EXPECT_EQ(in(p, 0, C::AudioLink)->value(), 0);
     EXPECT_EQ(in(p, 0, C::Handles)->value(), 3);
@@ -384,6 +394,45 @@ TEST_F(OptionsPanel, TheFrameFieldTakesDigitsAndPastedTextBecomesANumber) {
                {"+8", 8},       {"12x3", 12},     {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX},
                {"99999999999999999999999", INT32_MAX}, {"00000000000000000001", 0}};  // only 19 characters read
   for (const Case& c : cases) EXPECT_EQ(frameFieldNumber(c.text), c.number) << c.text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AccessDialog, ShowsOnlyWhenNeededAndReadsItsFieldsOnSave) {
+  namespace V = AccessDialogView;
+  std::unique_ptr<FcpAccessDialog> complete = FcpAccessDialog::make("media.example", "editor", "pw", false);
+  EXPECT_EQ(complete->Run(), 0);
+  TempHome home;
+  FakeOpener opener(home);
+  std::string opened;
+  for (bool save : {false, true}) {
+    std::unique_ptr<FcpAccessDialog> dialog = FcpAccessDialog::make("media.example", "editor", "", false);
+    UiWindow::ModalDriver previous = UiWindow::setModalDriver([&](UiWindow& w) {
+      ASSERT_EQ(w.name(), V::kNib);
+      UiControl* root = w.root();
+      EXPECT_EQ(root->find(V::ServerField)->text(), "media.example");
+      EXPECT_EQ(root->find(V::PasswordField)->kind(), UiControlKind::PasswordField);
+      EXPECT_EQ(w.defaultButton(), root->find(V::SaveButton));
+      ASSERT_TRUE(w.click(root->find(V::HelpButton)));
+      opened = opener.args();
+      EXPECT_TRUE(w.inModalLoop());
+      w.paste(root->find(V::UserField), "other");
+      w.paste(root->find(V::PasswordField), "typed");
+      w.click(root->find(save ? V::SaveButton : V::CancelButton));
+    });
+    EXPECT_EQ(dialog->Run(), 1);
+    UiWindow::setModalDriver(previous);
+    EXPECT_STREQ(dialog->GetServer(), "media.example");
+    EXPECT_STREQ(dialog->GetUser(), save ? "other" : "editor");
+    EXPECT_STREQ(dialog->GetPassword(), save ? "typed" : "");
+  }
+  EXPECT_EQ(opened.compare(0, 8, "file:///"), 0) << opened;
+  EXPECT_NE(opened.find("UserGuide.html#EditShareAccess\n"), std::string::npos) << opened;
+  std::unique_ptr<FcpAccessDialog> forced = FcpAccessDialog::make("media.example", "editor", "pw", true);
+  EXPECT_EQ(forced->Run(), 1);  // no user: cancelled, the texts stay
+  EXPECT_STREQ(forced->GetPassword(), "pw");
 }
 
 }  // namespace

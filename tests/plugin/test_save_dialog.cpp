@@ -120,6 +120,9 @@ TEST_F(SaveDialog, TheHandlersComeAndGoWithThePanel) {
   EXPECT_EQ(rows[2].view, PanelView::CustomView);
   EXPECT_EQ(rows[2].events, UiEventCommandProcess | UiEventControlHit);
   EXPECT_EQ(rows[3].view, PanelView::Tabs);
+  // The settings window's controls lie in the tab control's panes: their
+  // hits reach the handler through it.
+  EXPECT_EQ(rows[3].events, UiEventCommandProcess | UiEventControlHit);
   EXPECT_EQ(rows[4].view, PanelView::OkButton);
   FcpxFileDialog dialog("Vantrel", navEventProc, navFilterProc, prefs_.get());
   DFile out;
