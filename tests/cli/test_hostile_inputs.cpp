@@ -137,8 +137,9 @@ TEST(CliHostileInput, NamesNeverLeaveTheOutputFolder) {
     const char* name;
     const char* written;  // the output the proposed name gives
   } cases[] = {
-      {"../../X", "sequence..-..-X.aaf"},
-      {"/etc/evil", "-etc-evil.aaf"},
+      // A "/" of the name is written as ":", as the save dialog writes it.
+      {"../../X", "sequence..:..:X.aaf"},
+      {"/etc/evil", ":etc:evil.aaf"},
       {"two\nlines", "two-lines.aaf"},
   };
   for (const Case& c : cases) {
