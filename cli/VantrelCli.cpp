@@ -55,7 +55,11 @@ const char kHelp[] =
     "\"vantrel options\" shows them (and changes them with the flags below);\n"
     "the option flags of \"vantrel export\" change them for this export and,\n"
     "when it succeeds, after it. Each flag sets an option of the export's\n"
-    "format; NAME=VALUE may be written as --flag=VALUE.\n"
+    "format; NAME=VALUE may be written as --flag=VALUE. The flags are\n"
+    "clicks on the options panel, made in the panel's order whatever their\n"
+    "order here; a flag whose setting the other choices leave disabled is\n"
+    "refused with the choice that disables it (\"vantrel options\" shows which\n"
+    "settings are disabled).\n"
     "\n";
 
 // 0 for a name ending in ".aaf", 1 for ".omf" (any case), else -1.

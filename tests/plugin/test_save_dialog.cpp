@@ -157,6 +157,40 @@ TEST_F(SaveDialog, TheWebLinkAndTheHelpButtonOpenThroughTheOpener) {
   EXPECT_NE(help.find(std::string(VANTREL_RESOURCE_DIR) + "/" + getResourceString(20)), std::string::npos) << help;
 }
 
+TEST_F(SaveDialog, TheNibHoldsEveryIdAndCommand) {
+  FcpxFileDialog dialog("Vantrel", navEventProc, navFilterProc, prefs_.get());
+  DFile out;
+  ASSERT_TRUE(save(dialog, &out, "cut.aaf", [&](NavDialog& nav, FcpOptionsPanel& p) {
+    for (UiControlId id : {PanelView::CustomView, PanelView::GroupBox, PanelView::Logo}) {
+      EXPECT_NE(p.customView->find(id), nullptr) << id.text();
+    }
+    for (int32_t t : {100, 101, 102, 103, 110, 119, 120, 129}) EXPECT_NE(p.customView->find(PanelView::Text(t)), nullptr);
+    for (uint32_t c : {C::FormatChoice, C::Settings, C::Help}) EXPECT_NE(p.customView->findByCommand(c), nullptr);
+    for (UiControlId id : {PanelView::Logo, PanelView::Tabs, PanelView::OkButton, PanelView::Pane(0), PanelView::Pane(1),
+                           PanelView::Pane(2), PanelView::AafFrameField, PanelView::OmfFrameField}) {
+      EXPECT_NE(p.settingsRoot->find(id), nullptr) << id.text();
+    }
+    EXPECT_EQ(p.settingsRoot->find(PanelView::OkButton)->command(), C::Ok);
+    const std::vector<std::vector<uint32_t>> panes = {
+        {C::Effects, C::Project, C::Compression, C::AmaLink, C::MediaServer, C::VideoLink, C::VideoCreate, C::AudioLink,
+         C::AudioCreate, C::AudioEmbed, C::AafAudioFile, C::SampleRate, C::SampleSize, C::Handles, C::FrameCount,
+         C::FramesText, C::MediaTcFps},
+        {C::OmfComposition, C::OmfDaw, C::OmfAudioCreate, C::OmfAudioEmbed, C::OmfAudioFile, C::SampleRate,
+         C::SampleSize, C::Handles, C::FrameCount, C::FramesText},
+        {C::Prune}};
+    for (int f = 0; f < 3; ++f) {
+      for (uint32_t c : panes[static_cast<size_t>(f)]) EXPECT_NE(p.panes[f]->findByCommand(c), nullptr) << f << uiCodeText(c);
+    }
+    // The radio buttons of one choice share an identifier.
+    EXPECT_EQ(p.panes[0]->findByCommand(C::AudioLink)->id(), p.panes[0]->findByCommand(C::AudioEmbed)->id());
+    EXPECT_NE(p.panes[0]->findByCommand(C::AudioLink)->id(), p.panes[0]->findByCommand(C::VideoLink)->id());
+    // A wider dialog widens the message texts to its edge.
+    nav.resizeCustomArea(700);
+    EXPECT_EQ(p.customView->bounds().width(), 700);
+    EXPECT_EQ(p.customView->find(PanelView::Text(102))->bounds().right, 699);
+  }));
+}
+
 TEST_F(SaveDialog, TheCustomAreasNegotiation) {
   FcpOptionsPanel p;
   // No size proposed: the wanted one at once, the count reset.
