@@ -166,6 +166,18 @@ TEST_F(MovieSourceTest, WhatIsNotThere) {
   Handle frame;
   EXPECT_EQ(readVideoFrame(&blind, 1, &frame, &bytes, &frames, log.file()), qtParamErr);
   closeMovieSource(&blind);
+  // A sound track whose description cannot be read: the open fails.
+  std::string file = TempHome::readFile(sound);
+  size_t entry = file.find("sowt");
+  ASSERT_NE(entry, std::string::npos);
+  qtPutBe32(reinterpret_cast<uint8_t*>(&file[entry - 4]), 20);
+  std::string broken = home.file("broken.mov");
+  TempHome::writeFile(broken, file);
+  MovieSource undescribed;
+  EXPECT_EQ(openMovieSourceAtPath(broken.c_str(), &undescribed, 1, MovieSourceSound, log.file()), 1100);
+  EXPECT_EQ(undescribed.lastError, qtParamErr);
+  EXPECT_EQ(log.count("** failed to find desc -50"), 1);
+  closeMovieSource(&undescribed);
   // Missing files and files that are no movies.
   MovieSource missing;
   EXPECT_EQ(openMovieSourceAtPath(home.file("gone.mov").c_str(), &missing, 1, MovieSourceSound, log.file()), 1100);
