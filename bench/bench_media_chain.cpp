@@ -27,23 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchScratch.h"
 #include "media/OpTWResample.h"
 
 namespace {
 
-std::string scratch(const std::string& name) {
-  const char* base = std::getenv("TMPDIR");
-  return std::string(base && *base ? base : "/tmp") + "/vantrel-bench-" + std::to_string(getpid()) + "-" + name;
-}
-
-std::vector<std::string>& madeFiles() {
-  static std::vector<std::string> files;
-  return files;
-}
-
-void removeFiles() {
-  for (const std::string& f : madeFiles()) std::remove(f.c_str());
-}
+using benchscratch::path;
 
 // A 16-bit mono WAV of a 997 Hz sine at rate for seconds, made once.
 std::string inputFile(int rate, int seconds) {
@@ -51,13 +40,12 @@ std::string inputFile(int rate, int seconds) {
   std::string key = std::to_string(rate) + "-" + std::to_string(seconds);
   auto it = made.find(key);
   if (it != made.end()) return it->second;
-  std::string file = scratch("in-" + key + ".wav");
+  std::string file = path("in-" + key + ".wav");
   std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=997:sample_rate=" +
                         std::to_string(rate) + ":duration=" + std::to_string(seconds) +
                         " -ac 1 -c:a pcm_s16le " + file;
   if (std::system(command.c_str()) != 0) return "";
-  if (madeFiles().empty()) std::atexit(removeFiles);
-  madeFiles().push_back(file);
+  benchscratch::keep(file);
   made[key] = file;
   return file;
 }
@@ -110,17 +98,11 @@ int64_t resampleFile(const std::string& file, uint32_t inRate, uint32_t outRate)
 }
 
 double ffmpegSeconds(const std::string& in, uint32_t outRate) {
-  std::string out = scratch("ffmpeg-out.wav");
+  std::string out = path("ffmpeg-out.wav");
   std::string command = "ffmpeg -nostdin -v error -y -i " + in + " -ar " + std::to_string(outRate) + " " + out;
-  std::vector<double> times;
-  for (int i = 0; i < 5; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) return 0.0;
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+  double seconds = benchscratch::medianSeconds(command, 5);
   std::remove(out.c_str());
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return seconds;
 }
 
 void resample(benchmark::State& state, uint32_t inRate, uint32_t outRate) {

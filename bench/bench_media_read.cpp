@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchScratch.h"
 #include "media/MediaReaders.h"
 #include "media/OpChainRunner.h"
 #include "model/FcpBaseExport.h"
@@ -36,31 +37,18 @@
 
 namespace {
 
-std::string scratch(const std::string& name) {
-  const char* base = std::getenv("TMPDIR");
-  return std::string(base && *base ? base : "/tmp") + "/vantrel-bench-" + std::to_string(getpid()) + "-" + name;
-}
-
-std::vector<std::string>& madeFiles() {
-  static std::vector<std::string> files;
-  return files;
-}
-
-void removeFiles() {
-  for (const std::string& f : madeFiles()) std::remove(f.c_str());
-}
+using benchscratch::path;
 
 // A 16-bit mono WAV of a 997 Hz sine at 44.1 kHz for seconds, made once.
 std::string inputFile(int seconds) {
   static std::map<int, std::string> made;
   auto it = made.find(seconds);
   if (it != made.end()) return it->second;
-  std::string file = scratch("in-" + std::to_string(seconds) + ".wav");
+  std::string file = path("in-" + std::to_string(seconds) + ".wav");
   std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=997:sample_rate=44100:duration=" +
                         std::to_string(seconds) + " -ac 1 -c:a pcm_s16le " + file;
   if (std::system(command.c_str()) != 0) return "";
-  if (madeFiles().empty()) std::atexit(removeFiles);
-  madeFiles().push_back(file);
+  benchscratch::keep(file);
   made[seconds] = file;
   return file;
 }
@@ -111,17 +99,11 @@ int64_t readFile(const std::string& file, int seconds) {
 }
 
 double ffmpegSeconds(const std::string& in) {
-  std::string out = scratch("ffmpeg-out.wav");
+  std::string out = path("ffmpeg-out.wav");
   std::string command = "ffmpeg -nostdin -v error -y -i " + in + " -ar 48000 -c:a pcm_s24le " + out;
-  std::vector<double> times;
-  for (int i = 0; i < 3; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) return 0.0;
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+  double seconds = benchscratch::medianSeconds(command, 3);
   std::remove(out.c_str());
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return seconds;
 }
 
 void BM_WaveTo48k24Bit(benchmark::State& state) {

@@ -1,0 +1,50 @@
+#pragma once
+
+// Scratch files of the benchmarks (named in TMPDIR, or /tmp, after the
+// process, and removed when the process ends) and timings of other tools.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace benchscratch {
+
+inline std::string path(const std::string& name) {
+  const char* base = std::getenv("TMPDIR");
+  return std::string(base && *base ? base : "/tmp") + "/vantrel-bench-" + std::to_string(getpid()) + "-" + name;
+}
+
+inline std::vector<std::string>& madeFiles() {
+  static std::vector<std::string> files;
+  return files;
+}
+
+inline void removeFiles() {
+  for (const std::string& f : madeFiles()) std::remove(f.c_str());
+}
+
+// Removes the file at the end of the process.
+inline void keep(const std::string& file) {
+  if (madeFiles().empty()) std::atexit(removeFiles);
+  madeFiles().push_back(file);
+}
+
+// The median wall time of a shell command run the given number of times;
+// 0.0 when it fails.
+inline double medianSeconds(const std::string& command, int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) return 0.0;
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times.empty() ? 0.0 : times[times.size() / 2];
+}
+
+}  // namespace benchscratch
