@@ -120,9 +120,10 @@ FILE_DESCRIPTORS = ("WAVEDescriptor", "AIFCDescriptor", "PCMDescriptor", "CDCIDe
                     "SoundDescriptor", "DigitalImageDescriptor", "FileDescriptor", "MultipleDescriptor")
 
 
-def load(path):
+def load(path, cfb_check=True):
     tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), "aafdump.py")
-    out = subprocess.run([sys.executable, tool, "--json", path], stdout=subprocess.PIPE, check=False)
+    command = [sys.executable, tool, "--json"] + ([] if cfb_check else ["--no-cfb-check"]) + [path]
+    out = subprocess.run(command, stdout=subprocess.PIPE, check=False)
     doc = json.loads(out.stdout.decode("utf-8"))
     return doc
 
@@ -774,7 +775,7 @@ def main(argv):
                                          "effects", "all"):
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
-    doc = load(args[1])
+    doc = load(args[1], "--no-cfb-check" not in argv)
     for e in doc.get("errors") or []:
         print("error: aafdump: " + e)
     if doc.get("root") is None:

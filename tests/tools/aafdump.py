@@ -798,8 +798,12 @@ class Reader:
                                        % (ppid, m.props[old]["name"], text(p, 0x0006)))
                             continue
                         entry = m.props.setdefault(pident, {})
+                        # A property of the format's own model keeps the model's type: a writer's
+                        # MetaDictionary may give a StringArray as a String (Media Composer does
+                        # for MemberNames).
+                        ptype = entry.get("type") if pident in m.builtin_props else None
                         entry.update(name=text(p, 0x0006) or entry.get("name"), pid=ppid, owner=ident,
-                                     type=text(p, 0x000b) or entry.get("type"),
+                                     type=ptype or text(p, 0x000b) or entry.get("type"),
                                      optional=text(p, 0x000c) == "True",
                                      unique=text(p, 0x000e) == "True")
                         m.by_pid[ppid] = pident

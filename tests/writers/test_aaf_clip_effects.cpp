@@ -15,6 +15,7 @@
 #include "share/DFile.h"
 #include "tests/model/clip_test_support.h"
 #include "tests/support/ModelHarness.h"
+#include "tests/support/TempHome.h"
 #include "tests/writers/AafWriterTestSupport.h"
 
 using namespace cliptest;
@@ -122,6 +123,75 @@ TEST_F(AafClipEffects, AdjustEffectScaleRescalesPoints) {
   FcpExportContext::instance().options = OptOmf;
   EXPECT_EQ(w.AdjustEffectScale(&effect), 0);
   EXPECT_STREQ(constant->valueText(text, sizeof text), "[xy:1.00,-1.00]");
+}
+
+}  // namespace
+
+namespace {
+
+// The parameter definitions a dump's dictionary names, as "id name" lines.
+std::string definitionLine(const std::string& dump, const std::string& id) {
+  size_t at = dump.find("Identification: " + id);
+  if (at == std::string::npos) return "missing";
+  size_t name = dump.find("Name: ", at);
+  size_t end = dump.find('\n', name);
+  return id + " " + dump.substr(name + 6, end - name - 6);
+}
+
+// Media Composer's own exports (read whole by the independent reader)
+// write a speed change as the operation our Avid-compatible mode writes:
+// the same operation definition around the clip's frames, the same
+// motion-control parameters under the same names, with input and output
+// formats 2.
+TEST_F(AafClipEffects, AvidSpeedAsMediaComposerWritesIt) {
+  std::string samples = std::string(VANTREL_SAMPLES) + "/aaf";
+  std::string ours = file("avid-speed.aaf");
+  {
+    FileSpec a;
+    a.audioChannels = 0;
+    ClipSpec clip;
+    clip.file = fileXml(a), clip.extra = timeRemap(50);
+    prefs().setEffectMode(0, 3);
+    ModelHarness model(sequenceXml({clipXml(clip)}, {}, 100), ModelHarness::kAvidOptions, true);
+    DFile out(ours.c_str(), PathKindPosix);
+    FcpAafExport writer(&FcpExportContext::instance(), &out, model.sequence(), ModelHarness::kAvidOptions);
+    EXPECT_EQ(model.logCount("unexpected err"), 0) << model.log();
+  }
+  const char* kSpeedOperation = "9d2ea890-0968-11d3-8a38-0050040ef7d2";
+  const char* kInputFormat = "1c5a02d5-e503-4ca6-8617-d7914bb8ac03";
+  const char* kOutputFormat = "8dde1839-6862-4874-a1e9-4fbd1164f22a";
+  for (const char* name : {"mc18-retime-linear.aaf", "mc18-retime-bezier.aaf"}) {
+    SCOPED_TRACE(name);
+    std::string path = samples + "/" + name;
+    if (!TempHome::exists(path)) GTEST_SKIP() << "the shared samples are not beside this work tree";
+    int status = -1;
+    // Another system's compound file has its own habits: the reader's
+    // checks of our own files' layout are left out.
+    std::string theirs = aaftest::run(aaftest::tool("aafdump.py") + " --skip-meta --no-cfb-check " +
+                                          aaftest::quote(path) + " 2>&1",
+                                      &status);
+    EXPECT_EQ(status, 0) << theirs.substr(0, 2000);
+    std::string effects = aaftest::run(aaftest::tool("aafcheck.py") + " effects --no-cfb-check " + aaftest::quote(path));
+    EXPECT_NE(effects.find("op='Motion Control' length=56 inputs=[Sequence(SourceClip(55))]"), std::string::npos)
+        << effects.substr(0, 2000);
+    EXPECT_NE(effects.find(" AvidMotionOutputFormat=2 "), std::string::npos) << effects.substr(0, 2000);
+    EXPECT_NE(effects.find(" AvidMotionInputFormat=2"), std::string::npos) << effects.substr(0, 2000);
+    std::string mine = aaftest::dump(ours, &status);
+    EXPECT_EQ(status, 0) << mine.substr(0, 2000);
+    for (const char* id : {kSpeedOperation, kInputFormat, kOutputFormat}) {
+      EXPECT_NE(definitionLine(theirs, id), "missing") << id;
+    }
+    EXPECT_EQ(definitionLine(mine, kInputFormat), definitionLine(theirs, kInputFormat));
+    EXPECT_EQ(definitionLine(mine, kOutputFormat), definitionLine(theirs, kOutputFormat));
+  }
+  int status = -1;
+  std::string effects = aaftest::run(aaftest::tool("aafcheck.py") + " effects " + aaftest::quote(ours), &status);
+  EXPECT_EQ(status, 0) << effects;
+  EXPECT_NE(effects.find("op='Video Speed Control' length=100 inputs=[Sequence(SourceClip(50))]"), std::string::npos)
+      << effects;
+  EXPECT_NE(effects.find(" AvidMotionInputFormat=2"), std::string::npos) << effects;
+  EXPECT_NE(effects.find(" AvidMotionOutputFormat=2"), std::string::npos) << effects;
+  EXPECT_NE(aaftest::dump(ours).find("Identification: " + std::string(kSpeedOperation)), std::string::npos);
 }
 
 }  // namespace

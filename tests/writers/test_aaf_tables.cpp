@@ -140,8 +140,9 @@ TEST(AafTables, ParameterTextsTypesAndDescriptions) {
   const Case cases[] = {
       {0, "aafInt32", &AafTypeIdInt32, "INT32KIND"},
       {7, "Boolean", &AafTypeIdBoolean, "BOOLEANKIND"},
-      {13, "", &AafTypeIdInt32, ""},
-      {15, "", &AafTypeIdInt32, ""},
+      // The Avid motion-control parameters, named as Media Composer names them.
+      {13, "AvidMotionInputFormat", &AafTypeIdInt32, ""},
+      {15, "AvidMotionPulldown", &AafTypeIdInt32, ""},
       {16, "Level", &AafTypeIdRational,
        "Level, equal to mix ratio of B/A. Range is 0 to 1. The formula  P = (Level*B)+((1-Level)*A)"},
       {24, "Position", &AafTypeIdPoint, "Defines the position value as a Point"},
