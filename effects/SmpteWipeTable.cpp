@@ -191,7 +191,11 @@ const SmpteWipeRow kSmpteWipeTable[] = {
 
 const int kSmpteWipeRows = sizeof kSmpteWipeTable / sizeof kSmpteWipeTable[0];
 
-int32_t whole(float value) { return static_cast<int32_t>(std::trunc(value)); }
+// A value that is not finite, or lies beyond any selector, matches no row.
+int32_t whole(float value) {
+  if (!(std::fabs(value) < 1.0e6f)) return -1000000;
+  return static_cast<int32_t>(std::trunc(value));
+}
 
 bool matches(const SmpteWipeRow& row, const SmpteWipeQuery& q) {
   if (row.wipeCode != q.wipeCode || !q.name || std::strcmp(row.hostWipeName, q.name) != 0) return false;

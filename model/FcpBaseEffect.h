@@ -19,6 +19,9 @@ class FcpBaseEffect : public FcpPlugin {
   // Every value the effect holds is the host's default: a clip reports no
   // event when it drops such an effect.
   static constexpr uint32_t kAtDefault = 0x20000;
+  // A transition effect that reported itself written as a dissolve (warning
+  // and event 309 for its transition clip): the clip reports it no more.
+  static constexpr uint32_t kFallbackReported = 0x40000;
   // A speed change (time remap) that handed the clip its speed.
   static constexpr uint32_t kSpeed = 0x80000;
 

@@ -79,6 +79,9 @@ const FilterEffectRow kFilterEffectTable[] = {
     {"effect[effectid='crop']", 23, true},         {"effect[effectid='deformation']", 24, true},
     {"effect[effectid='opacity']", 20, true},      {"effect[effectid='timeremap']", 41, true},
     {"effect[effectid='audiopan']", 30, true},     {"effect[effectid='audiolevels']", 29, true},
+    // The motion pass reads (and reports) these as well: a filter of them is
+    // not a second, unsupported effect.
+    {"effect[effectid='dropshadow']", 21, true},   {"effect[effectid='motionblur']", 22, true},
 };
 
 // Cuts the text at its first comma; a comma in front does not cut.
@@ -513,12 +516,24 @@ void FcpBaseFileClip::scaleMotionEffects() {
 }
 
 bool FcpBaseFileClip::muteDisabledAudio(TarnNode* clipItem, FcpBaseFileClip* clip, bool isAudio) {
-  if (!clip || !isAudio || !(exportOptions() & OptAudioMedia)) return false;
+  if (!clip || !isAudio) return false;
   bool disabled = !clip->enabled || !clip->isEnabled();
   if (!disabled) return false;
+  // A disabled clip is written like any other, with linked media as with
+  // processed media: its gain makes it silent wherever the target has clip
+  // gain (OMF and the AAF effect modes with effects). An AAF export without
+  // effects has none: the clip is written as it is.
+  uint32_t options = exportOptions();
+  int32_t mode = (options & OptAaf) ? aafEffectMode() : 1;
+  if (mode < 1 || mode > 3) {
+    plog(clip->log, "** disabled clip '%s' not muted: no clip gain in this effect mode\n", clip->name());
+    return false;
+  }
   const double silence = -std::numeric_limits<double>::infinity();
   if (FcpBaseEffect* volume = clip->findEffect(29)) {
-    volume->setValue(1, silence);
+    // A constant gain has id 1; a keyed one has id 2 in the Avid-compatible
+    // mode.
+    if (!volume->setValue(1, silence)) volume->setValue(2, silence);
   } else {
     if (FcpBaseEffect* effect = FcpEffectFactory::installed().newEffectOfKind(clipItem, 29, nullptr, clip)) {
       effect->setFloat(1, -std::numeric_limits<float>::infinity());

@@ -94,9 +94,10 @@ class FcpBaseFileClip : public FcpBaseClip {
   // video, else audio with its channel); the media server as above.
   bool getFileMobIdText(int32_t kind, int32_t channel, char* buffer, uint32_t size);
 
-  // Mutes a disabled audio clip when audio media is processed: its Volume
-  // effect (made when it has none) gets minus infinity, and event 333 is
-  // posted. True when the clip was muted.
+  // Mutes a disabled audio clip (or one of a disabled track) wherever the
+  // target writes clip gain (OMF, AAF with effects): its Volume effect (made
+  // when it has none) gets minus infinity on the id its gain has, and event
+  // 333 is posted. True when the clip was muted.
   static bool muteDisabledAudio(TarnNode* clipItem, FcpBaseFileClip* clip, bool isAudio);
 
   TList<FcpBaseEffect>& effects() { return effects_; }

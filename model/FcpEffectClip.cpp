@@ -78,6 +78,9 @@ FcpEffectClip::FcpEffectClip(TarnNode* xmlNode, FcpPlugin* parent) : FcpBaseClip
       } else {
         replacement = factory.newEffectOfKind(effectNode, 39, firstName.getString(), this);
       }
+      // A replacement whose own translation already reported the fallback
+      // (a wipe no row describes) is not reported twice.
+      if (replacement && (replacement->flags & FcpBaseEffect::kFallbackReported)) warn = false;
       if (warn) {
         reportWarning(309, nullptr);
         postModelEvent(this, timecode(), 309, first->getDescription().getString());

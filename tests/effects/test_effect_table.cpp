@@ -119,7 +119,7 @@ TEST(EffectTable, FromAHostEffectElement) {
 TEST(EffectTable, ByKind) {
   TestLog log;
   Options options(OptAaf | OptAafEffects | OptFcpEffects);
-  XmlText unnamed("<filter><effectid>Flop</effectid></filter>");
+  XmlText unnamed("<filter><effectid>Color</effectid></filter>");
   XmlText named("<filter><name>Mirror</name></filter>");
   struct Case {
     const char* what;
@@ -130,9 +130,10 @@ TEST(EffectTable, ByKind) {
     const char* nameAfter;
     const char* effectId;
   } cases[] = {
-      {"a node without a name takes the row's", unnamed.root(), 25, nullptr, 25, "Flop", "omfi:effect:FCPFlop"},
-      {"a node's name stays", named.root(), 25, nullptr, 25, "Mirror", "omfi:effect:FCPFlop"},
-      {"a name given replaces it", named.root(), 25, "Given", 25, "Given", "omfi:effect:FCPFlop"},
+      // (A matte's handler keeps the name it is given.)
+      {"a node without a name takes the row's", unnamed.root(), 9, nullptr, 9, "Color", "omfi:effect:empty"},
+      {"a node's name stays", named.root(), 9, nullptr, 9, "Mirror", "omfi:effect:empty"},
+      {"a name given replaces it", named.root(), 9, "Given", 9, "Given", "omfi:effect:empty"},
       // A kind without a row is the unsupported effect (the last row).
       {"a kind without a row", named.root(), 26, nullptr, 0, "Mirror", "omfi:effect:FCPUnsupported"},
   };
@@ -220,13 +221,13 @@ TEST(EffectTable, ExportableByEffectMode) {
       TestLog log;
       Options options(m.options);
       FcpEffect effect(c.kind, "fx", nullptr);
-      // Handlers not read yet leave their effects untranslated; the filter
-      // is about the table's masks.
+      // Without XML most handlers leave their effects untranslated; the
+      // filter is about the table's masks.
       effect.flags |= FcpEffect::kTranslated;
       EXPECT_EQ(effect.isExportable(), m.exportable);
       EXPECT_EQ(log.count("dropped effect"), 0) << "isExportable reports nothing";
       EXPECT_EQ(effect.checkExportable(), m.exportable);
-      EXPECT_EQ(log.count("   dropped effect 'fx'\n"), m.exportable ? 0 : 1);
+      EXPECT_EQ(log.count(std::string("   dropped effect '") + effect.name() + "'\n"), m.exportable ? 0 : 1);
       EXPECT_EQ(log.count("++ warn: 311"), m.exportable ? 0 : 1);
     }
   }
@@ -280,14 +281,14 @@ TEST(EffectTable, TransferModes) {
   }
 }
 
-// The motion, text and audio handlers are not read yet: their effects are
-// neither written nor reported.
+// The text handlers are not read yet: their effects are neither written
+// nor reported.
 TEST(EffectTable, HandlersNotReadYetAnswerNothingToWrite) {
   TestLog log;
   Options options(OptAaf | OptAafEffects | OptFcpEffects | OptFcpText);
   XmlText xml("<effect><name>x</name><parameter><parameterid>scale</parameterid><value>50</value></parameter>"
               "</effect>");
-  for (int32_t kind : {1, 2, 7, 8, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 29, 30}) {
+  for (int32_t kind : {1, 2, 7, 8}) {
     FcpEffect effect(xml.root(), kind, nullptr, nullptr);
     EXPECT_EQ(effect.flags & (FcpEffect::kTranslated | FcpEffect::kAtDefault), FcpEffect::kAtDefault) << kind;
     EXPECT_EQ(parameters(&effect), "") << kind;

@@ -242,7 +242,7 @@ TEST(TransitionTranslation, AnglesSnapToMultiplesOf45) {
   struct Case {
     float in, out;
   } cases[] = {{30, 30},   {36, 45},   {-100, -90}, {47, 45}, {55, 45},  {0, 0},
-               {10, 0},    {11, 11},   {35, 45},    {359, 360}, {-315, -315}, {80, 90}};
+               {10, 0},    {11, 11},   {35, 45},    {359, 360}, {-315, -315}, {79, 79}, {80, 90}};
   for (const Case& c : cases) EXPECT_EQ(snapAngleTo45(c.in), c.out) << c.in;
   EXPECT_TRUE(std::isnan(snapAngleTo45(nan)));
 }
@@ -285,6 +285,126 @@ TEST(TransitionTranslation, TheWipeTable) {
     if (!before || before->wipeCode != row->wipeCode || (before->reverse == 1 && row->reverse == 0)) ++groups;
   }
   EXPECT_EQ(groups, 13);
+}
+
+// The table row by row as its groups describe it: per group a wipe code and
+// name, the selector values, the SMPTE number by selector and the reverse
+// flag written; the rows of reverse 0 in ascending order of the selector,
+// then the same for reverse 1.
+TEST(TransitionTranslation, TheWipeTableFollowsItsGroupRules) {
+  const int kNone = -9999;
+  std::vector<SmpteWipeRow> rows;
+  auto add = [&](int code, const char* name, int reverse, int inset, int direction, int theta, int aspect,
+                 int starPoints, int wipe, int outputReverse, int number) {
+    SmpteWipeRow row = {code, name, static_cast<uint8_t>(reverse), inset, direction, theta, aspect, starPoints, wipe,
+                        static_cast<uint8_t>(outputReverse), number};
+    rows.push_back(row);
+  };
+  auto residue = [](int angle, int modulus) { return ((angle % modulus) + modulus) % modulus; };
+  auto edgeNumber = [&](int direction) {
+    switch (residue(direction, 180)) {
+      case 0: return 2;
+      case 45: return 42;
+      case 90: return 1;
+      default: return 41;
+    }
+  };
+  auto edgeReverse = [&](int direction, int reverse) {
+    int r = residue(direction, 360);
+    int forward = (r == 0 || r == 45 || r == 270 || r == 315) ? 1 : 0;
+    return reverse ? 1 - forward : forward;
+  };
+  for (int rev = 0; rev <= 1; ++rev) add(0, "Gradient Wipe", rev, 0, kNone, kNone, kNone, 0, 0, rev, 1);
+  for (const char* name : {"Random Edge Wipe", "Edge Wipe"}) {
+    int code = std::string(name) == "Edge Wipe" ? 2 : 1;
+    for (int rev = 0; rev <= 1; ++rev) {
+      for (int d = -360; d <= 360; d += 45) add(code, name, rev, 0, d, kNone, kNone, 0, 0, edgeReverse(d, rev),
+                                                edgeNumber(d));
+    }
+  }
+  const int insetNumbers[] = {3, 23, 4, 24, 5, 25, 6, 26};
+  for (int rev = 0; rev <= 1; ++rev) {
+    for (int i = 1; i <= 8; ++i) add(4, "Inset Wipe", rev, i, kNone, kNone, kNone, 0, 0, rev, insetNumbers[i - 1]);
+  }
+  const int centerNumbers[] = {21, 45, 22, 46};
+  for (int rev = 0; rev <= 1; ++rev) {
+    for (int t = -360; t <= 360; t += 45) {
+      add(4, "Center Wipe", rev, 0, kNone, t, kNone, 0, 0, rev, centerNumbers[residue(t, 180) / 45]);
+    }
+  }
+  for (int rev = 0; rev <= 1; ++rev) add(12, "Cross Iris", rev, 0, kNone, kNone, kNone, 0, 0, rev, 7);
+  for (int rev = 0; rev <= 1; ++rev) add(12, "Point Iris", rev, 0, kNone, kNone, kNone, 0, 0, rev, 47);
+  for (int rev = 0; rev <= 1; ++rev) {
+    for (int d : {0, 180}) add(13, "Clock Wipe", rev, 0, d, kNone, kNone, 0, 0, (d == 180) != (rev == 1), 201);
+  }
+  for (int rev = 0; rev <= 1; ++rev) add(17, "Rectangle Iris", rev, 0, kNone, kNone, kNone, 0, 0, rev, 101);
+  const int starNumbers[] = {102, 103, 127, 128, 129, 129, 129};
+  for (int rev = 0; rev <= 1; ++rev) {
+    add(18, "Diamond Iris", rev, 0, kNone, kNone, kNone, 0, 0, rev, 102);
+    for (int p = 2; p <= 8; ++p) add(18, "Star Iris", rev, 0, kNone, kNone, kNone, p, 0, rev, starNumbers[p - 2]);
+  }
+  const int ovalNumbers[] = {120, 119, 121};
+  for (int rev = 0; rev <= 1; ++rev) {
+    for (int a = 0; a <= 2; ++a) add(19, "Oval Iris", rev, 0, kNone, kNone, a, 0, 0, rev, ovalNumbers[a]);
+  }
+  for (int rev = 0; rev <= 1; ++rev) {
+    for (int w = 1; w <= 4; ++w) add(115, "V Wipe", rev, 0, kNone, kNone, kNone, 0, w, rev, 60 + w);
+  }
+  for (int rev = 0; rev <= 1; ++rev) {
+    for (int d = -360; d <= 360; d += 90) {
+      add(120, "Jaws Wipe", rev, 0, d, kNone, kNone, 0, 0, rev, residue(d, 180) == 0 ? 73 : 74);
+    }
+  }
+  ASSERT_EQ(rows.size(), 178u);
+  ASSERT_EQ(smpteWipeRowCount(), 178);
+  auto text = [](const SmpteWipeRow& r) {
+    std::ostringstream s;
+    s << r.wipeCode << " '" << r.hostWipeName << "' " << int(r.reverse) << " " << r.inset << " " << r.direction << " "
+      << r.theta << " " << r.aspect << " " << r.starPoints << " " << r.wipe << " " << int(r.outputReverse) << " "
+      << r.smpteWipeNumber;
+    return s.str();
+  };
+  for (int i = 0; i < 178; ++i) EXPECT_EQ(text(*smpteWipeRow(i)), text(rows[i])) << "row " << i;
+}
+
+// A transition whose effect no target writes is replaced by a dissolve;
+// when the dissolve itself is a wipe that no row describes, the transition
+// is still reported once (one warning, one event).
+TEST(TransitionTranslation, AReplacedTransitionIsReportedOnce) {
+  // "Scale" names a motion row: as a transition it has nothing to write.
+  ModelHarness model(sequenceXml({trackXml(effectXml("Scale", "Stylized", "<wipecode>2</wipecode>" +
+                                                                             parameterXml("directionofwipe", "30")))},
+                                 {}),
+                     ModelHarness::kAafOptions, true);
+  FcpEffectClip* transition = transitionOf(model);
+  ASSERT_NE(transition, nullptr);
+  ASSERT_NE(transition->effect(), nullptr);
+  EXPECT_EQ(transition->effect()->getKind(), 31);
+  EXPECT_EQ(model.eventCount(309), 1) << model.events();
+  EXPECT_EQ(model.logCount("++ warn: 309"), 1) << model.log();
+  EXPECT_EQ(model.logCount("   smpte 2 (0, 30, -9999) to dissolve [90]\n"), 1) << model.log();
+}
+
+// A wipe or forced dissolve outside a transition clip (made on its own, or
+// as a clip's filter) posts no event and takes no record start from its
+// owner: the warning goes on, the log line says 0.
+TEST(TransitionTranslation, WipesOutsideATransitionClip) {
+  TestLog log;
+  effecttest::Options options(ModelHarness::kAafOptions);
+  effecttest::XmlText wipe(wipeXml("Edge Wipe", 2, parameterXml("directionofwipe", "30")));
+  FcpEffect alone(wipe.root(), 40, nullptr, nullptr);
+  EXPECT_EQ(alone.getKind(), 31);
+  EXPECT_EQ(log.count("   smpte 2 (0, 30, -9999) to dissolve [0]\n"), 1) << log.text();
+  FcpEffect forced(wipe.root(), 32, nullptr, nullptr);
+  EXPECT_EQ(log.count("   force "), 0) << "no transition clip to name";
+  EXPECT_NE(FcpExportContext::instance().record.warnings & 0x800, 0u);
+
+  ClipSpec clip;
+  clip.file = fileXml(FileSpec());
+  clip.extra = "<filter>" + wipeXml("Edge Wipe", 2, parameterXml("directionofwipe", "30")) + "</filter>";
+  ModelHarness model(sequenceXml({clipXml(clip)}, {}), ModelHarness::kAafOptions, true);
+  EXPECT_EQ(model.eventCount(309), 0) << model.events();
+  EXPECT_EQ(model.logCount("   smpte 2 (0, 30, -9999) to dissolve [0]\n"), 1) << model.log();
 }
 
 // --- writing ---------------------------------------------------------------------

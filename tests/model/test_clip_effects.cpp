@@ -309,7 +309,12 @@ TEST(ClipEffects, DisabledAudioIsMutedOnce) {
       {"disabled clip without levels", false, true, "", kAudioMedia, true},
       {"clip of a disabled track", true, false, "", kAudioMedia, true},
       {"enabled clip", true, true, audioLevels(), kAudioMedia, false},
-      {"disabled clip, audio referenced", false, true, audioLevels(), ModelHarness::kAafOptions, false},
+      // With linked media the receiving system plays the clip: it is muted
+      // all the same, wherever the target has clip gain.
+      {"disabled clip, audio referenced", false, true, audioLevels(), ModelHarness::kAafOptions, true},
+      {"clip of a disabled track, audio referenced", true, false, "", ModelHarness::kAvidOptions, true},
+      {"disabled clip in OMF", false, true, "", ModelHarness::kOmfOptions, true},
+      {"disabled clip, AAF without effects", false, true, "", OptAaf | OptVideo | OptAudio | OptAafEffects, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -67,6 +67,9 @@ TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
   for (const Run& run : {Run{ModelHarness::kAafOptions, true}, Run{ModelHarness::kAvidOptions, false}}) {
     bool fourK = run.fourK;
     setSettingAaf4kBlockSize(fourK);
+    // The options' effect mode, as the export driver derives the option word
+    // from it (the effects read it).
+    prefs().setEffectMode(0, aaftest::effectModeOf(run.options));
     std::string output = file(GetParam() + (fourK ? ".4k.aaf" : ".512.aaf"));
     {
       ModelHarness model(input, run.options);
