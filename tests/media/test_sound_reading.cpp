@@ -493,6 +493,55 @@ TEST_F(SoundReading, ReaderEdges) {
   EXPECT_EQ(flagged.reader.blockFlags(), static_cast<uint32_t>(OpBlockLast));
 }
 
+TEST_F(SoundReading, DamagedCompressedSoundStillDeliversItsLength) {
+  // Packets overwritten with noise: what decodes is delivered, what does
+  // not becomes silence, and the length stands.
+  struct Case {
+    const char* name;
+    const char* args;
+  } cases[] = {{"aac.mov", "-c:a aac"}, {"ima4.mov", "-c:a adpcm_ima_qt"}, {"adpcm.wav", "-c:a adpcm_ms"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestLog log;
+    freshWriter();
+    std::string file = fixtures_.ffmpeg(c.name, 48000, 1.0, {kTone}, c.args);
+    ASSERT_FALSE(file.empty());
+    std::string bytes = TempHome::readFile(file);
+    size_t data = bytes.find(std::string(c.name).find(".wav") != std::string::npos ? "data" : "mdat");
+    ASSERT_NE(data, std::string::npos);
+    uint32_t seed = 12345;
+    for (size_t i = data + 8 + 2000; i < data + 8 + 9000 && i < bytes.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      bytes[i] = static_cast<char>(seed >> 16);
+    }
+    TempHome::writeFile(file, bytes);
+    OpJob j = job(file, 48000, 16, 48000, 16, 48000);
+    EXPECT_EQ(runner_.runOpChainBySamples(&writer(), 1, &j, log.file()), 0);
+    EXPECT_EQ(writer().sampleCount(), 48000u);
+  }
+}
+
+TEST_F(SoundReading, FormatNoDecoderReadsIsACodecFailureAndSilence) {
+  // A WAVE format tag no decoder here knows, with blocks of four bytes.
+  TestLog log;
+  std::string fmt = std::string("\x77\x77\x01\x00\x80\xBB\x00\x00\x00\xEE\x02\x00\x04\x00\x10\x00", 16);
+  std::string data(4 * 12000, '\x55');
+  std::string body = "WAVEfmt " + std::string("\x10\0\0\0", 4) + fmt + "data" +
+                     std::string("\x80\xBB\0\0", 4) + data;
+  std::string riff = "RIFF" + std::string(1, static_cast<char>(body.size())) +
+                     std::string(1, static_cast<char>(body.size() >> 8)) + std::string(1, static_cast<char>(body.size() >> 16)) +
+                     std::string(1, '\0') + body;
+  std::string wav = home_.file("odd.wav");
+  TempHome::writeFile(wav, riff);
+  OpJob j = job(wav, 48000, 16, 48000, 16, 48000);
+  EXPECT_EQ(runner_.runOpChainBySamples(&writer(), 1, &j, log.file()), 0);
+  EXPECT_EQ(writer().sampleCount(), 48000u);
+  EXPECT_TRUE(silent());
+  EXPECT_EQ(eventCodes(), (std::vector<int>{338, 339}));
+  EXPECT_EQ(log.count("** SoundConverterOpen"), 1) << log.text();
+  EXPECT_GE(log.count("** convert fatal; padding"), 1);
+}
+
 TEST_F(SoundReading, ExtractChannelAndSwap) {
   TestLog log;
   OpJob j = job("", 48000, 16, 48000, 16, 4);
