@@ -3,14 +3,19 @@
 #include <map>
 
 #include "writers/FcpAafExport.h"
+#include "writers/FcpOmfExport.h"
 
 namespace {
 
-// The writers of this build: the AAF writer for format 0.
+// The writers of this build: the AAF writer for format 0, the OMF writer
+// for format 1.
 const std::map<int, FcpWriterRun>& builtIn() {
   static const std::map<int, FcpWriterRun> w = {
       {0, [](FcpExportContext* context, DFile* output, FcpSequence* sequence, uint32_t options) {
          FcpAafExport writer(context, output, sequence, options);
+       }},
+      {1, [](FcpExportContext* context, DFile* output, FcpSequence* sequence, uint32_t options) {
+         FcpOmfExport writer(context, output, sequence, options);
        }}};
   return w;
 }

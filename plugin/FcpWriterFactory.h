@@ -15,7 +15,8 @@ using FcpWriterRun = std::function<void(FcpExportContext* context, DFile* output
                                         uint32_t options)>;
 
 // Sets the writer of a format in place of the build's own (the AAF writer
-// for format 0); an empty function puts the build's own back.
+// for format 0, the OMF writer for format 1); an empty function puts the
+// build's own back.
 void setExportWriter(int fileFormat, FcpWriterRun run);
 // The writer of a format; empty when this build has none.
 FcpWriterRun exportWriter(int fileFormat);

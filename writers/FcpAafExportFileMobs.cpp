@@ -110,22 +110,7 @@ bool FcpAafExport::WaveSummary(uint16_t channelCount, uint16_t bits, uint32_t ra
 
 void FcpAafExport::AifcSummary(uint16_t channelCount, uint16_t bits, uint32_t rate, int64_t length,
                                uint8_t out[58]) {
-  std::memset(out, 0, 58);
-  std::memcpy(out, "FORM", 4);
-  put32be(out + 4, 50);
-  std::memcpy(out + 8, "AIFC", 4);
-  std::memcpy(out + 12, "COMM", 4);
-  put32be(out + 16, 38);
-  // The channel field holds 1 for any channel count (0 for none), as the
-  // files of earlier versions of the program do.
-  put16be(out + 20, channelCount < 1 ? 0 : 1);
-  put32be(out + 22, uint32_t(uint64_t(length)));
-  put16be(out + 26, bits);
-  putExtended(out + 28, Rational{int32_t(rate > 0x7FFFFFFFu ? 0x7FFFFFFFu : rate), 1});
-  std::memcpy(out + 38, "NONE", 4);
-  out[42] = 14;
-  std::memcpy(out + 43, "Not compressed", 14);
-  out[57] = 0;
+  aifcSummary(channelCount, bits, rate, length, out);
 }
 
 // ---------------------------------------------------------------------------

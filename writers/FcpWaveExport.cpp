@@ -73,10 +73,10 @@ uint64_t FcpWaveExport::timeReference(double startFrame, Rational edit, Rational
   return uint64_t(std::ceil(x));
 }
 
-void FcpWaveExport::buildHeader(uint8_t* h) {
+void FcpWaveExport::headerLayout(uint8_t* h, uint16_t channels, uint32_t rate, uint32_t bytesPerSample,
+                                 uint16_t bits, uint32_t dataSize) {
   std::memset(h, 0, kHeaderSize);
-  uint32_t rate = sampleRate[1] ? sampleRate[0] / sampleRate[1] : 0;
-  uint32_t blockAlign = uint32_t(bytesPerSample) * channels;
+  uint32_t blockAlign = bytesPerSample * channels;
   std::memcpy(h, "RIFF", 4);
   put32le(h + 4, kDataChunk);
   std::memcpy(h + 8, "WAVE", 4);
@@ -87,9 +87,18 @@ void FcpWaveExport::buildHeader(uint8_t* h) {
   put32le(h + 24, rate);
   put32le(h + 28, uint32_t(uint64_t(rate) * blockAlign));
   put16le(h + 32, blockAlign);
-  put16le(h + 34, uint32_t(bytesPerSample) * 8);
+  put16le(h + 34, bits);
   std::memcpy(h + 36, "bext", 4);
   put32le(h + 40, kBextSize);
+  std::memcpy(h + kFillChunk, "fill", 4);
+  put32le(h + kFillChunk + 4, kDataChunk - kFillChunk - 8);
+  std::memcpy(h + kDataChunk, "data", 4);
+  put32le(h + kDataChunk + 4, dataSize);
+}
+
+void FcpWaveExport::buildHeader(uint8_t* h) {
+  uint32_t rate = sampleRate[1] ? sampleRate[0] / sampleRate[1] : 0;
+  headerLayout(h, uint16_t(channels), rate, uint32_t(bytesPerSample), uint16_t(uint32_t(bytesPerSample) * 8), 0);
 
   // The bext data. Each text stays within its field, cut at a whole
   // character; a shorter text ends with a zero byte.
@@ -117,11 +126,6 @@ void FcpWaveExport::buildHeader(uint8_t* h) {
   Rational sample{int32_t(sampleRate[0]), int32_t(sampleRate[1])};
   put64le(bext + 338, timeReference(timecode.startFrame, edit, sample));
   put16le(bext + 346, 0);
-
-  std::memcpy(h + kFillChunk, "fill", 4);
-  put32le(h + kFillChunk + 4, kDataChunk - kFillChunk - 8);
-  std::memcpy(h + kDataChunk, "data", 4);
-  put32le(h + kDataChunk + 4, 0);
 }
 
 int32_t FcpWaveExport::OpenAudioMedia(uintptr_t, uintptr_t, uintptr_t, uint32_t, uint32_t channelCount,

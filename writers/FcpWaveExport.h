@@ -57,6 +57,13 @@ class FcpWaveExport : public FcpBaseExport {
   static uint64_t timeReference(double startFrame, Rational editRate, Rational sampleRate);
   // The header as the open writes it (sizes zero) into out[4096].
   void buildHeader(uint8_t* out);
+  // The header's chunks without the bext texts (all zero): RIFF size 4088,
+  // "fmt " (PCM, channels, rate, byte rate and block align of
+  // bytesPerSample, bits), "bext" of 602 bytes, "fill" up to 4088, "data"
+  // of dataSize bytes; into out[4096]. A sound descriptor's WAVE summary is
+  // this header.
+  static void headerLayout(uint8_t* out, uint16_t channels, uint32_t rate, uint32_t bytesPerSample, uint16_t bits,
+                           uint32_t dataSize);
 
   DFile file;
   FcpFileInfo* record = nullptr;

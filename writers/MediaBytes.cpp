@@ -32,3 +32,22 @@ void putExtended(uint8_t* p, Rational value) {
   p[1] = uint8_t(biased);
   for (int i = 0; i < 8; ++i) p[2 + i] = uint8_t(mantissa >> (56 - 8 * i));
 }
+
+void aifcSummary(uint16_t channels, uint16_t bits, uint32_t rate, int64_t samples, uint8_t out[58]) {
+  std::memset(out, 0, 58);
+  std::memcpy(out, "FORM", 4);
+  put32be(out + 4, 50);
+  std::memcpy(out + 8, "AIFC", 4);
+  std::memcpy(out + 12, "COMM", 4);
+  put32be(out + 16, 38);
+  // The channel field holds 1 for any channel count (0 for none), as the
+  // files of earlier versions of the program do.
+  put16be(out + 20, channels < 1 ? 0 : 1);
+  put32be(out + 22, uint32_t(uint64_t(samples)));
+  put16be(out + 26, bits);
+  putExtended(out + 28, Rational{int32_t(rate > 0x7FFFFFFFu ? 0x7FFFFFFFu : rate), 1});
+  std::memcpy(out + 38, "NONE", 4);
+  out[42] = 14;
+  std::memcpy(out + 43, "Not compressed", 14);
+  out[57] = 0;
+}

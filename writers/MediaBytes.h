@@ -31,3 +31,9 @@ inline void put32be(uint8_t* p, uint32_t v) {
 // one, rounded to the nearest (48000/1 is 40 0E BB 80 00 00 00 00 00 00).
 // A zero, negative or non-rate value (zero denominator) is stored as 0.
 void putExtended(uint8_t* p, Rational value);
+
+// The 58-byte AIFC header that describes one sound file's samples (a sound
+// descriptor's summary): FORM (50), AIFC, COMM (38) with the channel field
+// 1 for any channel count (0 for none), the sample count, the bits, the rate
+// as an extended number, and the compression "NONE" "Not compressed".
+void aifcSummary(uint16_t channels, uint16_t bits, uint32_t rate, int64_t samples, uint8_t out[58]);
