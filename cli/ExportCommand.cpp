@@ -21,7 +21,6 @@
 #include "platform/host/XmemlFileHost.h"
 #include "platform/progress/ProgressDisplay.h"
 #include "platform/progress/ProgressInterrupt.h"
-#include "plugin/FcpWriterFactory.h"
 #include "platform/ui/NavServices.h"
 #include "platform/ui/UiWindow.h"
 #include "plugin/FcpOptionsPanel.h"
@@ -253,20 +252,20 @@ void explainError(const FcpExportContext& ctx, const XmemlFileHost& host, const 
       }
       return;
     }
-    case 114:
-      if ((format == 0 || format == 1) && !exportWriter(format)) {
-        say("this build has no %s writer yet; nothing was written", kFormatNames[format]);
-        return;
-      }
-      break;
     default:
       break;
   }
   if (!ctx.report.failedFile.empty()) {
     say("cannot write '%s': %s", shown(ctx.report.failedFile).c_str(), ctx.report.failure.c_str());
   } else if (r.firstError == 0 && r.firstOsError != 0) {
-    say("a call of the %s library failed (0x%08x); nothing was written", kFormatNames[format],
-        static_cast<unsigned>(r.firstOsError));
+    // The OMF toolkit's codes are small numbers, the AAF library's results
+    // are read in hexadecimal.
+    if (format == 1) {
+      say("a call of the %s library failed (%d); nothing was written", kFormatNames[format], int(r.firstOsError));
+    } else {
+      say("a call of the %s library failed (0x%08x); nothing was written", kFormatNames[format],
+          static_cast<unsigned>(r.firstOsError));
+    }
   }
 }
 

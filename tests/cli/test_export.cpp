@@ -18,6 +18,7 @@
 #include "tests/support/Golden.h"
 #include "tests/support/RecordingExport.h"
 #include "tests/support/TempHome.h"
+#include "tests/writers/AafWriterTestSupport.h"
 
 namespace {
 
@@ -205,38 +206,43 @@ TEST_F(CliExport, ProposedNameAndFormats) {
   EXPECT_TRUE(contains(log(), ">> XML exporting...\nNOT IMPLEMENTED...\n"));
 }
 
-TEST_F(CliExport, OmfWithoutItsWriterSaysSo) {
-  setExportWriter(1, nullptr);  // the build's own: none yet
-  std::string out = home_.file("none.omf");
+TEST_F(CliExport, OmfExportWritesAnOmfFile) {
+  setExportWriter(1, nullptr);  // the build's own OMF writer
+  std::string out = home_.file("cut.omf");
   CliRun omf = run({"export", kExample, "--format", "omf", "-q", "-o", out});
-  EXPECT_EQ(omf.status, 1);
-  EXPECT_TRUE(contains(omf.err, "this build has no OMF writer yet; nothing was written")) << omf.err;
-  EXPECT_FALSE(TempHome::exists(out));
-  // Nothing at all: no event log, no media folder (the OMF defaults embed
-  // the audio, which would make one).
-  EXPECT_FALSE(TempHome::exists(home_.file("none.html")));
-  EXPECT_FALSE(TempHome::exists(home_.file("none")));
+  EXPECT_EQ(omf.status, 0) << omf.err;
+  int status = -1;
+  std::string dump = aaftest::run(aaftest::tool("omfdump.py") + " --no-tree " + aaftest::quote(out) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << dump;
+  EXPECT_TRUE(contains(dump, "format=1.0d5")) << dump;
+  EXPECT_TRUE(TempHome::exists(home_.file("cut.html")));
   std::string text = log();
-  EXPECT_TRUE(contains(text, "** OMF writer not available; nothing written\n")) << text;
-  EXPECT_FALSE(contains(text, ">> OMF exporting...")) << text;
-  EXPECT_TRUE(contains(text, ">> done. 114 0x00000000\n")) << text;
+  EXPECT_TRUE(contains(text, ">> OMF exporting...\n")) << text;
+  EXPECT_TRUE(contains(text, ">> done. 0 ")) << text;
 }
 
 TEST_F(CliExport, TheOutputsExtensionChoosesTheFormat) {
   // The stored format is the last export's; an output named ".aaf" or
   // ".omf" asks for that format all the same, and --format wins over both.
-  setExportWriter(1, nullptr);
-  CliRun omf = run({"export", kExample, "--format", "omf", "-q", "-o", home_.file("first.omf")});
-  EXPECT_EQ(omf.status, 1) << omf.err;
-  CliRun aaf = run({"export", kExample, "-q", "-o", home_.file("second.AAF")});
-  EXPECT_EQ(aaf.status, 0) << aaf.err;
-  EXPECT_TRUE(TempHome::exists(home_.file("second.AAF")));
-  CliRun omfAgain = run({"export", kExample, "-q", "-o", home_.file("third.omf")});
-  EXPECT_EQ(omfAgain.status, 1);
-  EXPECT_TRUE(contains(omfAgain.err, "no OMF writer")) << omfAgain.err;
-  CliRun forced = run({"export", kExample, "--format", "aaf", "-q", "-o", home_.file("fourth.omf")});
-  EXPECT_EQ(forced.status, 0) << forced.err;
-  EXPECT_TRUE(TempHome::exists(home_.file("fourth.omf")));
+  // The log is the last export's: it names the writer that ran.
+  struct Case {
+    std::vector<std::string> args;
+    const char* writer;
+  };
+  const Case cases[] = {
+      {{"--format", "omf", "-o", home_.file("first.omf")}, ">> OMF exporting...\n"},
+      {{"-o", home_.file("second.AAF")}, ">> AAF exporting...\n"},
+      {{"-o", home_.file("third.omf")}, ">> OMF exporting...\n"},
+      {{"--format", "aaf", "-o", home_.file("fourth.omf")}, ">> AAF exporting...\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"export", kExample, "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliRun r = run(args);
+    EXPECT_EQ(r.status, 0) << c.args.back() << "\n" << r.err;
+    EXPECT_TRUE(TempHome::exists(c.args.back())) << c.args.back();
+    EXPECT_TRUE(contains(log(), c.writer)) << c.args.back();
+  }
 }
 
 TEST_F(CliExport, HostVersionChoosesTheXmemlVersion) {
@@ -502,12 +508,14 @@ TEST_F(CliExport, AMissingDesktopIsSaidOnTheTerminal) {
 }
 
 TEST_F(CliExport, OptionsAreStoredOnlyWhenTheExportSucceeds) {
-  setExportWriter(1, nullptr);  // no OMF writer: the OMF export fails
+  // An OMF writer that fails: the OMF export fails.
+  setExportWriter(1, [](FcpExportContext* context, DFile*, FcpSequence*, uint32_t) {
+    context->record.firstError = 114;
+  });
   std::string plist = home_.path() + "/config/vantrel.plist";
   CliRun omf = run({"export", kExample, "--format", "omf", "-o", home_.file("a.omf"), "-q", "--omf-mode", "daw",
                     "--audio-media", "create"});
   EXPECT_EQ(omf.status, 1);
-  EXPECT_TRUE(contains(omf.err, "this build has no OMF writer yet")) << omf.err;
   EXPECT_FALSE(TempHome::exists(plist));
   // The next plain export is an AAF export with the options it had.
   CliRun plain = run({"export", kExample, "-o", home_.file("b"), "-q"});
