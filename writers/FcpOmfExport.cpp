@@ -68,6 +68,8 @@ FcpExportContext& contextOf(FcpExportContext* c) { return c ? *c : FcpExportCont
 
 }  // namespace
 
+omfErr_t (*FcpOmfExport::sessionBegin)(const omfProductIdentification_t*, omfSessionHdl_t*) = OmfSessionBegin;
+
 FcpOmfExport::FcpOmfExport(FcpExportContext* ctx, FcpSequence* sequence, uint32_t opts)
     : FcpBaseExport(ctx, sequence, opts) {}
 
@@ -123,7 +125,7 @@ int32_t FcpOmfExport::BeginSession() {
     ident.productVersionString = c.versionInfo->versionText();
     ident.productVersion = ProductVersionOf(ident.productVersionString);
   }
-  omfErr_t result = OmfSessionBegin(&ident, &session);
+  omfErr_t result = sessionBegin ? sessionBegin(&ident, &session) : OM_ERR_BAD_SESSION;
   if (result != 0 || !session) {
     session = nullptr;
     return result != 0 ? result : OM_ERR_BAD_SESSION;

@@ -185,6 +185,10 @@ class FcpOmfExport : public FcpBaseExport {
   int32_t CloseFile();
   void EndSession();
 
+  // The toolkit's session start (OmfSessionBegin; a test puts a failing
+  // one in its place).
+  static omfErr_t (*sessionBegin)(const omfProductIdentification_t* ident, omfSessionHdl_t* session);
+
   // The product version the session announces for a version text: major
   // and minor read with "%d.%d" from the text's first decimal digit on,
   // both 0 unless both are read; released.

@@ -356,6 +356,15 @@ int32_t FcpOmfExport::OpenAudioMedia(uintptr_t masterMob, uintptr_t trackMob, ui
   bytesPerSample = int32_t(bytes);
   mediaMaster_ = fromHandle(masterMob);
   mediaTrack_ = masterSlotId;
+  // The master mob's track of the medium plays the file mob's track: made
+  // here when the master mob has none of that id (embedded sound gets no
+  // master track from the clips).
+  omfTrackObj_t existing = nullptr;
+  if (mediaMaster_ && trackMob && OmfMobFindTrackByID(file, mediaMaster_, masterSlotId, &existing) != 0) {
+    omfErr_t added = OmfMasterMobAddTrack(file, mediaMaster_, soundKind, masterSlotId, nullptr,
+                                          fromHandle(trackMob), 1, nullptr);
+    if (added != 0) return added;
+  }
   omfMediaHdl_t opened = nullptr;
   omfErr_t result = OmfMediaCreate(file, mediaMaster_, masterSlotId, fromHandle(trackMob),
                                    omfRational_t{rateNumerator, rateDenominator}, kToolkitCompressionDisable,

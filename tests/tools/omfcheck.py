@@ -51,8 +51,8 @@ SEGMENTS lists where the data lie ("OFFSET+SIZE" per segment, "imm" for immediat
 the mob id must name a file mob of the file (an error line otherwise).
 
 mobs: one line per mob (2.x HEAD:Mobs, 1.x ObjectSpine):
-  mob KIND ID 'NAME' tracks=ID,ID,...
-KIND is composition, master, file, tape or import (2.x by class and descriptor, 1.x by
+  mob KIND ID 'NAME' tracks=ID@RATE,ID@RATE,...
+with each track's id and edit rate. KIND is composition, master, file, tape or import (2.x by class and descriptor, 1.x by
 UsageCode and PhysicalMedia).
 
 Exit status 0 without errors, 1 with errors (omfdump's problems included), 2 on bad usage.
@@ -473,7 +473,7 @@ def cmd_media(r, out):
 def cmd_mobs(r, out):
     for m in r.mobs:
         mid = r.mob_id(m)
-        ids = ','.join(str(t) for t, _, _ in r.tracks(m))
+        ids = ','.join('%s@%s' % (t, rate_text(rate)) for t, rate, _ in r.tracks(m))
         out.append("mob %s %s '%s' tracks=%s" % (r.mob_kind(m), '.'.join(str(x) for x in mid) if mid else '?',
                                                  r.name(m), ids))
 
