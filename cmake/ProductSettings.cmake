@@ -7,6 +7,11 @@ set(VANTREL_HOME_PAGE "https://vantrel.tarnwick.example/" CACHE STRING "Product 
 set(VANTREL_SUPPORT_ADDRESS "https://vantrel.tarnwick.example/support" CACHE STRING "Support web address of the end-of-export alert")
 set(VANTREL_COMPANY_LINE "Tarnwick" CACHE STRING "Company line")
 set(VANTREL_AAF_PRODUCT_ID "605a077e-291a-49e7-b517-d9af42eaabfa" CACHE STRING "Product identifier of AAF files")
+set(VANTREL_EDITSHARE_LIBRARY "libeditsharequery.so" CACHE STRING
+    "File name of the media-space query library, loaded from the resources folder only")
+if(VANTREL_EDITSHARE_LIBRARY STREQUAL "" OR VANTREL_EDITSHARE_LIBRARY MATCHES "[/\\]")
+  message(FATAL_ERROR "VANTREL_EDITSHARE_LIBRARY is a file name of the resources folder, not a path")
+endif()
 
 # Build date: SOURCE_DATE_EPOCH when set, else the time of the last commit,
 # else the epoch; never the clock, so rebuilding one commit gives one date.

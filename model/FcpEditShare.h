@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "model/EditShareQuery.h"
 #include "share/RootObject.h"
 
 class DFile;
@@ -35,20 +36,11 @@ class FcpEditShare : public RootObject {
     CommandTapeMobId = 5,    // argument: leaf name
   };
 
-  // The request the library receives. Its texts are pointers: the fields
-  // are pointer-sized.
-  struct Request {
-    uint32_t size = 0;
-    uint32_t version = 1;
-    uint32_t command = 0;
-    uint32_t reserved1 = 0;
-    const char* versionAnswer = nullptr;
-    const char* argument = nullptr;
-    const char* text = nullptr;
-    const char* answer = nullptr;
-    uint32_t reserved2 = 0;
-  };
-  using QueryEntry = int (*)(int32_t kind, Request* request);
+  // The request the library receives (model/EditShareQuery.h): texts in
+  // pointer-sized fields, its size and version 2 in its first two words.
+  using Request = EditShareRequest;
+  using QueryEntry = EditShareQueryProc;
+  using SetupEntry = EditShareQuerySetupProc;
 
   explicit FcpEditShare(FILE* log);
   ~FcpEditShare() override;
@@ -57,6 +49,17 @@ class FcpEditShare : public RootObject {
   virtual std::string GetLibraryFolder() = 0;
   // Loads the library and sets up the connection; a client result.
   virtual int32_t Load() = 0;
+
+  // Loads the query library from the folder (made absolute against the
+  // current folder when relative) and sets up the connection with the
+  // advanced settings' server, user and password: 0 or the library's
+  // version answer, -10 when the folder is empty or the library or an entry
+  // point cannot be loaded, -11 when the set-up is refused. The library is
+  // taken from that folder only, never from the loader's search path, and
+  // never closed.
+  int32_t Load(const std::string& folder);
+  // The library's path in the folder (empty for an empty folder).
+  static std::string libraryPath(const std::string& folder);
 
   // Commands 1, 2, 3 and 5; answer: a text owned by the library, or null.
   int32_t Query(int32_t command, const char* argument, const char** answer);
@@ -82,15 +85,15 @@ class FcpEditShare : public RootObject {
   FILE* log_ = nullptr;
 };
 
-// The program's client, loading the library from the bundle's resources.
-// This build has no query library for the media space: every load fails
-// (-10), so every query answers "not available" (error 125 as a message).
+// The program's client, loading the library from the bundle's resources
+// folder.
 class FcpxEditShare : public FcpEditShare {
  public:
   FcpxEditShare(const std::string& bundle, FILE* log);
 
   std::string GetLibraryFolder() override;
   int32_t Load() override;
+  using FcpEditShare::Load;
 
  private:
   std::string bundle_;
