@@ -59,6 +59,16 @@ const GoldenCase kCases[] = {
     {"premiere-example-omf", "samples/premiere-v4_example_30.xml", ModelHarness::kOmfOptions,
      RecordingExport::Format::Omf},
     {"mark-p-aaf", "samples/fcp7-v4_mark-p_2997df.xml", ModelHarness::kAafOptions, RecordingExport::Format::Aaf},
+    // Dissolves, cross fades no row names, pans and levels.
+    {"mark-p-avid", "samples/fcp7-v4_mark-p_2997df.xml", ModelHarness::kAvidOptions, RecordingExport::Format::Aaf},
+    {"mark-p-omf", "samples/fcp7-v4_mark-p_2997df.xml", ModelHarness::kOmfOptions, RecordingExport::Format::Omf},
+    // A keyed level: Amplitude keys, the Avid gain's keyed id, OMF's Level.
+    {"fade-in-out-aaf", "samples/premiere-v4_fade-in-out_25.xml", ModelHarness::kAafOptions,
+     RecordingExport::Format::Aaf},
+    {"fade-in-out-avid", "samples/premiere-v4_fade-in-out_25.xml", ModelHarness::kAvidOptions,
+     RecordingExport::Format::Aaf},
+    {"fade-in-out-omf", "samples/premiere-v4_fade-in-out_25.xml", ModelHarness::kOmfOptions,
+     RecordingExport::Format::Omf},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ModelGolden, ::testing::ValuesIn(kCases),
