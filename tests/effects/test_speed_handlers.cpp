@@ -11,6 +11,12 @@
 #include "effects/FcpEffect.h"
 #include "model/FcpBaseFileClip.h"
 #include "model/FcpSubClip.h"
+#include "model/FcpTrack.h"
+#include "model/FcpClipList.h"
+#include "model/FcpMedia.h"
+#include "model/FcpAudm.h"
+#include "model/FcpVidm.h"
+#include "share/TListIterator.h"
 #include "tests/effects/handler_test_support.h"
 #include "tests/model/clip_test_support.h"
 #include "tests/support/ModelHarness.h"
@@ -279,6 +285,61 @@ TEST(SpeedHandlers, FreezeOfASubClipOnlyWhereWritten) {
     std::string calls = model.walk(RecordingExport::Format::Aaf);
     EXPECT_EQ(calls.find("VideoRepeat") != std::string::npos, r.freeze);
     EXPECT_EQ(model.logCount("unexpected err"), 0) << model.log();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void mediaClipsOf(FcpSequence* sequence, std::vector<FcpBaseFileClip*>& clips) {
+  if (!sequence || !sequence->media()) return;
+  for (FcpTrack* track : {sequence->media()->video() ? sequence->media()->video()->track() : nullptr,
+                          sequence->media()->audio() ? sequence->media()->audio()->track() : nullptr}) {
+    if (!track) continue;
+    for (TListIterator<FcpClipList> l(track->clipLists()); FcpClipList* list = l.getCurrent(); l.getNext()) {
+      for (TListIterator<FcpBaseClip> c(list->clips()); FcpBaseClip* clip = c.getCurrent(); c.getNext()) {
+        if (FcpBaseFileClip* media = dynamic_cast<FcpBaseFileClip*>(clip)) clips.push_back(media);
+        if (FcpSubClip* sub = dynamic_cast<FcpSubClip*>(clip)) mediaClipsOf(sub->nestedSequence(), clips);
+      }
+    }
+  }
+}
+
+// The reversed 20 % audio remap of a real sequence (in a nested sequence):
+// played backwards at five record frames per source frame. (With processed
+// audio, and in the Avid-compatible mode, the nest that holds it becomes
+// placeholder media of its range, so its clips are not made.)
+TEST(SpeedHandlers, TheReversedAudioOfASample) {
+  std::string folder = ModelHarness::samplesFolder();
+  if (folder.empty()) GTEST_SKIP() << "the shared samples are not beside this work tree";
+  struct Run {
+    uint32_t options;
+    const char* speed;
+    int events;
+  } runs[] = {{ModelHarness::kAafOptions, "id=1 <double> -5.00; id=2 <double> 0.00", 0}};
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.options);
+    ModelHarness model(folder + "/fcp7-v1_elsker_25.xml", r.options);
+    std::vector<FcpBaseFileClip*> clips;
+    mediaClipsOf(model.sequence(), clips);
+    int reversed = 0;
+    for (FcpBaseFileClip* clip : clips) {
+      if (std::string(clip->name()) != "BUBBLESWA\xe2\x80\xa6TENSITYSI60103801.WAV" || clip->start() != 8) continue;
+      ++reversed;
+      FcpEffect* speed = dynamic_cast<FcpEffect*>(clip->findEffect(41));
+      if (*r.speed) {
+        ASSERT_NE(speed, nullptr);
+        EXPECT_EQ(effecttest::parameters(speed), r.speed);
+        EXPECT_FLOAT_EQ(static_cast<float>(clip->speed), -5.0f);
+      } else {
+        EXPECT_EQ(speed, nullptr) << "the speed is the media's";
+        ASSERT_NE(clip->getFileInfo(false), nullptr);
+        EXPECT_FLOAT_EQ(static_cast<float>(clip->getFileInfo(false)->footageSpeed), 5.0f);
+      }
+    }
+    EXPECT_EQ(reversed, 4) << "both channels of both uses of the nest";
+    EXPECT_EQ(model.eventCount(319), r.events) << model.events();
   }
 }
 
