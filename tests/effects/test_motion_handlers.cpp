@@ -240,24 +240,27 @@ std::vector<int32_t> kindsOf(FcpBaseFileClip* clip) {
 // A clip keeps the settings its target writes; in an AAF export without
 // effects a setting that holds something is reported as dropped, one at
 // its defaults is not; a drop shadow that is off is never reported, one
-// that is on is reported once.
+// that is on is reported once; a distort is written in the edit-protocol
+// modes only.
 TEST(MotionOfClips, KeptOrReportedByTarget) {
   struct Run {
     const Target* target;
     std::vector<int32_t> kinds;
     int dropped;  // events 311
   } runs[] = {
-      {&handlertest::kMode0, {}, 3},       // scale, crop, the shadow that is on
-      {&handlertest::kMode2, {16, 23}, 1},  // the shadow
-      {&handlertest::kMode3, {47}, 1},      // one promoted effect
-      {&handlertest::kOmf, {}, 3},          // no motion in OMF: all three dropped
+      {&handlertest::kMode0, {}, 4},           // scale, crop, distort, the shadow that is on
+      {&handlertest::kMode2, {16, 23, 24}, 1},  // the shadow
+      {&handlertest::kMode3, {47}, 2},          // one promoted effect; the distort and the shadow
+      {&handlertest::kOmf, {}, 4},              // no motion in OMF: all four dropped
   };
   for (const Run& r : runs) {
     SCOPED_TRACE(r.target->name);
     ClipSpec spec;
     spec.file = fileXml(FileSpec());
     spec.extra = basicMotion("50") + filterEffect("crop", scalar("left", "10") + scalar("bottom", "0")) +
-                 filterEffect("dropshadow", "") + filterEffect("motionblur", "", "FALSE");
+                 filterEffect("dropshadow", "") + filterEffect("motionblur", "", "FALSE") +
+                 filterEffect("deformation", point("ulcorner", "-0.4", "-0.5") + point("urcorner", "0.5", "-0.5") +
+                                                 point("llcorner", "-0.5", "0.5") + point("lrcorner", "0.5", "0.5"));
     TestLog log;
     overrideEffectModeForTesting(r.target->mode);
     ModelHarness model(sequenceXml({clipXml(spec)}, {}), r.target->options, true);
