@@ -165,8 +165,9 @@ void IconvConverter::close() {
 
 bool IconvConverter::isOpen() const { return m_descriptor != nullptr; }
 
-long IconvConverter::run(const char* in, size_t inLength, size_t unit, char** result) {
+long IconvConverter::run(const char* in, size_t inLength, size_t unit, char** result, size_t* resultLength) {
   *result = nullptr;
+  if (resultLength) *resultLength = 0;
   std::string composed;
   if (m_normalise == 1) {
     composed = MacNormaliser::get().apply(in, inLength, true);
@@ -234,6 +235,7 @@ long IconvConverter::run(const char* in, size_t inLength, size_t unit, char** re
   }
   if (m_normalise == 2) out = MacNormaliser::get().apply(out.data(), out.size(), false);
   *result = heapCopy(out);
+  if (*result && resultLength) *resultLength = out.size();
   return *result ? irreversible : -1;
 }
 
@@ -242,15 +244,22 @@ long IconvConverter::convert(const char* source, char** result) {
 }
 
 long IconvConverter::convert(const char* source, size_t length, char** result) {
+  return convert(source, length, result, nullptr);
+}
+
+long IconvConverter::convert(const char* source, size_t length, char** result, size_t* resultLength) {
+  if (resultLength) *resultLength = 0;
   if (!result) return -1;
   if (!source) source = "";
   if (!m_descriptor) {
     // The pair did not open: the text stays as it is, but never as invalid
     // UTF-8 where UTF-8 is promised.
-    *result = heapCopy(m_toUtf8 ? sanitisedUtf8(source, length) : std::string(source, length));
+    std::string copy = m_toUtf8 ? sanitisedUtf8(source, length) : std::string(source, length);
+    *result = heapCopy(copy);
+    if (*result && resultLength) *resultLength = copy.size();
     return -1;
   }
-  return run(source, length, 1, result);
+  return run(source, length, 1, result, resultLength);
 }
 
 long IconvConverter::convertUtf16(const char16_t* units, char** result) {

@@ -33,6 +33,9 @@ class IconvConverter {
   // with U+FFFD for invalid bytes, when the target is UTF-8).
   long convert(const char* source, char** result);
   long convert(const char* source, size_t length, char** result);
+  // The same with the result's length in bytes (a target such as UTF-16
+  // puts NUL bytes inside the text).
+  long convert(const char* source, size_t length, char** result, size_t* resultLength);
   // The same for UTF-16LE / UTF-32LE units (the converter's source charset)
   // that end at the first zero unit; without a descriptor the result is the
   // empty text.
@@ -42,7 +45,7 @@ class IconvConverter {
   long convertUtf32(const char32_t* units, size_t count, char** result);
 
  private:
-  long run(const char* in, size_t inLength, size_t unit, char** result);
+  long run(const char* in, size_t inLength, size_t unit, char** result, size_t* resultLength = nullptr);
 
   void* m_descriptor;     // iconv_t, or null when the pair did not open
   int m_normalise;        // 0 none, 1 compose the source, 2 decompose the result

@@ -56,11 +56,14 @@ NamedCharset& namedFor(const char* charset) {
   return cache;
 }
 
+// The result keeps every byte the converter wrote: a target such as
+// UTF-16 puts NUL bytes inside the text.
 bool runIconv(IconvConverter& converter, const char* buf, int length, std::string& out) {
   char* result = nullptr;
-  converter.convert(buf, static_cast<size_t>(length), &result);
+  size_t resultLength = 0;
+  converter.convert(buf, static_cast<size_t>(length), &result, &resultLength);
   if (!result) return false;
-  out.assign(result);
+  out.assign(result, resultLength);
   std::free(result);
   return true;
 }
@@ -94,6 +97,11 @@ std::basic_string<Unit> unitsOf(const char* buf, int length, int capacity) {
 }
 
 }  // namespace
+
+bool charsetOpens(const char* charset) {
+  if (!charset || !*charset) return false;
+  return namedFor(charset).toCharset->isOpen();
+}
 
 bool strConvert(int kind, const char* charset, const char* buf, int length, int capacity, std::string& out) {
   bool haveName = charset && *charset;

@@ -11,6 +11,7 @@
 #include "share/IconvConverter.h"
 #include "share/TextConvert.h"
 #include "share/str/CStr.h"
+#include "share/str/StrConvert.h"
 #include "share/str/UStr.h"
 
 namespace {
@@ -128,6 +129,17 @@ TEST(Convert, NamedCharsetIsCopied) {
   EXPECT_EQ(conv("\xE2\x82\xAC", ConvertUtf8ToMacRoman, name), "EUR");
   std::strcpy(name, "CP1252");
   EXPECT_EQ(conv("\xE2\x82\xAC", ConvertUtf8ToMacRoman, name), "\x80");
+}
+
+// A charset whose text holds NUL bytes keeps every byte the converter
+// wrote, and the length counts them.
+TEST(Convert, MultiByteCharsetKeepsItsNulBytes) {
+  EXPECT_EQ(conv("A\xC3\xA5", ConvertUtf8ToMacRoman, "UTF-16BE"), std::string("\0A\0\xE5", 4));
+  EXPECT_TRUE(charsetOpens("UTF-16BE"));
+  EXPECT_TRUE(charsetOpens("MacRoman"));
+  EXPECT_FALSE(charsetOpens("NO-SUCH-CHARSET"));
+  EXPECT_FALSE(charsetOpens(""));
+  EXPECT_FALSE(charsetOpens(nullptr));
 }
 
 TEST(Convert, DecomposedUtf8RoundTrips) {
