@@ -51,17 +51,3 @@ int32_t translateTransferMode(TarnNode* node, FcpEffect* effect, const EffectTab
   effect->flags |= FcpEffect::kAtDefault;
   return 2;
 }
-
-// The text effects are not read yet: each answers that it has nothing to
-// write, and marks itself at default, so that it is neither written as an
-// operation without parameters nor reported as a dropped effect of the host.
-namespace {
-int32_t notReadYet(FcpEffect* effect) {
-  effect->flags |= FcpEffect::kAtDefault;
-  return 2;
-}
-}  // namespace
-
-int32_t translateTextGenerator(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
-int32_t translateTextMarker(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }
-int32_t translateSubtitle(TarnNode*, FcpEffect* effect, const EffectTableRow*) { return notReadYet(effect); }

@@ -4,12 +4,12 @@
 
 #include "effects/EffectTableRow.h"
 
-// The handlers of the effect translation table: the generic ones and the
-// text effects (FcpEffectHandlers.cpp; the text effects are not read yet
-// and answer 2, nothing to write, marked at default), the motion settings
-// and the flop (MotionHandlers.cpp), the video transitions
-// (TransitionHandlers.cpp), the audio gain, pan and cross fade
-// (AudioHandlers.cpp), speed changes and freeze frames (SpeedHandlers.cpp).
+// The handlers of the effect translation table: the generic ones
+// (FcpEffectHandlers.cpp), the text generators, subtitles and text markers
+// (TextGenerators.cpp), the motion settings and the flop
+// (MotionHandlers.cpp), the video transitions (TransitionHandlers.cpp), the
+// audio gain, pan and cross fade (AudioHandlers.cpp), speed changes and
+// freeze frames (SpeedHandlers.cpp).
 
 int32_t translateNothing(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);
 int32_t translateUnsupported(TarnNode* node, FcpEffect* effect, const EffectTableRow* row);

@@ -176,17 +176,22 @@ TEST(EffectTable, SetKindTakesTheRowsIdsAndKeepsTheName) {
 TEST(EffectTable, Descriptions) {
   TestLog log;
   FcpEffect text(1, "Title", nullptr);
+  // A translated text generator holds the static text's kind 1, whatever
+  // the generator: a Crawl describes itself as "Text".
   FcpEffect crawl(2, "Crawl", nullptr);
+  FcpEffect matte(9, "", nullptr);
   FcpEffect speed(42, "", nullptr);
   FcpEffect unsupported(0, "Some Plug-in", nullptr);
   EXPECT_STREQ(text.getDescription().getString(), "Text");
-  EXPECT_STREQ(crawl.getDescription().getString(), "Crawl Text");
+  EXPECT_EQ(crawl.getKind(), 1);
+  EXPECT_STREQ(crawl.getDescription().getString(), "Text");
+  EXPECT_STREQ(matte.getDescription().getString(), "Color Matte");
   EXPECT_STREQ(speed.getDescription().getString(), "Speed ");
   EXPECT_STREQ(unsupported.getDescription().getString(), "Some Plug-in");
   // Each description is a text of its own, whatever comes after it.
-  CStr first = crawl.getDescription();
+  CStr first = matte.getDescription();
   CStr second = unsupported.getDescription();
-  EXPECT_STREQ(first.getString(), "Crawl Text");
+  EXPECT_STREQ(first.getString(), "Color Matte");
   EXPECT_STREQ(second.getString(), "Some Plug-in");
   std::string longName(255, 'n');
   FcpEffect named(0, longName.c_str(), nullptr);
@@ -235,9 +240,7 @@ TEST(EffectTable, ExportableByEffectMode) {
   TestLog log;
   Options options(kMode0);
   FcpEffect marker(7, "marker", nullptr);
-  EXPECT_FALSE(marker.flags & FcpEffect::kTranslated);
-  EXPECT_FALSE(marker.checkExportable());
-  marker.flags |= FcpEffect::kTranslated;
+  EXPECT_TRUE(marker.flags & FcpEffect::kTranslated);
   EXPECT_FALSE(marker.checkExportable());
   FcpEffect freeze(44, "freeze", nullptr);  // not translated in mode 0
   EXPECT_FALSE(freeze.flags & FcpEffect::kTranslated);
@@ -279,22 +282,6 @@ TEST(EffectTable, TransferModes) {
     EXPECT_EQ((effect.flags & FcpEffect::kTranslated) != 0, item.translated) << item.xml;
     EXPECT_EQ((effect.flags & FcpEffect::kAtDefault) != 0, !item.translated) << item.xml;
   }
-}
-
-// The text handlers are not read yet: their effects are neither written
-// nor reported.
-TEST(EffectTable, HandlersNotReadYetAnswerNothingToWrite) {
-  TestLog log;
-  Options options(OptAaf | OptAafEffects | OptFcpEffects | OptFcpText);
-  XmlText xml("<effect><name>x</name><parameter><parameterid>scale</parameterid><value>50</value></parameter>"
-              "</effect>");
-  for (int32_t kind : {1, 2, 7, 8}) {
-    FcpEffect effect(xml.root(), kind, nullptr, nullptr);
-    EXPECT_EQ(effect.flags & (FcpEffect::kTranslated | FcpEffect::kAtDefault), FcpEffect::kAtDefault) << kind;
-    EXPECT_EQ(parameters(&effect), "") << kind;
-    EXPECT_FALSE(effect.checkExportable()) << kind;
-  }
-  EXPECT_EQ(log.count("dropped effect"), 0);
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ Prints:
                         the sources of the nested sequence's video tracks (counted alike), and
                         in an audio track one; anything else none. A "file" with an "id" and no
                         children stands for the first full "file" of that id in the document.
+  titles T1 T2 ...      per track (same order) its titles: the "generatoritem" children whose
+                        "effect" is one of the editor's text generators or a subtitle generator
+                        of "Digital Heaven" (an Avid-compatible AAF export writes one more
+                        source clip for each, the copy of its clip that carries its media)
   transitions N         the "transitionitem" children of the video tracks
   audiotransitions N    the "transitionitem" children of the audio tracks
   lengths L1 L2 ...     per track (same order) the time the track covers: the sequence's duration,
@@ -41,6 +45,10 @@ import sys
 import unicodedata
 import urllib.parse
 import xml.etree.ElementTree as ET
+
+
+TEXT_GENERATORS = ("Text", "Crawl", "Lower 3rd", "Outline Text", "Scrolling Text", "Typewriter")
+SUBTITLES = ("DH_Subtitle", "DH_Subtitle DEMO", "DH_Subtitle 2.0", "DH_Subtitle 2.0 Trial")
 
 
 def main(argv):
@@ -93,6 +101,17 @@ def main(argv):
 
     per_track = [sum(sources(x, kind) for x in t) for kind in ("video", "audio") for t in tracks[kind]]
     print("sources " + " ".join(str(n) for n in per_track))
+
+    def is_title(item):
+        effect = item.find("effect")
+        if item.tag != "generatoritem" or effect is None:
+            return False
+        category = (effect.findtext("effectcategory") or "").strip()
+        name = (effect.findtext("effectid") or effect.findtext("name") or "").strip()
+        return name in TEXT_GENERATORS or (category == "Digital Heaven" and name in SUBTITLES)
+
+    print("titles " + " ".join(str(sum(1 for x in t if is_title(x))) for kind in ("video", "audio")
+                               for t in tracks[kind]))
     print("transitions %d" % sum(len(t.findall("transitionitem")) for t in tracks["video"]))
     print("audiotransitions %d" % sum(len(t.findall("transitionitem")) for t in tracks["audio"]))
     duration = int(float((seq.findtext("duration") or "0").strip()))

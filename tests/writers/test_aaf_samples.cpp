@@ -170,7 +170,13 @@ TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
     if (run.options == ModelHarness::kAvidOptions) {
       std::vector<std::string> written = field(report, "tracks");
       if (!written.empty() && written.front() == "0") written.erase(written.begin());
-      EXPECT_EQ(written, field(xml, "sources")) << GetParam() << "\n" << slotsText;
+      // A title writes one more: the copy of its clip that carries its media.
+      std::vector<std::string> sources = field(xml, "sources");
+      std::vector<std::string> titles = field(xml, "titles");
+      for (size_t t = 0; t < sources.size() && t < titles.size(); ++t) {
+        sources[t] = std::to_string(std::stoi(sources[t]) + std::stoi(titles[t]));
+      }
+      EXPECT_EQ(written, sources) << GetParam() << "\n" << slotsText;
     }
     EXPECT_EQ(picture, videoTracks > 0 ? 1 : 0) << GetParam() << "\n" << slotsText;
     EXPECT_EQ(sound, audioTracks) << GetParam() << "\n" << slotsText;
