@@ -9,6 +9,7 @@
 #include "effects/FcpEffectLayout.h"
 #include "model/FcpExportContext.h"
 #include "effects/FcpKeyframe.h"
+#include "effects/Promotion.h"
 #include "model/FcpXmlAccess.h"
 #include "share/Plog.h"
 
@@ -509,4 +510,10 @@ int32_t FcpEffect::readColorParm(TarnNode* element, int32_t id, int32_t defaultA
   return wrote(count);
 }
 
-int32_t FcpEffect::adoptParameters(FcpBaseEffect*) { return 0; }
+int32_t FcpEffect::adoptParameters(FcpBaseEffect* other) {
+  return adoptPromotedParameters(this, dynamic_cast<FcpEffect*>(other));
+}
+
+int32_t FcpEffect::rescaleForPromotedEffect(FcpEffectParm* parameter) {
+  return rescalePromotedParameter(getKind(), parameter) ? 1 : 0;
+}

@@ -5,6 +5,7 @@
 #include "effects/EffectTableRow.h"
 #include "model/FcpBaseEffect.h"
 
+class FcpEffectParm;
 class FcpKeyframe;
 
 // One effect of the edit (a transition, a clip filter, a motion setting, a
@@ -152,9 +153,12 @@ class FcpEffect : public FcpBaseEffect {
   virtual int32_t readColorParm(TarnNode* element, int32_t id, int32_t defaultAlpha, int32_t defaultRed,
                                 int32_t defaultGreen, int32_t defaultBlue, const char* name);
 
-  // Takes over the parameters of other that this (promoted) effect maps;
-  // the number taken.
+  // Takes over the parameters of other that this (promoted) effect maps
+  // (see Promotion.h); the number taken. Other keeps no parameter.
   int32_t adoptParameters(FcpBaseEffect* other) override;
+  // A parameter taken over, in this (promoted) effect's units: positions,
+  // crops and feathers rescaled by the kind; 1 when it was rescaled.
+  virtual int32_t rescaleForPromotedEffect(FcpEffectParm* parameter);
 
   FcpKeyframe* keyframes() const { return keyframes_; }
   uint32_t getMotionMask() override { return row_ ? row_->motionMask : 0; }

@@ -29,6 +29,14 @@ int FcpKeyframe::exportPhase(FcpBaseExport* w, int phase, void* argument, double
   return result;
 }
 
+bool FcpKeyframe::release(FcpEffectParm* parameter) { return parameter && parameters_.remove(parameter); }
+
+void FcpKeyframe::adopt(FcpEffectParm* parameter) {
+  if (!parameter) return;
+  parameter->setParent(this);
+  parameters_.addTail(parameter);
+}
+
 FcpEffectParm* FcpKeyframe::find(int32_t id) const {
   for (TListIterator<FcpEffectParm> it(parameters_); FcpEffectParm* p = it.getCurrent(); it.getNext()) {
     if (p->getParameterId() == id) return p;

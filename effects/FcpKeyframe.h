@@ -68,6 +68,13 @@ class FcpKeyframe : public FcpPlugin {
   virtual bool setValue(int32_t id, double value);
   virtual bool setValueAt(int32_t id, int32_t index, double time, double value);
 
+  // Unlinks the parameter without deleting it (the caller owns it then);
+  // true when it was one of the set's.
+  bool release(FcpEffectParm* parameter);
+  // Appends a parameter that another set released: it takes this set as
+  // its parent and is owned by it.
+  void adopt(FcpEffectParm* parameter);
+
   FcpEffectParm* find(int32_t id) const;
   const TList<FcpEffectParm>& parameters() const { return parameters_; }
 

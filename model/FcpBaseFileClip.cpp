@@ -107,6 +107,8 @@ void copyOut(const CStr& text, char* buffer, uint32_t size) {
   buffer[n] = '\0';
 }
 
+bool hasMotion(FcpBaseEffect* effect, void*) { return effect && effect->getMotionMask() != 0; }
+
 }  // namespace
 
 FcpBaseFileClip::FcpBaseFileClip() = default;
@@ -486,6 +488,18 @@ void FcpBaseFileClip::promoteEffects() {
       merged = true;
       break;
     }
+  }
+  // A second effect of a component already merged has no place in the
+  // promoted effect, and the Avid-compatible export has no effect of its
+  // own for it either: it is dropped here, and reported as dropped.
+  for (FcpBaseEffect* effect = effects_.find(hasMotion, nullptr); effect; effect = effects_.find(hasMotion, nullptr)) {
+    effects_.remove(effect);
+    reportWarning(311, nullptr);
+    plog(log, "   dropped effect '%s'\n", effect->name());
+    // It held values the export would have written: reported whatever its
+    // readers left at default.
+    postModelEvent(this, timecode(), 311, effect->getDescription().getString());
+    delete effect;
   }
   if (kind == 47 || kind == 48) {
     double value = 0.0;

@@ -180,13 +180,15 @@ TEST(ClipEffects, TitleIsPromotedToATitle) {
   EXPECT_EQ(kinds(firstClip(plain)), (std::vector<int>{1}));
 }
 
-// Of two effects of one motion component only the first is merged.
+// Of two effects of one motion component only the first is merged; the
+// second has no place in the promoted effect and is dropped as the effects
+// the export cannot write are (warning and event 311).
 class PromotingClip : public FcpFileClip {
  public:
   using FcpBaseFileClip::promoteEffects;
 };
 
-TEST(ClipEffects, SecondScaleStaysUnderPromotion) {
+TEST(ClipEffects, SecondScaleIsDroppedAtPromotion) {
   ModelHarness model(sequenceXml({}, {}), ModelHarness::kAvidOptions, true);
   PromotingClip clip;
   clip.log = FcpExportContext::instance().log;
@@ -197,8 +199,10 @@ TEST(ClipEffects, SecondScaleStaysUnderPromotion) {
   clip.addEffect(new StandInEffect(nullptr, 20, "opacity", &clip, &effects));
   clip.addEffect(new StandInEffect(nullptr, 16, "second scale", &clip, &effects));
   clip.promoteEffects();
-  EXPECT_EQ(kinds(&clip), (std::vector<int>{47, 16}));
-  EXPECT_STREQ(clip.effects().getAt(1)->name(), "second scale");
+  EXPECT_EQ(kinds(&clip), (std::vector<int>{47}));
+  EXPECT_EQ(model.logCount("   dropped effect 'second scale'\n"), 1);
+  EXPECT_EQ(model.eventCount(311), 1);
+  EXPECT_EQ(FcpExportContext::instance().record.warnings & 0x1000u, 0x1000u) << "effects dropped";
   EXPECT_EQ(model.logCount("++ first scale -> promoted 47 (0009)\n"), 1);
   EXPECT_EQ(model.logCount("++ opacity -> promoted 47 (0008)\n"), 1);
   // The promoted effect took the scale's parameter and lacked 101.
