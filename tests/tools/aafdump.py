@@ -69,6 +69,7 @@ name, "size": n, "sha256": hex, "byte_order": n}; indirect as {"type": name, "va
 rationals as [numerator, denominator]; VersionType as [major, minor]).
 
 --skip-meta leaves the MetaDictionary's contents out of the text output (still read and checked).
+--all-bytes gives UInt8 arrays of any length as hex.
 Exit status: 0 when the file was read without a problem, 1 otherwise, 2 on bad usage.
 """
 
@@ -377,7 +378,7 @@ class Model:
             if len(b) % en:
                 raise Malformed("%s: %d bytes are not whole %s elements" % (what, len(b), t["name"]))
             if self.resolve(et)[0] == UINT8_TYPE:
-                if len(b) <= 256:
+                if len(b) <= 256 or getattr(self, "all_bytes", False):
                     return "bytes(%d) %s" % (len(b), b.hex()), b.hex()
                 h = hashlib.sha256(b).hexdigest()
                 return "bytes(%d) sha256=%s" % (len(b), h), {"size": len(b), "sha256": h}
@@ -1001,6 +1002,8 @@ def main():
     ap.add_argument("--json", action="store_true")
     ap.add_argument("--skip-meta", action="store_true")
     ap.add_argument("--no-cfb-check", action="store_true")
+    ap.add_argument("--all-bytes", action="store_true",
+                    help="UInt8 arrays of every length as hex (a data-block parameter's bytes)")
     ap.add_argument("--extract", nargs=2, action="append", default=[], metavar=("ESSENCE", "OUT"),
                     help="write the Data stream of essence data ESSENCE (its number from 0, or its "
                          "MobID) to the file OUT")
@@ -1011,6 +1014,7 @@ def main():
     root = None
     reader = None
     try:
+        model.all_bytes = args.all_bytes
         reader = Reader(args.file, model, not args.no_cfb_check)
         root = reader.read()
     except Malformed as exc:
