@@ -447,8 +447,10 @@ TEST_F(AafMxf, OpenExistingReadGivesTheMobsBack) {
 
 TEST_F(AafMxf, RefusalsLeaveNoFile) {
   // Two essence streams do not fit one OP-Atom file; a sample index that is
-  // not index table segments is refused.
-  for (int c = 0; c < 2; ++c) {
+  // not index table segments is refused; so is a header metadata too big
+  // for the room before the essence at 0x80000 (readers take the essence
+  // there).
+  for (int c = 0; c < 3; ++c) {
     std::string path = home.file("bad" + std::to_string(c) + ".mxf");
     NewFile f(path, kAAFFileKind_AafKlvBinary);
     ASSERT_EQ(f.result, 0);
@@ -469,10 +471,14 @@ TEST_F(AafMxf, RefusalsLeaveNoFile) {
       aafUInt32 w = 0;
       ASSERT_EQ(data->WriteSampleIndex(sizeof junk, junk, &w), 0);
     }
+    if (c == 2) {
+      std::wstring name(250, L'n');
+      for (int i = 0; i < 1200; ++i) masterMob(f, name.c_str());
+    }
     access = nullptr;
     EXPECT_EQ(f.file->Save(), AAFRESULT_INVALID_OBJ);
-    EXPECT_TRUE(contains(AAFGetLastErrorText(), c == 0 ? "one essence stream" : "index table segments"))
-        << AAFGetLastErrorText();
+    const char* why = c == 0 ? "one essence stream" : c == 1 ? "index table segments" : "leaves no room before the essence";
+    EXPECT_TRUE(contains(AAFGetLastErrorText(), why)) << AAFGetLastErrorText();
     EXPECT_FALSE(TempHome::exists(path));
   }
 }

@@ -38,18 +38,38 @@ const uint8_t kFillKey[16] = {0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01,
                               0x03, 0x01, 0x02, 0x10, 0x01, 0x00, 0x00, 0x00};
 const uint8_t kEssenceKeyPrefix[12] = {0x06, 0x0e, 0x2b, 0x34, 0x01, 0x02,
                                        0x01, 0x01, 0x0d, 0x01, 0x03, 0x01};
+// Avid's private essence keys (the 0e.04 registry), as Motion JPEG has them.
+const uint8_t kAvidEssenceKeyPrefix[12] = {0x06, 0x0e, 0x2b, 0x34, 0x01, 0x02,
+                                           0x01, 0x01, 0x0e, 0x04, 0x03, 0x01};
 const uint8_t kOpAtom[16] = {0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, 0x02,
                              0x0d, 0x01, 0x02, 0x01, 0x10, 0x00, 0x00, 0x00};
-// Essence container labels: bytes 13-15 after 06.0e.2b.34.04.01.01.VV.0d.01.03.01.
+// An essence container: its label (the partition packs', the Preface's and
+// the file descriptor's), the essence element's key prefix and the last
+// four key bytes, which are the file track's TrackNumber too.
 struct Container {
   uint32_t trackNumber;
-  uint8_t version;
-  uint8_t b13, b14, b15;
+  const uint8_t* keyPrefix;
+  uint8_t label[16];
 };
-const Container kBwfClip = {0x16010201, 0x01, 0x06, 0x02, 0x00};
-const Container kUncompressedClip = {0x15010301, 0x01, 0x05, 0x7f, 0x02};
-const Container kDvClip = {0x18010201, 0x01, 0x02, 0x7f, 0x02};
-const Container kVc3Clip = {0x15010d01, 0x0a, 0x11, 0x02, 0x00};
+constexpr Container generic(uint32_t trackNumber, uint8_t version, uint8_t b13, uint8_t b14, uint8_t b15) {
+  return {trackNumber, kEssenceKeyPrefix, {0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, version,
+                                           0x0d, 0x01, 0x03, 0x01, 0x02, b13, b14, b15}};
+}
+const Container kBwfClip = generic(0x16010201, 0x01, 0x06, 0x02, 0x00);
+const Container kUncompressedClip = generic(0x15010301, 0x01, 0x05, 0x7f, 0x02);
+const Container kDvClip = generic(0x18010201, 0x01, 0x02, 0x7f, 0x02);
+const Container kVc3Clip = generic(0x15010d01, 0x0a, 0x11, 0x02, 0x00);
+// D-10 (IMX): a CP picture element; the Avid form of the container label,
+// whose byte 14 is the last byte of the D-10 coding label (01 50 Mbit/s
+// 625 lines ... 06 30 Mbit/s 525 lines).
+Container d10Clip(uint8_t kind) { return generic(0x05010101, 0x01, 0x01, kind, 0x7f); }
+// Avid Motion JPEG: Avid's own container label and element key.
+const Container kAvidMjpegClip = {0x15010101, kAvidEssenceKeyPrefix,
+                                  {0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, 0x01,
+                                   0x0e, 0x04, 0x03, 0x01, 0x02, 0x01, 0x00, 0x00}};
+// The AAF JPEG compression (the SDK's), known as Motion JPEG too.
+constexpr aafUID_t kAafJpegCompression = {0xedb35383, 0x6d30, 0x11d3,
+                                          {0xa0, 0x36, 0x00, 0x60, 0x94, 0xeb, 0x75, 0xcb}};
 const uint8_t kAafKlvLabel[16] = {0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0xff,
                                   0x4b, 0x46, 0x41, 0x41, 0x00, 0x0d, 0x4d, 0x4f};
 
@@ -231,26 +251,37 @@ bool MxfStoreWriter::plan(ImplObject* header) {
   _descriptor = _fileMob->child(PID_SourceMob_EssenceDescription);
 
   // The essence container and element key from what the descriptor says.
-  const Container* c = nullptr;
+  Container c{};
+  bool known = false;
   ImplClassDef* dc = _descriptor ? _descriptor->classDef() : nullptr;
   if (dc && dc->isA(kAAFClassID_SoundDescriptor) && !dc->isA(kAAFClassID_WAVEDescriptor)) {
-    c = &kBwfClip;
+    c = kBwfClip, known = true;
   } else if (dc && dc->isA(kAAFClassID_DigitalImageDescriptor)) {
     aafUID_t compression{};
+    known = true;
     if (_descriptor->getPod(PID_DigitalImageDescriptor_Compression, &compression) ||
         compression == aafUID_t{}) {
-      c = &kUncompressedClip;
+      c = kUncompressedClip;
     } else if (compression.Data1 == 0x04010202 && (compression.Data2 >> 8) == 0x02) {
-      c = &kDvClip;
+      c = kDvClip;
+    } else if (compression.Data1 == 0x04010202 && compression.Data2 == 0x0102 && (compression.Data3 >> 8) == 0x01 &&
+               (compression.Data3 & 0xff) >= 1 && (compression.Data3 & 0xff) <= 6) {
+      c = d10Clip(uint8_t(compression.Data3 & 0xff));
     } else if ((compression.Data1 == 0x04010202 && (compression.Data2 >> 8) == 0x71) ||
                (compression.Data1 == 0x0e040201 && compression.Data2 == 0x0204)) {
-      c = &kVc3Clip;
+      c = kVc3Clip;
+    } else if ((compression.Data1 == 0x0e040201 && compression.Data2 == 0x0201) ||
+               compression == kAafJpegCompression) {
+      c = kAvidMjpegClip;
+    } else {
+      known = false;
     }
   }
-  if (c) {
-    _trackNumber = c->trackNumber;
-    _containerLabel = {0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, c->version,
-                       0x0d, 0x01, 0x03, 0x01, 0x02, c->b13, c->b14, c->b15};
+  _keyPrefix = kEssenceKeyPrefix;
+  if (known) {
+    _trackNumber = c.trackNumber;
+    _keyPrefix = c.keyPrefix;
+    _containerLabel.assign(c.label, c.label + 16);
   } else {
     // Other essence: the AAF KLV container, the key compressed pictures get.
     _trackNumber = dc && dc->isA(kAAFClassID_DigitalImageDescriptor) ? 0x18010201 : 0;
@@ -604,7 +635,14 @@ AAFRESULT MxfStoreWriter::write(ImplObject* header, const std::string& path) {
   uint64_t body = 0, footer;
   if (_essence) {
     body = kEssenceValueOffset - kEssenceKL - packSize;
-    if (metaEnd > body || (metaEnd != body && body - metaEnd < kMinFill)) body = nextSlot(metaEnd, kKag);
+    // Readers of these files (the MXF writer's index scan, the DataOffset
+    // of the composition's descriptors) take the essence at 0x80000: a
+    // header that does not leave room for it is refused, never moved.
+    if (metaEnd > body || (metaEnd != body && body - metaEnd < kMinFill)) {
+      _error = "the header metadata (" + std::to_string(metaEnd) +
+               " bytes) leaves no room before the essence at byte 524288";
+      return AAFRESULT_INVALID_OBJ;
+    }
     footer = nextSlot(body + packSize + kEssenceKL + essenceSize, kKag);
   } else {
     footer = nextSlot(metaEnd, kKag);
@@ -656,7 +694,7 @@ AAFRESULT MxfStoreWriter::write(ImplObject* header, const std::string& path) {
   std::string what;
   if (ok && _essence) {
     ok = out.fill(body) && out.put(partition({3, 1, body, 0, footer, 0, 0, 0, kBodySID}));
-    Bytes kl(kEssenceKeyPrefix, kEssenceKeyPrefix + 12);
+    Bytes kl(_keyPrefix, _keyPrefix + 12);
     be(kl, _trackNumber, 4);
     kl.push_back(0x88);
     be(kl, essenceSize, 8);

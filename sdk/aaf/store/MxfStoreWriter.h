@@ -21,10 +21,10 @@
 // EssenceContainer. The Dictionary, indirect and opaque values are left out.
 //
 // The essence data's stream is copied from its spool file in blocks, never
-// held whole. Where the header metadata leaves room, the essence element's
-// value starts at byte 0x80000 of the file, so that positions in the
-// essence (which count from the element's key, 25 bytes before its value)
-// plus 0x80000 - 25 are file offsets. Every KLV length has the 9-byte form:
+// held whole. The essence element's value starts at byte 0x80000 of the
+// file (a header metadata that leaves no room for that is refused), so that
+// positions in the essence (which count from the element's key, 25 bytes
+// before its value) plus 0x80000 - 25 are file offsets. Every KLV length has the 9-byte form:
 // from the end of the essence, the footer partition pack and the index
 // table segment are found by stepping over whole items (fill, pack, fill).
 
@@ -80,6 +80,7 @@ class MxfStoreWriter {
   ImplObject* _fileSlot = nullptr;
   ImplObject* _descriptor = nullptr;
   uint32_t _trackNumber = 0;
+  const uint8_t* _keyPrefix = nullptr;  // the essence element key's first 12 bytes
   std::vector<uint8_t> _containerLabel;
   std::vector<uint8_t> _index;  // the stored sample index, whole KLV packets
 };
