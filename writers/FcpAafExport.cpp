@@ -85,16 +85,6 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
     reportWarning(114, nullptr);
     c.outputs.discard(output->posixPath());
   };
-  aafProductVersion_t version{};
-  aafCharacter versionText[41] = {};
-  const char* text = "unknown ";
-  FcpVersionInfo* info = context ? context->versionInfo : nullptr;
-  if (info) text = info->versionText();
-  {
-    AafWideText wide(text);
-    std::wcsncpy(versionText, wide, 40);
-  }
-
   IAAFPluginManager* manager = nullptr;
   std::string partPath;  // where the library writes the file
   try {
@@ -102,23 +92,7 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
       reportWarning(118, nullptr);
       return;
     }
-    AafWideText company(VANTREL_COMPANY_LINE);
-    AafWideText product("Tarnwick - Vantrel FCP");
-    AafWideText platform("Mac");
-    aafProductIdentification_t ident{};
-    ident.companyName = const_cast<aafCharacter*>(company.get());
-    ident.productName = const_cast<aafCharacter*>(product.get());
-    ident.productVersionString = versionText;
-    ident.productID = productId();
-    ident.platform = const_cast<aafCharacter*>(platform.get());
-    if (info) {
-      version.major = info->majorVersion();
-      version.minor = info->minorVersion();
-      version.tertiary = info->fixLevel();
-      version.patchLevel = info->revision();
-      version.type = kAAFVersionReleased;
-    }
-    ident.productVersion = &version;
+    ProductIdentification identification(context);
 
     // The file is written under a part name beside the output (the library
     // creates it when it saves); the export driver renames it over the
@@ -135,7 +109,7 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
     partPath = part->path();
     AafWideText path(partPath.c_str());
     const aafUID_t& kind = getSettingAaf4kBlockSize() ? kAAFFileKind_Aaf4KBinary : kAAFFileKind_Aaf512Binary;
-    AAFRESULT result = AAFFileOpenNewModifyEx(path, &kind, 0, &ident, &file);
+    AAFRESULT result = AAFFileOpenNewModifyEx(path, &kind, 0, identification.get(), &file);
     if (result != 0 || !file) {
       plog(log, "** file '%s' open failure 0x%x\n", output->hfsPath(), unsigned(result));
       char why[64];
@@ -220,6 +194,28 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
     if (!saveTried) notWritten();
   }
   if (manager) manager->Release();
+}
+
+FcpAafExport::ProductIdentification::ProductIdentification(FcpExportContext* context)
+    : company_(VANTREL_COMPANY_LINE), product_("Tarnwick - Vantrel FCP"), platform_("Mac") {
+  FcpVersionInfo* info = context ? context->versionInfo : nullptr;
+  {
+    AafWideText wide(info ? info->versionText() : "unknown ");
+    std::wcsncpy(versionText_, wide, 40);
+  }
+  ident_.companyName = const_cast<aafCharacter*>(company_.get());
+  ident_.productName = const_cast<aafCharacter*>(product_.get());
+  ident_.productVersionString = versionText_;
+  ident_.productID = productId();
+  ident_.platform = const_cast<aafCharacter*>(platform_.get());
+  if (info) {
+    version_.major = info->majorVersion();
+    version_.minor = info->minorVersion();
+    version_.tertiary = info->fixLevel();
+    version_.patchLevel = info->revision();
+    version_.type = kAAFVersionReleased;
+  }
+  ident_.productVersion = &version_;
 }
 
 int32_t FcpAafExport::OpenFailureError(int32_t result) {

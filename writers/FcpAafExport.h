@@ -7,6 +7,7 @@
 #include "share/DFile.h"
 #include "sdk/aaf/AAF.h"
 #include "writers/AafPtr.h"
+#include "writers/AafWideText.h"
 
 class CStr;
 class FcpCompressionInfo;
@@ -124,12 +125,20 @@ class FcpAafExport : public FcpBaseExport {
   int32_t WriteVideoSamples(uintptr_t masterMob, uint32_t frameCount, FcpMediaBlock* block) override;
   int32_t CloseVideoMedia() override;
 
+  // The audio open with the codec given: the open medium's fields, then
+  // its essence.
+  int32_t openAudioMedium(const aafUID_t& codec, uintptr_t masterMob, uintptr_t sourceMob, uint32_t masterSlotId,
+                          uint32_t channelCount, Rational editRate, Rational sampleRate, uint32_t bytesPerSample);
   // The essence of the open medium: audio with the codec given (the MXF
   // writer's is PCM), video with the JPEG codec ('AVDJ') or the video
   // essence codec and the format specifiers of the codec's family.
   int32_t CreateAudioEssence(const aafUID_t& codec);
   int32_t CreateVideoEssence(Rational rate, int32_t width, int32_t height);
   int32_t CreateJpegVideoEssence(Rational rate, int32_t width, int32_t height);
+  // The bytes an IMX frame's body (without its 20-byte header) takes in
+  // the essence: filled with zero bytes to the next whole 4096, always by
+  // some.
+  static size_t ImxPaddedSize(size_t body);
   // Fills essenceData: the essence data of the file mob behind the open
   // medium's master slot.
   int32_t LookupEssenceData();
@@ -143,6 +152,22 @@ class FcpAafExport : public FcpBaseExport {
   int32_t SetAudioSummary(uintptr_t mob, const void* bytes, int32_t length) override;
   int32_t GetMobID(uintptr_t mob, TarnMobID* aafId, TarnMobID* omfId) override;
   int32_t SetMobID(uintptr_t mob, const TarnMobID* aafId, const TarnMobID* omfId) override;
+
+  // The product's identification of the files the writers create: company
+  // line, product name, version text and numbers (zero without version
+  // information), product identifier, platform "Mac". The texts live as
+  // long as the object.
+  class ProductIdentification {
+   public:
+    explicit ProductIdentification(FcpExportContext* context);
+    aafProductIdentification_t* get() { return &ident_; }
+
+   private:
+    AafWideText company_, product_, platform_;
+    aafCharacter versionText_[41] = {};
+    aafProductVersion_t version_{};
+    aafProductIdentification_t ident_{};
+  };
 
   // The export run's steps.
   int32_t LoadAafLibrary();
@@ -233,6 +258,9 @@ class FcpAafExport : public FcpBaseExport {
   int32_t FindMasterSlotSourceMob(IUnknown* masterMob, uint32_t slotId, IAAFSourceMob** sourceMob);
   int32_t GetEssenceDescriptor(IUnknown* masterMob, uint32_t slotId, IAAFEssenceDescriptor** descriptor);
   int32_t CopyImageDescriptor(IUnknown* destination, IUnknown* source);
+  // The reference of the slot's first source clip (a sequence's first
+  // component, a pulldown's input), whether its mob is in the file or not.
+  static int32_t SlotSourceReference(IAAFMobSlot* slot, aafSourceRef_t* reference);
 
   // Handles: the object's IUnknown pointer.
   static uintptr_t toHandle(IUnknown* object) { return reinterpret_cast<uintptr_t>(object); }

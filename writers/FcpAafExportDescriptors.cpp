@@ -81,6 +81,18 @@ AAFRESULT firstClipOf(IAAFSegment* segment, bool followPulldown, AafPtr<IUnknown
 
 }  // namespace
 
+int32_t FcpAafExport::SlotSourceReference(IAAFMobSlot* slot, aafSourceRef_t* reference) {
+  if (!slot || !reference) return AAFRESULT_NULL_PARAM;
+  AafPtr<IAAFSegment> segment;
+  AAFRESULT hr = slot->GetSegment(segment.out());
+  AafPtr<IUnknown> clipObject;
+  if (hr == 0) hr = firstClipOf(segment.get(), true, clipObject);
+  AafPtr<IAAFSourceClip> clip;
+  if (hr == 0) hr = AAF_QUERY(clip, clipObject.get(), IAAFSourceClip);
+  if (hr == 0) hr = clip->GetSourceReference(reference);
+  return hr;
+}
+
 int32_t FcpAafExport::GetSlotSegment(IUnknown* mobObject, uint32_t slotId, IAAFSegment** segment) {
   AafPtr<IAAFMob> mob;
   AAFRESULT hr = AAF_QUERY(mob, mobObject, IAAFMob);

@@ -211,6 +211,8 @@ VideoSettings videoSettings(FcpExportContext* context) {
 // ---------------------------------------------------------------------------
 // Shared by audio and video.
 
+size_t FcpAafExport::ImxPaddedSize(size_t body) { return (body / kImxBlock + 1) * kImxBlock; }
+
 void FcpAafExport::dropOpenMedium() {
   if (!essenceAccess) return;
   plog(log, "** AAF media of slot %u was not closed\n", masterSlotId);
@@ -270,17 +272,23 @@ int32_t FcpAafExport::mxfDescriptor(AafPtr<IAAFFileDescriptor>& file) {
 int32_t FcpAafExport::OpenAudioMedia(uintptr_t master, uintptr_t, uintptr_t source, uint32_t slotId,
                                      uint32_t channelCount, int32_t editNumerator, int32_t editDenominator,
                                      int32_t sampleNumerator, int32_t sampleDenominator, uint32_t bytes) {
+  return openAudioMedium(kAAFCodecWAVE, master, source, slotId, channelCount, {editNumerator, editDenominator},
+                         {sampleNumerator, sampleDenominator}, bytes);
+}
+
+int32_t FcpAafExport::openAudioMedium(const aafUID_t& codec, uintptr_t master, uintptr_t source, uint32_t slotId,
+                                      uint32_t channelCount, Rational edit, Rational sample, uint32_t bytes) {
   dropOpenMedium();
   masterMob = fromHandle(master);
   masterSlotId = slotId;
   sourceMob = source;
   channels = channelCount;
-  editRate = {editNumerator, editDenominator};
-  sampleRate = {sampleNumerator, sampleDenominator};
+  editRate = edit;
+  sampleRate = sample;
   bytesPerSample = bytes;
   samplesWritten = 0;
   refusedWrite = 0;
-  return CreateAudioEssence(kAAFCodecWAVE);
+  return CreateAudioEssence(codec);
 }
 
 int32_t FcpAafExport::CreateAudioEssence(const aafUID_t& codec) {
@@ -494,7 +502,7 @@ int32_t FcpAafExport::WriteVideoSamples(uintptr_t, uint32_t count, FcpMediaBlock
       return AAFRESULT_INVALID_ARG;
     }
     size_t body = size - kImxHeaderBytes;
-    frameBuffer.assign((body / kImxBlock + 1) * kImxBlock, 0);
+    frameBuffer.assign(ImxPaddedSize(body), 0);
     std::memcpy(frameBuffer.data(), bytes + kImxHeaderBytes, body);
     bytes = frameBuffer.data();
     size = frameBuffer.size();

@@ -25,6 +25,9 @@ inline void put16be(uint8_t* p, uint32_t v) {
 inline void put32be(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
 }
+inline void put64be(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (56 - 8 * i));
+}
 
 // numerator / denominator as an 80-bit extended number, big-endian: sign
 // and 15-bit exponent, then the 64-bit mantissa with its explicit leading

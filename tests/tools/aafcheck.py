@@ -10,6 +10,7 @@ Usage:
   aafcheck.py bounds FILE   every source clip inside the slot it names, every segment as long as its parts
   aafcheck.py essence FILE  every master slot the compositions use, followed to its embedded essence
   aafcheck.py effects FILE   the operation groups of the compositions' clips, as they nest
+  aafcheck.py files FILE     the source mobs located in media files, with their descriptors' index facts
   aafcheck.py all FILE       the file's sector size, then slots, chains, transitions and locators
                              (one reading)
 
@@ -103,6 +104,11 @@ Sound slot of the top-level composition as long as its Timecode slot (or, withou
 of them). Prints
   bounds clips=N sequences=S
 and one "error: ..." line per violation (exit status 1 when there is one).
+
+files: every source mob whose essence descriptor has a NetworkLocator, one line each (sorted):
+  file MOBID PATH kind=CLASS offset=O offset64=P dataoffset=D
+PATH as for locators (the first locator), CLASS the descriptor's class, O, P and D the descriptor's
+OffsetToFrameIndexes, OffsetToFrameIndexes64 and DataOffset ("-" when absent).
 
 all: "sector N" (the compound file's sector size), the slots lines, the chains lines, and one
 "locator PATH" line per locator path; exit status as for chains.
@@ -546,6 +552,33 @@ def locators(doc):
     return 0
 
 
+def url_path(url):
+    parts = urllib.parse.urlsplit(url)
+    if parts.scheme == "file" and parts.netloc in ("", "localhost") and parts.path.startswith("/"):
+        return unicodedata.normalize("NFC", urllib.parse.unquote(parts.path))
+    return "not a file URL: " + url
+
+
+def files(doc):
+    lines = []
+    for mob in mobs_of(doc):
+        if mob["class"] != "SourceMob":
+            continue
+        desc = props(mob).get("EssenceDescription")
+        found = []
+        walk(desc, lambda o: found.append(o) if o["class"] == "NetworkLocator" else None)
+        if not found:
+            continue
+        d = props(desc)
+        value = lambda name: str(d[name]) if name in d else "-"
+        lines.append("file %s %s kind=%s offset=%s offset64=%s dataoffset=%s" % (
+            props(mob).get("MobID"), url_path(props(found[0]).get("URLString") or ""), desc["class"],
+            value("OffsetToFrameIndexes"), value("OffsetToFrameIndexes64"), value("DataOffset")))
+    for line in sorted(lines):
+        print(line)
+    return 0
+
+
 def locators_of(doc):
     found = set()
 
@@ -772,7 +805,7 @@ def bounds(doc):
 def main(argv):
     args = [a for a in argv[1:] if not a.startswith("--")]
     if len(args) != 2 or args[0] not in ("slots", "chains", "locators", "transitions", "edits", "bounds", "essence",
-                                         "effects", "all"):
+                                         "effects", "files", "all"):
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
     doc = load(args[1], "--no-cfb-check" not in argv)
@@ -801,6 +834,8 @@ def main(argv):
         status = essence(doc)
     elif args[0] == "effects":
         status = effects(doc)
+    elif args[0] == "files":
+        status = files(doc)
     else:
         status = chains(doc, "--no-locator" not in argv)
     return 1 if (status or doc.get("errors")) else 0

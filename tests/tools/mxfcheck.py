@@ -2,7 +2,7 @@
 """mxfcheck.py: reads an MXF OP-Atom file and checks its structure.
 
 Usage:
-  mxfcheck.py [--digest] FILE
+  mxfcheck.py [--digest] [--frames] FILE
 
 The file is parsed here from the MXF facts alone (KLV coding, partition packs, primer pack,
 local sets, index table segments, random index pack), independently of any writer. Checked:
@@ -17,13 +17,20 @@ EssenceContainerData naming a package of the file and the body partition's BodyS
 essence element (9-byte length, bytes 13-16 equal to the file package track's TrackNumber) in
 the body partition; index table segments (in the footer, IndexSID/BodySID agreeing); the random
 index pack (last item, entries for every partition, overall length in its last 4 bytes).
+The index table: consecutive segments (each IndexStartPosition the previous segments' edit
+units, InstanceUIDs unique), a constant edit-unit size covering the essence exactly, or
+entries (one per edit unit, IndexDuration of them in each segment) ascending inside the
+essence element's value, the last one its end. --frames prints every frame (edit unit of a
+picture) as the index finds it.
 
 Text output (stable, one line each):
   partition: <kind> <status> at=<offset> kag=<n> prev=<n> footer=<n> header_bytes=<n> index_bytes=<n> index_sid=<n> body_sid=<n> op=<ul> containers=<ul,...>
   primer: <count> entries
   set: <name> iid=<hex>            followed by its items, "  <tag> <name> = <value>"
+  package: <material|file|source> mobid=<the UMID as AAF writes a MobID> name="<name>" tracks=<name:track id:number,...>
   essence: key=<ul> length=<n> at=<value offset> [sha256=<hex>]
   index: edit_rate=<n>/<d> start=<n> duration=<n> edit_unit_bytes=<n> index_sid=<n> body_sid=<n> entries=<n>
+  frame: <n> at=<offset in the essence value> size=<n> md5=<hex>     (with --frames)
   rip: <body_sid>@<offset> ...
   error: <text>                    (exit status 1 when there is any)
 """
@@ -192,7 +199,8 @@ PRIMER_KEY = bytes.fromhex('060e2b34020501010d01020101050100')
 RIP_KEY = bytes.fromhex('060e2b34020501010d01020101110100')
 INDEX_KEY = bytes.fromhex('060e2b34025301010d01020101100100')
 SET_PREFIX = bytes.fromhex('060e2b34025301010d010101010100')[:14]
-ESSENCE_PREFIX = bytes.fromhex('060e2b34010201010d010301')
+# Generic-container essence keys, and Avid's private ones (Motion JPEG).
+ESSENCE_PREFIXES = (bytes.fromhex('060e2b34010201010d010301'), bytes.fromhex('060e2b34010201010e040301'))
 FILL_KEYS = (bytes.fromhex('060e2b34010101010301021001000000'),
              bytes.fromhex('060e2b34010101020301021001000000'))
 KINDS = {2: 'header', 3: 'body', 4: 'footer'}
@@ -379,7 +387,7 @@ def main(argv):
                 error('the first set is %s, not the Preface' % name)
             first_set_seen = True
             sets.append((name, local_items(v, name), at))
-        elif key[:12] == ESSENCE_PREFIX:
+        elif key[:12] in ESSENCE_PREFIXES:
             if meta_start is not None and meta_end is None:
                 meta_end = at
             if ll != 9:
@@ -523,6 +531,23 @@ def main(argv):
                 error('the essence element is not in the body partition of BodySID %d' % body_sid)
             if int.from_bytes(key[12:16], 'big') != number:
                 error('essence key track number %s, the file package track has %08x' % (key[12:16].hex(), number))
+    linked = {ecd.get(0x2701) for ecd in ecds}
+    for umid, (name, items) in sorted(packages.items(), key=lambda p: (p[1][0], p[0] or b'')):
+        if umid is None or len(umid) != 32:
+            continue
+        kind = 'material' if name == 'MaterialPackage' else 'file' if umid in linked else 'source'
+        # The UMID's material number is the MobID's AUID, Data1, Data2 and Data3 big-endian.
+        m = umid[16:32]
+        mobid = 'mobid:%s.%s.%s.%s-%s-%s-%s-%s' % (umid[0:12].hex(), umid[12:13].hex(), umid[13:16].hex(),
+                                                  m[0:4].hex(), m[4:6].hex(), m[6:8].hex(), m[8:10].hex(), m[10:16].hex())
+        tracks = []
+        refs = items.get(0x4403, b'')
+        for k in range(int.from_bytes(refs[:4], 'big') if len(refs) >= 8 else 0):
+            t = by_iid.get(refs[8 + 16 * k:24 + 16 * k], ('', {}))[1]
+            tracks.append('%s:%d:%d' % (utf16(t.get(0x4802, b'')), int.from_bytes(t.get(0x4801, b''), 'big'),
+                                        int.from_bytes(t.get(0x4804, b''), 'big')))
+        out.append('package: %s mobid=%s name="%s" tracks=%s' % (kind, mobid, utf16(items.get(0x4402, b'')),
+                                                                  ','.join(tracks)))
     for key, vat, n, part in essence:
         line = 'essence: key=%s length=%d at=%d' % (ul(key), n, vat)
         if digest:
@@ -530,6 +555,7 @@ def main(argv):
         out.append(line)
 
     # Index table segments.
+    segments = []
     for at, v, part in indexes:
         items = dict(local_items(v, 'index table segment'))
         if part is not footer:
@@ -540,12 +566,17 @@ def main(argv):
         count, size = struct.unpack('>II', entries[:8])
         if count and (size != 11 or len(entries) != 8 + 11 * count):
             error('index entry array: %d x %d in %d bytes' % (count, size, len(entries)))
+            count = 0
+        offsets = [int.from_bytes(entries[8 + 11 * k + 3:8 + 11 * k + 11], 'big') for k in range(count)]
+        start, duration, unit = num(0x3f0c, b'\0' * 8), num(0x3f0d, b'\0' * 8), num(0x3f05)
         out.append('index: edit_rate=%d/%d start=%d duration=%d edit_unit_bytes=%d index_sid=%d body_sid=%d entries=%d' % (
-            rate[0], rate[1], num(0x3f0c, b'\0' * 8), num(0x3f0d, b'\0' * 8), num(0x3f05), num(0x3f06), num(0x3f07), count))
+            rate[0], rate[1], start, duration, unit, num(0x3f06), num(0x3f07), count))
         if num(0x3f06) != footer['index_sid']:
             error('index segment IndexSID %d, the footer says %d' % (num(0x3f06), footer['index_sid']))
         if not any(b['body_sid'] == num(0x3f07) for b in bodies):
             error('index segment BodySID %d has no body partition' % num(0x3f07))
+        segments.append(dict(at=at, iid=items.get(0x3c0a), start=start, duration=duration, unit=unit,
+                             offsets=offsets))
     if indexes:
         first = indexes[0][0]
         last_at, last_v, _ = indexes[-1]
@@ -555,6 +586,48 @@ def main(argv):
             error('IndexByteCount %d, the index segments take %d' % (footer['index_bytes'], total))
     elif footer['index_bytes'] or footer['index_sid']:
         error('the footer announces an index that is not there')
+
+    # The index against the essence: segments one after the other, every
+    # entry inside the essence element's value, the last one its end.
+    frames = []
+    if segments and len(essence) == 1:
+        key, vat, length, part = essence[0]
+        iids = [sg['iid'] for sg in segments]
+        if len(set(iids)) != len(iids):
+            error('index table segments share an InstanceUID')
+        expected = 0
+        for sg in segments:
+            if sg['start'] != expected:
+                error('index segment at %d starts at edit unit %d, not %d' % (sg['at'], sg['start'], expected))
+            expected = sg['start'] + sg['duration']
+        units = [sg['unit'] for sg in segments]
+        if any(units) and not all(u == units[0] for u in units):
+            error('index segments mix edit-unit sizes %s' % units)
+        if units[0]:
+            covered = sum(sg['duration'] for sg in segments) * units[0]
+            if covered != length:
+                error('index covers %d bytes, the essence holds %d' % (covered, length))
+            frames = [(k * units[0], units[0]) for k in range(length // units[0])] if units[0] else []
+        else:
+            offsets = []
+            for sg in segments:
+                if len(sg['offsets']) != sg['duration']:
+                    error('index segment at %d: %d entries for IndexDuration %d' % (sg['at'], len(sg['offsets']), sg['duration']))
+                offsets += sg['offsets']
+            if offsets:
+                if any(b < a for a, b in zip(offsets, offsets[1:])):
+                    error('index entries are not ascending')
+                if offsets[0] != 0:
+                    error('the first index entry is %d, not the essence start' % offsets[0])
+                if offsets[-1] != length:
+                    error('the last index entry is %d, the essence ends at %d' % (offsets[-1], length))
+                if any(o > length for o in offsets):
+                    error('index entries past the essence')
+                frames = [(a, b - a) for a, b in zip(offsets, offsets[1:])]
+        if '--frames' in argv and key[12] not in (0x06, 0x16):  # pictures, not sound samples
+            for k, (off, size) in enumerate(frames):
+                out.append('frame: %d at=%d size=%d md5=%s' % (
+                    k, off, size, hashlib.md5(data[vat + off:vat + off + size]).hexdigest()))
 
     # Random index pack.
     if rip is None:
