@@ -443,6 +443,17 @@ TEST_F(AafMxf, OpenExistingReadGivesTheMobsBack) {
   // Read only.
   EXPECT_EQ(file->Save(), AAFRESULT_NOT_WRITEABLE);
   EXPECT_EQ(file->Close(), 0);
+
+  // A copy cut short (in the essence, or in the index after the footer
+  // partition pack) lacks what its header announces, and is refused.
+  std::string whole = TempHome::readFile(path);
+  for (size_t cut : {size_t(0x80000 + 10), whole.size() - 120}) {
+    std::string part = home.file("cut" + std::to_string(cut) + ".mxf");
+    TempHome::writeFile(part, whole.substr(0, cut));
+    IAAFSmartPointer<IAAFFile> cutFile;
+    EXPECT_NE(AAFFileOpenExistingRead(wide(part).c_str(), 0, &cutFile), 0) << cut;
+    EXPECT_TRUE(contains(AAFGetLastErrorText(), "cut short or damaged")) << AAFGetLastErrorText();
+  }
 }
 
 TEST_F(AafMxf, RefusalsLeaveNoFile) {

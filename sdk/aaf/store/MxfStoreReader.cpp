@@ -40,6 +40,10 @@ class File {
     if (_fd >= 0) ::close(_fd);
   }
   bool ok() const { return _fd >= 0; }
+  uint64_t size() const {
+    off_t end = _fd >= 0 ? ::lseek(_fd, 0, SEEK_END) : -1;
+    return end > 0 ? uint64_t(end) : 0;
+  }
   // Up to n bytes at at; fewer at the end of the file.
   size_t readSome(uint64_t at, uint8_t* p, size_t n) const {
     size_t got = 0;
@@ -165,6 +169,27 @@ AAFRESULT MxfStoreReader::load(const std::string& path) {
   uint64_t at = uint64_t(start), end = at + kMetadataLimit;
   uint8_t key[16];
   uint64_t length = 0, value = 0;
+  // A file cut short or damaged after its header (as a copy that did not
+  // finish leaves it) lacks the footer partition its header names: it is
+  // refused, as the SDK's reader refuses it ("Footer not found").
+  {
+    uint8_t pack[48];
+    uint64_t footer = 0;
+    if (klvAt(f, at, key, &length, &value) && length >= 32 && f.read(value, pack, 32))
+      for (int i = 24; i < 32; ++i) footer = footer << 8 | pack[i];
+    uint64_t footerLength = 0, footerValue = 0, indexBytes = 0;
+    bool whole = footer == 0;
+    if (!whole && klvAt(f, at + footer, key, &footerLength, &footerValue) && partitionKey(key) &&
+        key[13] == 0x04 && footerLength >= 48 && f.read(footerValue, pack, 48)) {
+      // The index table segments it announces follow it.
+      for (int i = 40; i < 48; ++i) indexBytes = indexBytes << 8 | pack[i];
+      whole = footerValue + footerLength + indexBytes <= f.size();
+    }
+    if (!whole) {
+      _error = path + " is cut short or damaged: its footer partition is not where its header puts it, or not whole";
+      return AAFRESULT_INVALID_OBJ;
+    }
+  }
   bool inHeader = false;
   while (at < end && klvAt(f, at, key, &length, &value)) {
     bool partition = partitionKey(key) && key[13] >= 0x02 && key[13] <= 0x04;
