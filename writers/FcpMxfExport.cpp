@@ -411,19 +411,32 @@ void FcpMxfExport::locateIndexTable(const char* savedFile) {
   if (!parent || !parent->IsAaf() || !locator.indexFound || locator.indexPosition == 0) return;
   AafPtr<IAAFEssenceDescriptor> descriptor;
   if (compositionDescriptor(descriptor.out()) != 0) return;
+  SetFrameIndexOffset(descriptor.unknown(), locator.indexPosition, log);
+}
+
+int32_t FcpMxfExport::SetFrameIndexOffset(IUnknown* descriptor, int64_t position, FILE* logTo) {
   // The property belongs to picture descriptors of the CDCI kind.
   AafPtr<IAAFCDCIDescriptor> cdci;
-  if (AAF_QUERY(cdci, descriptor.unknown(), IAAFCDCIDescriptor) != 0) return;
-  int64_t position = locator.indexPosition;
-  if (position <= 0x7FFFFFFF) {
-    SetInt32Property(descriptor.unknown(), kAAFClassID_CDCIDescriptor, L"OffsetToFrameIndexes",
-                     kOffsetToFrameIndexes, int32_t(position));
-  } else {
-    // Past what the 32-bit property holds: the 64-bit one, never a cut value.
-    plog(log, "** index table pos 0x%llx past 32 bits: OffsetToFrameIndexes64 only\n", (unsigned long long)position);
-    SetInt64Property(descriptor.unknown(), kAAFClassID_CDCIDescriptor, L"OffsetToFrameIndexes64",
-                     kOffsetToFrameIndexes64, position);
+  AAFRESULT hr = AAF_QUERY(cdci, descriptor, IAAFCDCIDescriptor);
+  if (hr != 0) return hr;
+  if (position >= 0 && position <= 0x7FFFFFFF)
+    return SetInt32Property(descriptor, kAAFClassID_CDCIDescriptor, L"OffsetToFrameIndexes", kOffsetToFrameIndexes,
+                            int32_t(position));
+  // Past what the 32-bit property holds: the 64-bit one alone, never a cut
+  // value (one copied from the file's descriptor before goes).
+  plog(logTo, "** index table pos 0x%llx past 32 bits: OffsetToFrameIndexes64 only\n",
+       (unsigned long long)position);
+  AafPtr<IAAFObject> object;
+  AafPtr<IAAFClassDef> cdciClass;
+  AafPtr<IAAFPropertyDef> shortOne;
+  if (AAF_QUERY(object, descriptor, IAAFObject) == 0 && object->GetDefinition(cdciClass.out()) == 0 &&
+      cdciClass->LookupPropertyDef(kOffsetToFrameIndexes, shortOne.out()) == 0) {
+    aafBoolean_t present = 0;
+    if (object->IsPropertyPresent(shortOne.get(), &present) == 0 && present)
+      object->RemoveOptionalProperty(shortOne.get());
   }
+  return SetInt64Property(descriptor, kAAFClassID_CDCIDescriptor, L"OffsetToFrameIndexes64", kOffsetToFrameIndexes64,
+                          position);
 }
 
 void FcpMxfExport::finishFile() {
@@ -440,6 +453,7 @@ void FcpMxfExport::finishFile() {
     // Released unsaved, the file is never written: nothing is left to be
     // named or located.
     plog(log, "** MXF media '%s' removed: %s\n", name, failed_ ? "its job failed" : "no media was written");
+    reportWarning(video ? 321 : 320, name);
     return;
   }
 
@@ -461,6 +475,9 @@ void FcpMxfExport::finishFile() {
     const char* why = AAFGetLastErrorText();
     plog(log, "** save failure (%x)\n", unsigned(r));
     if (why && *why) plog(log, "** %s\n", why);
+    // The media is not there: an export that lost it does not end as if
+    // it had it.
+    reportWarning(video ? 321 : 320, name);
     return;
   }
   r = file->Close();
@@ -493,6 +510,8 @@ void FcpMxfExport::finishFile() {
 FcpMxfExport::~FcpMxfExport() {
   try {
     finishFile();
+    // The copy's mobs and tracks are objects of this file: they go with it.
+    if (copyRecord && opened_ && !reading_) copyRecord->exportPhase(this, 12, clip, 0.0);
   } catch (...) {
     plog(log, "** MXF '%s': the library stopped the finish\n", path ? path->hfsPath() : "");
   }

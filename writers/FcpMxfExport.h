@@ -86,10 +86,10 @@ class FcpMxfExport : public FcpAafExport {
   // Opens an existing file for reading; 127 when it cannot be opened.
   int32_t OpenMxfFileRead(FcpExportContext* context, DFile* path);
   // The master mob of the file: with sourceMob asked for, the first whose
-  // slot slotId (else, for files that number their tracks otherwise, its
-  // first slot) leads to a source mob; with tapeMob too, the last such with
-  // the source mob behind that source mob's slot 1. Every out reference is
-  // the caller's; AAFRESULT_MOB_NOT_FOUND when none fits.
+  // slot slotId (for slot 1, in a file that numbers its tracks otherwise,
+  // its first picture slot) leads to a source mob; with tapeMob too, the
+  // last such with the source mob behind that source mob's slot 1. Every
+  // out reference is the caller's; AAFRESULT_MOB_NOT_FOUND when none fits.
   int32_t FindMasterMob(uint32_t slotId, IAAFMasterMob** masterMob, IAAFSourceMob** sourceMob = nullptr,
                         IAAFSourceMob** tapeMob = nullptr);
   // The source mob's name on the target mob.
@@ -114,6 +114,11 @@ class FcpMxfExport : public FcpAafExport {
   void markFailed();
   bool failed() const { return failed_; }
 
+  // Where the index table of the descriptor's file lies (from the essence
+  // value): OffsetToFrameIndexes, or past 32 bits OffsetToFrameIndexes64
+  // alone. Descriptors other than CDCI ones get nothing (their query's
+  // result).
+  static int32_t SetFrameIndexOffset(IUnknown* descriptor, int64_t position, FILE* log);
   // Video codecs whose frames all have the size of the essence's sample.
   static bool constantSizeCodec(uint32_t codec);
 

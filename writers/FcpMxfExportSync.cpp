@@ -136,16 +136,21 @@ int32_t FcpMxfExport::FindMasterMob(uint32_t slotId, IAAFMasterMob** masterOut, 
       return 0;
     }
     AafPtr<IAAFSourceMob> source;
-    if (FindMasterSlotSourceMob(master.unknown(), slotId, source.out()) != 0) {
-      // Files that number their tracks otherwise (a timecode track first):
-      // the first slot that leads to a source mob of the file.
+    if (FindMasterSlotSourceMob(master.unknown(), slotId, source.out()) != 0 && slotId == 1) {
+      // The picture of a file that numbers its tracks otherwise (ffmpeg
+      // puts a timecode track first): its first picture slot that leads to
+      // a source mob of the file.
       AafPtr<IEnumAAFMobSlots> slots;
       AafPtr<IAAFMobSlot> slot;
       if (mob->GetSlots(slots.out()) == 0) {
         while (!source && slots->NextOne(slot.out()) == 0) {
           aafSlotID_t id = 0;
-          if (slot->GetSlotID(&id) == 0 && FindMasterSlotSourceMob(master.unknown(), id, source.out()) != 0)
-            source.reset();
+          AafPtr<IAAFDataDef> kind;
+          aafBoolean_t picture = 0;
+          if (slot->GetSlotID(&id) != 0 || slot->GetDataDef(kind.out()) != 0 || kind->IsPictureKind(&picture) != 0 ||
+              !picture)
+            continue;
+          if (FindMasterSlotSourceMob(master.unknown(), id, source.out()) != 0) source.reset();
         }
       }
     }

@@ -20,113 +20,14 @@
 #include "tests/support/MediaJobFeeder.h"
 #include "tests/support/Md5.h"
 #include "tests/support/TempHome.h"
-#include "tests/writers/AafEssenceTestSupport.h"
+#include "model/FcpMediaWriterFactory.h"
+#include "model/OpJob.h"
+#include "tests/cli/MxfExportSupport.h"
+#include "writers/FcpWritersMediaFactory.h"
 
 namespace {
 
-using aaftest::quote;
-using aaftest::readBytes;
-using Bytes = std::vector<uint8_t>;
-
-std::string sample(const char* name) { return std::string(VANTREL_SAMPLES) + "/xmeml/" + name; }
-
-std::string mustRun(const std::string& command) {
-  int status = -1;
-  std::string out = aaftest::run(command + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << command << "\n" << out.substr(0, 4000);
-  return out;
-}
-
-// The frames of a raw stream, cut at the packet sizes ffprobe finds.
-std::vector<Bytes> framesOf(const std::string& path, const char* format) {
-  Bytes all = readBytes(path);
-  std::istringstream sizes(mustRun("ffprobe -v error -f " + std::string(format) +
-                                   " -show_entries packet=size -of csv=p=0 " + quote(path)));
-  std::vector<Bytes> frames;
-  size_t at = 0, size = 0;
-  while (sizes >> size && at + size <= all.size()) {
-    frames.emplace_back(all.begin() + long(at), all.begin() + long(at + size));
-    at += size;
-  }
-  return frames;
-}
-
-std::string md5(const Bytes& b) { return testmd5::of(b); }
-
-// One value of ffprobe's default output.
-std::string probe(const std::string& text, const std::string& key) {
-  size_t at = text.find("\n" + key + "=");
-  if (at == std::string::npos) return "?";
-  at += key.size() + 2;
-  return text.substr(at, text.find('\n', at) - at);
-}
-
-// A sequence of one clip of `frames` frames: picture on V1, the file's two
-// sound channels on A1 and A2.
-std::string oneClip(int timebase, bool ntsc, int frames, int width, int height) {
-  std::string rate = "<rate><timebase>" + std::to_string(timebase) + "</timebase><ntsc>" +
-                     (ntsc ? "TRUE" : "FALSE") + "</ntsc></rate>";
-  std::string n = std::to_string(frames);
-  auto item = [&](const char* id, bool first, const char* type, int index) {
-    std::string file = first ? "<file id=\"f\"><name>clip.mov</name><pathurl>file://localhost/Volumes/Media/clip.mov</pathurl>" +
-                                   rate + "<duration>" + n + "</duration><timecode>" + rate +
-                                   "<frame>90000</frame><displayformat>NDF</displayformat><reel><name>R7</name></reel>"
-                                   "</timecode><media><video><samplecharacteristics><width>" +
-                                   std::to_string(width) + "</width><height>" + std::to_string(height) +
-                                   "</height></samplecharacteristics></video><audio><samplecharacteristics><depth>16"
-                                   "</depth><samplerate>48000</samplerate></samplecharacteristics><channelcount>2"
-                                   "</channelcount></audio></media></file>"
-                             : std::string("<file id=\"f\"/>");
-    return std::string("<clipitem id=\"") + id + "\"><name>Clip</name><duration>" + n + "</duration>" + rate +
-           "<start>0</start><end>" + n + "</end><in>0</in><out>" + n + "</out>" + file +
-           "<sourcetrack><mediatype>" + type + "</mediatype><trackindex>" + std::to_string(index) +
-           "</trackindex></sourcetrack></clipitem>";
-  };
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xmeml>\n<xmeml version=\"5\"><sequence id=\"s\">"
-         "<name>One clip</name><duration>" + n + "</duration>" + rate + "<timecode>" + rate +
-         "<frame>90000</frame><displayformat>NDF</displayformat></timecode><media><video><track>" +
-         item("v1", true, "video", 1) + "</track></video><audio><track>" + item("a1", false, "audio", 1) +
-         "</track><track>" + item("a2", false, "audio", 2) + "</track></audio></media></sequence></xmeml>\n";
-}
-
-struct Exported {
-  int status = -1;
-  std::vector<MediaJobFeeder::Job> jobs;
-  std::map<std::string, std::string> files;  // "V01", "A01" ... -> path in the media folder
-  std::vector<std::string> names;
-  std::string output, log;
-};
-
-Exported exportMxf(TempHome& home, const std::string& xml, const std::string& name, std::vector<std::string> extra,
-                   const std::vector<Bytes>& frames) {
-  home.writeSettings("<plainlogenable>true</plainlogenable>");
-  Exported e;
-  e.output = home.file(name + ".aaf");
-  {
-    MediaJobFeeder feeder;
-    feeder.frames = frames;
-    VantrelCliOptions options;
-    options.installSignalHandler = false;
-    std::vector<std::string> args = {"export", xml, "-o", e.output, "--quiet", "--video-media", "create",
-                                     "--audio-media", "create", "--audio-file", "pcm"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    e.status = vantrelMain(args, options);
-    clearInterrupt();
-    resetSettingsToDefaults();
-    e.jobs = feeder.jobs;
-  }
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(home.file(name), ec)) {
-    std::string leaf = entry.path().filename().string();
-    e.names.push_back(leaf);
-    size_t dot = leaf.find(".V0");
-    if (dot == std::string::npos) dot = leaf.find(".A0");
-    if (dot != std::string::npos) e.files[leaf.substr(dot + 1, 3)] = entry.path().string();
-  }
-  std::sort(e.names.begin(), e.names.end());
-  e.log = TempHome::readFile(home.file("state/Tarnwick/Logs/Vantrel FCP.log"));
-  return e;
-}
+using namespace mxftest;
 
 // The offset of the first index table segment in a file.
 size_t indexAt(const Bytes& file) {
@@ -156,26 +57,6 @@ Bytes constantSegment(uint32_t num, uint32_t den, uint64_t duration, uint32_t un
   be(0x3f070004, 4), be(1, 4);
   be(0x3f080001, 4), v.push_back(0);
   return v;
-}
-
-std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
-  return out;
-}
-
-// The composition's file mobs located in files: path -> "mobid kind offset dataoffset".
-std::map<std::string, std::string> locatedFiles(const std::string& aaf) {
-  std::map<std::string, std::string> out;
-  for (const std::string& line : linesStarting(mustRun(aaftest::tool("aafcheck.py") + " files " + quote(aaf)), "file ")) {
-    // "file MOBID PATH kind=..." (a path may hold blanks)
-    size_t mobEnd = line.find(' ', 5), kind = line.rfind(" kind=");
-    out[line.substr(mobEnd + 1, kind - mobEnd - 1)] = line.substr(5, mobEnd - 5) + line.substr(kind);
-  }
-  return out;
 }
 
 struct Video {
@@ -410,6 +291,158 @@ TEST(ExportMxfSample, EveryFileNamedLocatedAndRead) {
   EXPECT_EQ(inFolder, e.names.size());
   std::string chains = mustRun(aaftest::tool("aafcheck.py") + " chains " + quote(e.output));
   EXPECT_EQ(chains.find("error"), std::string::npos) << chains;
+}
+
+}  // namespace
+
+namespace {
+
+// Long Motion JPEG media of small frames: more entries than one index
+// table segment holds, in two segments one after the other; every frame,
+// the last too, is found through them.
+TEST(ExportMxfLong, SixThousandFramesThroughTwoSegments) {
+  TempHome home;
+  std::string raw = home.file("small.mjpeg");
+  mustRun("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=64x48:rate=25 -frames:v 50 -c:v mjpeg -pix_fmt yuvj422p "
+          "-f mjpeg " + quote(raw));
+  std::vector<Bytes> frames = framesOf(raw, "mjpeg");
+  ASSERT_EQ(frames.size(), 50u);
+  std::string xml = home.file("long.xml");
+  writeText(xml, oneClip(25, false, 6000, 64, 48, false));
+  Exported e = exportMxf(home, xml, "long", {"--project", "25i PAL", "--compression", "2:1"}, frames);
+  ASSERT_EQ(e.status, 0);
+  ASSERT_EQ(e.files.count("V01"), 1u) << ::testing::PrintToString(e.names);
+  std::string check = mustRun("/usr/bin/python3 " + quote(std::string(VANTREL_TOOLS) + "/mxfcheck.py") +
+                              " --frames " + quote(e.files["V01"]));
+  EXPECT_EQ(check.find("error:"), std::string::npos) << check.substr(0, 3000);
+  std::vector<std::string> segments = linesStarting(check, "index: ");
+  ASSERT_EQ(segments.size(), 2u);
+  EXPECT_NE(segments[0].find("start=0 duration=5957 edit_unit_bytes=0"), std::string::npos) << segments[0];
+  EXPECT_NE(segments[1].find("start=5957 duration=44 edit_unit_bytes=0"), std::string::npos) << segments[1];
+  std::vector<std::string> got = linesStarting(check, "frame: ");
+  ASSERT_EQ(got.size(), 6000u);
+  for (size_t i : {size_t(0), size_t(5956), size_t(5957), size_t(5999)})
+    EXPECT_NE(got[i].find("md5=" + md5(frames[i % frames.size()])), std::string::npos) << got[i];
+}
+
+// A factory whose video files all fail their job.
+class FailingVideo : public FcpWritersMediaFactory {
+ public:
+  FcpBaseExport* newMxfVideo(FcpExportContext* context, DFile* path, FcpFileInfo* copy, int32_t track,
+                             FcpBaseExport* composition, FcpBaseFileClip* clip, FcpFileInfo* record) override {
+    FcpBaseExport* writer = FcpWritersMediaFactory::newMxfVideo(context, path, copy, track, composition, clip, record);
+    markFailed(writer);
+    return writer;
+  }
+};
+
+// Files that cannot be had are left nowhere: a failed job's file and files
+// whose save fails (here the media folder is gone when they are saved) are
+// neither named nor located, and the export says so.
+TEST(ExportMxfFailures, FailedFilesAreNeitherNamedNorLocated) {
+  for (bool saveFails : {false, true}) {
+    SCOPED_TRACE(saveFails ? "save fails" : "job fails");
+    TempHome home;
+    std::string dv = home.file("pal.dv");
+    mustRun("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=720x576:rate=25 -frames:v 5 -target pal-dv -an " +
+            quote(dv));
+    std::string xml = home.file("one.xml");
+    writeText(xml, oneClip(25, false, 30, 720, 576));
+    FailingVideo failing;
+    FcpMediaWriterFactory* previous = saveFails ? nullptr : FcpMediaWriterFactory::install(&failing);
+    std::string folder = home.file("one");
+    std::vector<Bytes> frames = framesOf(dv, "dv");
+    Exported e;
+    {
+      // The job feeder of exportMxf, with the folder removed at the first job.
+      home.writeSettings("<plainlogenable>true</plainlogenable>");
+      e.output = home.file("one.aaf");
+      MediaJobFeeder feeder;
+      feeder.frames = frames;
+      if (saveFails) {
+        feeder.videoLength = [&](const OpJob& job) {
+          std::filesystem::remove_all(folder);
+          return int64_t(job.frameCount);
+        };
+      }
+      VantrelCliOptions options;
+      options.installSignalHandler = false;
+      e.status = vantrelMain({"export", xml, "-o", e.output, "--quiet", "--video-media", "create", "--audio-media",
+                              "create", "--audio-file", "pcm", "--project", "25i PAL", "--compression", "DV25 411"},
+                             options);
+      clearInterrupt();
+      resetSettingsToDefaults();
+    }
+    if (!saveFails) FcpMediaWriterFactory::install(previous);
+    e.log = TempHome::readFile(home.file("state/Tarnwick/Logs/Vantrel FCP.log"));
+    std::error_code ec;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) left.push_back(entry.path().string());
+    std::sort(left.begin(), left.end());
+    std::map<std::string, std::string> located = locatedFiles(e.output);
+    if (saveFails) {
+      EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+      // The picture's save fails; the sound files cannot even be created.
+      EXPECT_EQ(aaftest::count(e.log, "** save failure"), 1) << e.log.substr(e.log.find("exporting media"), 6000);
+      EXPECT_NE(e.log.find("++ warn: 321"), std::string::npos);
+      EXPECT_NE(e.log.find("++ warn: 320"), std::string::npos);
+    } else {
+      // The sound files are there; the picture's is not.
+      ASSERT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
+      for (const std::string& f : left) EXPECT_NE(f.find(".A0"), std::string::npos) << f;
+      EXPECT_NE(e.log.find("removed: its job failed"), std::string::npos);
+    }
+    // The composition locates the files there are, and no other in the
+    // media folder (the others keep the source's locator).
+    size_t inFolder = 0;
+    for (const auto& entry : located) {
+      if (entry.first.compare(0, folder.size(), folder) != 0) continue;
+      ++inFolder;
+      EXPECT_TRUE(std::filesystem::exists(entry.first)) << entry.first << " is located but not there";
+    }
+    EXPECT_EQ(inFolder, left.size());
+    // The alert tells of the missing media.
+    EXPECT_EQ(e.status, 0);
+  }
+}
+
+// With "maxaudiochannelcount" 1 only the first channel is made, and its
+// master mob lists the picture and that channel.
+TEST(ExportMxfChannels, TheSettingLimitsTheMasterMobsSoundTracks) {
+  TempHome home;
+  std::string dv = home.file("pal.dv");
+  mustRun("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=720x576:rate=25 -frames:v 5 -target pal-dv -an " +
+          quote(dv));
+  std::string xml = home.file("one.xml");
+  writeText(xml, oneClip(25, false, 30, 720, 576));
+  home.writeSettings("<plainlogenable>true</plainlogenable><maxaudiochannelcount>1</maxaudiochannelcount>");
+  Exported e;
+  e.output = home.file("one.aaf");
+  {
+    MediaJobFeeder feeder;
+    feeder.frames = framesOf(dv, "dv");
+    VantrelCliOptions options;
+    options.installSignalHandler = false;
+    e.status = vantrelMain({"export", xml, "-o", e.output, "--quiet", "--video-media", "create", "--audio-media",
+                            "create", "--audio-file", "pcm", "--project", "25i PAL", "--compression", "DV25 411"},
+                           options);
+    clearInterrupt();
+    resetSettingsToDefaults();
+  }
+  ASSERT_EQ(e.status, 0);
+  std::vector<std::string> names;
+  std::string sound;
+  for (const auto& entry : std::filesystem::directory_iterator(home.file("one"))) {
+    names.push_back(entry.path().filename().string());
+    if (names.back().find(".A01.") != std::string::npos) sound = entry.path().string();
+  }
+  ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+  ASSERT_FALSE(sound.empty());
+  std::string check = mustRun("/usr/bin/python3 " + quote(std::string(VANTREL_TOOLS) + "/mxfcheck.py") + " " +
+                              quote(sound));
+  std::vector<std::string> master = linesStarting(check, "package: material");
+  ASSERT_EQ(master.size(), 1u);
+  EXPECT_EQ(master[0].substr(master[0].find("tracks=")), "tracks=A1:2:1,V1:1:1") << master[0];
 }
 
 }  // namespace
