@@ -375,7 +375,8 @@ int32_t FcpMxfExport::SyncMedia(FcpBaseExport*) {
 
 void FcpMxfExport::addMasterMobSlots(IAAFMasterMob* master) {
   FcpFileInfo* source = sourceRecord;
-  if (!source || !master) return;
+  // The record's file mobs are AAF library objects only in an AAF export.
+  if (!source || !master || !parent || !parent->IsAaf()) return;
   uintptr_t handle = toHandle(master);
   Rational rate = source->rate;
   int64_t length = int64_t(source->getDuration(-1));
