@@ -241,6 +241,9 @@ int32_t FcpMxfExport::CloseVideoMedia() {
   return hr;
 }
 
+// The segments go whole, keys and lengths included, as the essence data's
+// sample index: the library writes that stream as it is into the footer
+// partition of a file of the KLV kind (no element key of its own is set).
 int32_t FcpMxfExport::StoreIndexTable() {
   std::vector<uint8_t> bytes;
   if (!SerializeIndexTable(indexSegment, &moreSegments, &bytes)) {
