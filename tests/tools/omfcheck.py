@@ -42,8 +42,8 @@ EffectKind names an EDEF of HEAD:DefinitionObjects. One line per transition:
 WHERE is "top" in the top-level composition mob, "nested" elsewhere; then "transitions=N".
 
 locators: one line per MACL of a source mob's descriptor, sorted:
-  locator 'MOBNAME' VOLUME:FILENAME dir=D omfi=B
-with the volume name (2.x VName; 1.x VRef as "#n"), the descriptor's IsOMFI.
+  locator 'MOBNAME' MOBID VOLUME:FILENAME dir=D omfi=B
+with the mob's id, the volume name (2.x VName; 1.x VRef as "#n"), the descriptor's IsOMFI.
 
 media: one line per media data object (2.x HEAD:MediaData, 1.x the MediaData index):
   media CLASS mob=ID file='NAME' data=SEGMENTS bytes=B
@@ -51,8 +51,8 @@ SEGMENTS lists where the data lie ("OFFSET+SIZE" per segment, "imm" for immediat
 the mob id must name a file mob of the file (an error line otherwise).
 
 mobs: one line per mob (2.x HEAD:Mobs, 1.x ObjectSpine):
-  mob KIND ID 'NAME' tracks=ID@RATE,ID@RATE,...
-with each track's id and edit rate. KIND is composition, master, file, tape or import (2.x by class and descriptor, 1.x by
+  mob KIND ID 'NAME' tracks=KID@RATE,KID@RATE,...
+with each track's kind (V picture, A sound, T timecode), id and edit rate. KIND is composition, master, file, tape or import (2.x by class and descriptor, 1.x by
 UsageCode and PhysicalMedia).
 
 Exit status 0 without errors, 1 with errors (omfdump's problems included), 2 on bad usage.
@@ -445,8 +445,10 @@ def cmd_locators(r, out):
             else:
                 vol = '#%s' % r.get(loc, 'OMFI:MACL:VRef')
             leaf = r.o.string(loc, 'OMFI:MACL:FileName') if r.o.has(loc, 'OMFI:MACL:FileName') else ''
-            lines.append("locator '%s' %s:%s dir=%s omfi=%s" % (r.name(m), vol, leaf,
-                                                                 r.get(loc, 'OMFI:MACL:DirID'), omfi))
+            mid = r.mob_id(m)
+            lines.append("locator '%s' %s %s:%s dir=%s omfi=%s"
+                         % (r.name(m), '.'.join(str(x) for x in mid) if mid else '?', vol, leaf,
+                            r.get(loc, 'OMFI:MACL:DirID'), omfi))
     out.extend(sorted(lines))
 
 
@@ -470,10 +472,20 @@ def cmd_media(r, out):
                       ','.join(segs) or '-', size))
 
 
+def track_letter(r, seg):
+    """V picture, A sound, T timecode, E edge code, ? anything else."""
+    if seg is None:
+        return '?'
+    if r.rev1:
+        kind = r.get(seg, 'OMFI:CPNT:TrackKind')
+        return {1: 'V', 2: 'A', 3: 'T', 4: 'E'}.get(kind, '?')
+    return {'Picture': 'V', 'Sound': 'A', 'Timecode': 'T', 'Edgecode': 'E'}.get(r.kind(seg), '?')
+
+
 def cmd_mobs(r, out):
     for m in r.mobs:
         mid = r.mob_id(m)
-        ids = ','.join('%s@%s' % (t, rate_text(rate)) for t, rate, _ in r.tracks(m))
+        ids = ','.join('%s%s@%s' % (track_letter(r, seg), t, rate_text(rate)) for t, rate, seg in r.tracks(m))
         out.append("mob %s %s '%s' tracks=%s" % (r.mob_kind(m), '.'.join(str(x) for x in mid) if mid else '?',
                                                  r.name(m), ids))
 

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "model/FcpFileInfo.h"
@@ -106,9 +107,9 @@ TEST_F(OmfOperations, TrackRatesFollowTheMediaTimecode) {
     ASSERT_EQ(status, 0) << text;
     const char* tapeRate = made ? "24/1" : "2997/100";
     EXPECT_EQ(mobLine(text, "Reel 1").substr(mobLine(text, "Reel 1").find("tracks=")),
-              std::string("tracks=1@") + tapeRate + ",2@" + tapeRate + ",3@25/1")
+              std::string("tracks=V1@") + tapeRate + ",T2@" + tapeRate + ",A3@25/1")
         << text;
-    EXPECT_NE(mobLine(text, "Cut").find("tracks=1@24/1"), std::string::npos) << text;
+    EXPECT_NE(mobLine(text, "Cut").find("tracks=T1@24/1"), std::string::npos) << text;
   }
 }
 
@@ -357,29 +358,35 @@ TEST_F(OmfOperations, MediaLocatorsOfExistingFiles) {
   {
     TestWriter w(path, kOptions);
     Record sound("/media/a.wav", 1, 16, 48000.0f, 48000, {25, 1}, 25);
-    uintptr_t a = 0, b = 0, slot = 0;
-    FcpSourceRef ref;
-    ASSERT_EQ(w.CreateFileMob(2, "AIFC", {25, 1}, &sound.info, nullptr, &a), 0);
-    ASSERT_EQ(w.CreatePulldownSourceClip(a, 0, 2, 25, &ref, {25, 1}, 0, 1, &slot), 0);
-    ASSERT_EQ(w.CreateFileMob(2, "AIFC", {25, 1}, &sound.info, nullptr, &b), 0);
-    ASSERT_EQ(w.CreatePulldownSourceClip(b, 0, 2, 25, &ref, {25, 1}, 0, 1, &slot), 0);
-    EXPECT_EQ(w.SetMediaLocator(a, (folder + "/missing.wav").c_str()), -43);
-    EXPECT_EQ(w.SetMediaLocator(a, (folder + "/a.wav").c_str()), 0);
-    EXPECT_EQ(w.SetMediaLocator(b, (folder + "/b.mxf").c_str()), 0);
+    uintptr_t mobs[3] = {};
+    for (uintptr_t& mob : mobs) {
+      uintptr_t slot = 0;
+      FcpSourceRef ref;
+      ASSERT_EQ(w.CreateFileMob(2, "AIFC", {25, 1}, &sound.info, nullptr, &mob), 0);
+      ASSERT_EQ(w.CreatePulldownSourceClip(mob, 0, 2, 25, &ref, {25, 1}, 0, 1, &slot), 0);
+    }
+    EXPECT_EQ(w.SetMediaLocator(mobs[0], (folder + "/missing.wav").c_str()), -43);
+    EXPECT_EQ(w.SetMediaLocator(mobs[0], (folder + "/a.wav").c_str()), 0);
+    EXPECT_EQ(w.SetMediaLocator(mobs[1], (folder + "/b.mxf").c_str()), 0);
     // A locator that is there is rewritten.
-    EXPECT_EQ(w.SetMediaLocator(b, (folder + "/b.mxf").c_str()), 0);
+    EXPECT_EQ(w.SetMediaLocator(mobs[1], (folder + "/b.mxf").c_str()), 0);
+    // A sound file without its OMF container is located as foreign media.
+    EXPECT_EQ(w.LocateMedia(mobs[2], (folder + "/a.wav").c_str(), false), 0);
     text = w.closeAndDump();
   }
   int status = -1;
   std::string located = omftest::check("locators", path, &status);
   EXPECT_EQ(status, 0) << located;
   std::vector<std::string> lines = omftest::linesWith(located, "locator ");
-  ASSERT_EQ(lines.size(), 2u) << located;
+  ASSERT_EQ(lines.size(), 3u) << located;
   struct stat st;
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   std::string dir = std::to_string(st.st_ino & 0x7FFFFFFF);
-  EXPECT_EQ(lines[0], "locator 'Audio file' Media:a.wav dir=" + dir + " omfi=1") << located;
-  EXPECT_EQ(lines[1], "locator 'Audio file' Media:b.mxf dir=" + dir + " omfi=0") << located;
+  std::multiset<std::string> seen;
+  for (const std::string& l : lines) seen.insert(l.substr(l.find(" Media:")));
+  std::multiset<std::string> wanted = {" Media:a.wav dir=" + dir + " omfi=1", " Media:b.mxf dir=" + dir + " omfi=0",
+                                       " Media:a.wav dir=" + dir + " omfi=0"};
+  EXPECT_EQ(seen, wanted) << located;
 }
 
 // Picture descriptor values: display and sampled sizes fall back to the
