@@ -1,6 +1,7 @@
-// Whole AAF exports as the command line runs them: the largest real
-// sequence (651 clips) and a generated sequence of 10,000 clips (one video
-// and two audio tracks, every clip of a file of its own), media referenced.
+// Whole AAF exports as the command line runs them, and the same as OMF
+// exports: the largest real sequence (651 clips) and a generated sequence of
+// 10,000 clips (one video and two audio tracks, every clip of a file of its
+// own), media referenced.
 // Reports the output's size and the process's peak resident memory so far
 // ("peak_rss_kib"; run one benchmark per process, --benchmark_filter, for
 // the figure of that export alone). VANTREL_SAMPLES_DIR in the environment
@@ -92,28 +93,28 @@ long peakRssKiB() {
   return usage.ru_maxrss;
 }
 
-void exportFile(benchmark::State& state, const std::string& input) {
+// format: "aaf" or "omf" (the OMF composition alone, as the OMF defaults
+// write it).
+void exportFile(benchmark::State& state, const std::string& input, const std::string& format = "aaf") {
   struct stat st;
   if (workFolder().empty() || stat(input.c_str(), &st) != 0) {
     state.SkipWithError("no input");
     return;
   }
-  std::string output = workFolder() + "/out.aaf";
+  std::string output = workFolder() + "/out." + format;
+  std::vector<std::string> args = {"export", input, "-o", output, "--quiet", "--overwrite", "--format", format};
   for (auto _ : state) {
-    int status = vantrelMain({"export", input, "-o", output, "--quiet", "--overwrite"});
+    int status = vantrelMain(args);
     if (status != 0 && status != 1) state.SkipWithError("export failed");
   }
-  if (stat(output.c_str(), &st) == 0) state.counters["aaf_bytes"] = double(st.st_size);
+  if (stat(output.c_str(), &st) == 0) state.counters[format + "_bytes"] = double(st.st_size);
   state.counters["peak_rss_kib"] = double(peakRssKiB());
 }
 
-void BM_ExportLargestSample(benchmark::State& state) {
-  exportFile(state, samples() + "fcp7-v5_helt-program_25.xml");
-}
-BENCHMARK(BM_ExportLargestSample)->Unit(benchmark::kMillisecond);
-
-void BM_ExportGeneratedTenThousandClips(benchmark::State& state) {
+std::string generatedFile() {
   std::string input = workFolder() + "/generated-10000.xml";
+  struct stat st;
+  if (stat(input.c_str(), &st) == 0) return input;
   std::string text = generated(10000);
   {
     std::ofstream out(input);
@@ -122,8 +123,25 @@ void BM_ExportGeneratedTenThousandClips(benchmark::State& state) {
   if (const char* keep = std::getenv("VANTREL_BENCH_KEEP")) {
     if (*keep) std::ofstream(keep) << text;
   }
-  exportFile(state, input);
+  return input;
 }
+
+void BM_ExportLargestSample(benchmark::State& state) {
+  exportFile(state, samples() + "fcp7-v5_helt-program_25.xml");
+}
+BENCHMARK(BM_ExportLargestSample)->Unit(benchmark::kMillisecond);
+
+void BM_ExportGeneratedTenThousandClips(benchmark::State& state) { exportFile(state, generatedFile()); }
 BENCHMARK(BM_ExportGeneratedTenThousandClips)->Unit(benchmark::kMillisecond);
+
+void BM_ExportLargestSampleOmf(benchmark::State& state) {
+  exportFile(state, samples() + "fcp7-v5_helt-program_25.xml", "omf");
+}
+BENCHMARK(BM_ExportLargestSampleOmf)->Unit(benchmark::kMillisecond);
+
+void BM_ExportGeneratedTenThousandClipsOmf(benchmark::State& state) {
+  exportFile(state, generatedFile(), "omf");
+}
+BENCHMARK(BM_ExportGeneratedTenThousandClipsOmf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
