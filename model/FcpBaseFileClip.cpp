@@ -400,10 +400,12 @@ void FcpBaseFileClip::readFilters(TarnNode* xmlNode) {
       }
       FcpBaseEffect* effect = FcpEffectFactory::installed().newEffectOfKind(element, row.kind, nullptr, this);
       if (!effect) continue;
+      // A filter a row made an effect of is done with, kept or dropped: the
+      // same effect is not made (and reported) a second time by its name.
+      produced = true;
       if (effect->checkExportable()) {
         addEffect(effect);
         effect->enabled = filterOn;
-        produced = true;
         break;
       }
       reportDroppedEffect(effect, false);

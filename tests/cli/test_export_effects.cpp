@@ -216,3 +216,110 @@ TEST(CliExportEffects, ASpeedGivenAsAFraction) {
 }
 
 }  // namespace
+
+namespace {
+
+struct OmfExported {
+  int status = -1;
+  std::string effects;      // omfcheck.py effects
+  std::string transitions;  // omfcheck.py transitions
+  std::string tree;         // omfdump.py
+  std::string events;
+};
+
+OmfExported exportOmf(TempHome& home, const std::string& xml, const std::string& name,
+                      const std::vector<std::string>& flags = {}) {
+  OmfExported e;
+  std::string output = home.file(name + ".omf");
+  std::vector<std::string> args = {"export", xml, "-o", output, "--format", "omf", "--quiet", "--defaults"};
+  args.insert(args.end(), flags.begin(), flags.end());
+  VantrelCliOptions options;
+  options.installSignalHandler = false;
+  std::fflush(stderr);
+  e.status = vantrelMain(args, options);
+  clearInterrupt();
+  resetSettingsToDefaults();
+  int status = -1;
+  e.effects = run(tool("omfcheck.py") + " effects " + quote(output), &status);
+  EXPECT_EQ(status, 0) << name << "\n" << e.effects.substr(0, 3000);
+  e.transitions = run(tool("omfcheck.py") + " transitions " + quote(output), &status);
+  EXPECT_EQ(status, 0) << name << "\n" << e.transitions.substr(0, 3000);
+  e.tree = run(tool("omfdump.py") + " " + quote(output), &status);
+  EXPECT_EQ(status, 0) << name << "\n" << e.tree.substr(0, 3000);
+  e.events = run(tool("html_rows.py") + " " + quote(home.file(name + ".html")), &status);
+  return e;
+}
+
+// The same files exported to OMF, read back by the independent OMF reader:
+// OMF's own parameter ids, the Reverse of a wipe only where it is set, no
+// motion effects (each dropped one reported once).
+TEST(CliExportEffects, TheSameFilesToOmf) {
+  if (!haveSamples()) GTEST_SKIP() << "the shared samples are not beside this work tree";
+  TempHome home;
+  {
+    OmfExported e = exportOmf(home, std::string(VANTREL_FIXTURES) + "/xmeml/wipes.xml", "wipes");
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(count(e.transitions, "effect='omfi:effect:SMPTEVideoWipe'"), 13) << e.transitions;
+    EXPECT_EQ(count(e.transitions, "effect='omfi:effect:SimpleVideoDissolve'"), 1) << e.transitions;
+    // The reverse flag is written for the five wipes that reverse.
+    EXPECT_EQ(count(e.tree, "OMFI:ESLT:ArgID (omfi:ArgIDType) = 2\n"), 5);
+    EXPECT_EQ(count(e.tree, "OMFI:ESLT:ArgID (omfi:ArgIDType) = 1\n"), 13);
+  }
+  {
+    OmfExported e = exportOmf(home, sample("fcp7-v4_mark-p_2997df.xml"), "mark-p");
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(count(e.transitions, "effect='omfi:effect:SimpleVideoDissolve'"), 2) << e.transitions;
+    EXPECT_EQ(count(e.transitions, "effect='omfi:effect:SimpleMonoAudioDissolve'"), 4) << e.transitions;
+    // The pan of 1 on the second channel of the stereo file; -1 on the first
+    // and the levels of 1 are not written.
+    std::vector<std::string> effects = linesWith(e.effects, "effect top ");
+    ASSERT_EQ(effects.size(), 1u) << e.effects;
+    EXPECT_NE(effects[0].find("effect='omfi:effect:MonoAudioPan' length=44275 args=[-1:SREF(44275)] 1=1/1"),
+              std::string::npos)
+        << effects[0];
+  }
+  {
+    OmfExported e = exportOmf(home, sample("premiere-v4_fade-in-out_25.xml"), "fade");
+    EXPECT_EQ(count(e.effects, "effect='omfi:effect:MonoAudioGain' length=3000 args=[-1:SREF(3000)] "
+                               "1=[0/3000:0/1 1498/3000:99763/100000 2989/3000:0/1]\n"),
+              2)
+        << e.effects;
+  }
+  {
+    OmfExported e = exportOmf(home, sample("fcp7-v5_helt-program_25.xml"), "helt");
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(count(e.effects, "effect='omfi:effect:FCP"), 0) << "no motion effects in OMF";
+    EXPECT_EQ(count(e.events, "Flop Perspective"), 7) << e.events;
+    EXPECT_EQ(linesWithAll(e.effects, {"effect='omfi:effect:VideoSpeedControl' length=107 args=[-1:SCLP(161)]",
+                                       " 2=0/1"})
+                  .size(),
+              1u)
+        << e.effects.substr(0, 3000);
+    EXPECT_EQ(linesWith(e.effects, "effect='omfi:effect:VideoSpeedControl' length=37 args=[-1:SCLP(37)] 1=-1/1 2=0/1")
+                  .size(),
+              1u);
+    EXPECT_EQ(count(e.events, "Transition converted to a dissolve."), 12) << e.events;
+  }
+  {
+    // The freeze frame holds one frame, its phase on id 1.
+    OmfExported e = exportOmf(home, sample("fcp7-v1_elsker_25.xml"), "elsker");
+    EXPECT_EQ(count(e.effects, "effect='omfi:effect:VideoRepeat' length=76 args=[-1:SCLP(1)] 1=0/1\n"), 1)
+        << e.effects.substr(0, 3000);
+    EXPECT_EQ(count(e.events, "Transition converted to a dissolve. Flashframe"), 6) << e.events;
+  }
+  {
+    OmfExported e = exportOmf(home, sample("premiere-v4_disabled-clip_25.xml"), "disabled",
+                              {"--omf-mode", "daw", "--audio-media", "create", "--audio-file", "wave"});
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(count(e.effects, "effect='omfi:effect:MonoAudioGain' length=3000 args=[-1:SREF(3000)] 1=0/1\n"), 2)
+        << e.effects;
+  }
+  {
+    OmfExported e = exportOmf(home, sample("hiero-v5_timeremap_24.xml"), "hiero");
+    EXPECT_EQ(count(e.effects, "effect='omfi:effect:VideoSpeedControl' length=239 args=[-1:SCLP(1)] 1=400/1 2=0/1\n"),
+              1)
+        << e.effects;
+  }
+}
+
+}  // namespace

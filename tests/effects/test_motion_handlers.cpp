@@ -241,17 +241,17 @@ std::vector<int32_t> kindsOf(FcpBaseFileClip* clip) {
 // effects a setting that holds something is reported as dropped, one at
 // its defaults is not; a drop shadow that is off is never reported, one
 // that is on is reported once; a distort is written in the edit-protocol
-// modes only.
+// modes only; a flop filter a target drops is reported once.
 TEST(MotionOfClips, KeptOrReportedByTarget) {
   struct Run {
     const Target* target;
     std::vector<int32_t> kinds;
     int dropped;  // events 311
   } runs[] = {
-      {&handlertest::kMode0, {}, 4},           // scale, crop, distort, the shadow that is on
-      {&handlertest::kMode2, {16, 23, 24}, 1},  // the shadow
-      {&handlertest::kMode3, {47}, 2},          // one promoted effect; the distort and the shadow
-      {&handlertest::kOmf, {}, 4},              // no motion in OMF: all four dropped
+      {&handlertest::kMode0, {}, 5},               // scale, crop, distort, the shadow that is on, the flop
+      {&handlertest::kMode2, {16, 23, 24, 25}, 1},  // the shadow
+      {&handlertest::kMode3, {47, 25}, 2},          // one promoted effect; the distort and the shadow
+      {&handlertest::kOmf, {}, 5},                  // no motion in OMF: all five dropped, each once
   };
   for (const Run& r : runs) {
     SCOPED_TRACE(r.target->name);
@@ -260,7 +260,9 @@ TEST(MotionOfClips, KeptOrReportedByTarget) {
     spec.extra = basicMotion("50") + filterEffect("crop", scalar("left", "10") + scalar("bottom", "0")) +
                  filterEffect("dropshadow", "") + filterEffect("motionblur", "", "FALSE") +
                  filterEffect("deformation", point("ulcorner", "-0.4", "-0.5") + point("urcorner", "0.5", "-0.5") +
-                                                 point("llcorner", "-0.5", "0.5") + point("lrcorner", "0.5", "0.5"));
+                                                 point("llcorner", "-0.5", "0.5") + point("lrcorner", "0.5", "0.5")) +
+                 "<filter><effect><name>Flop</name><effectid>Flop</effectid><effectcategory>Perspective"
+                 "</effectcategory>" + scalar("flop", "1") + "</effect></filter>";
     TestLog log;
     overrideEffectModeForTesting(r.target->mode);
     ModelHarness model(sequenceXml({clipXml(spec)}, {}), r.target->options, true);

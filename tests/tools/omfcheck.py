@@ -8,6 +8,7 @@ Usage:
   omfcheck.py locators FILE     the Mac locators of the file's descriptors
   omfcheck.py media FILE        the media data objects and the file mobs they belong to
   omfcheck.py mobs FILE         every mob: kind, id, name and tracks
+  omfcheck.py effects FILE      the effects of the compositions' clips, as they nest
   omfcheck.py all FILE          slots, chains, transitions, locators and media (one reading)
 
 Reads the file with omfdump.py (beside this script), which parses the Bento container and the
@@ -50,6 +51,15 @@ media: one line per media data object (2.x HEAD:MediaData, 1.x the MediaData ind
 SEGMENTS lists where the data lie ("OFFSET+SIZE" per segment, "imm" for immediate bytes);
 the mob id must name a file mob of the file (an error line otherwise).
 
+effects: every EFFE below the tracks of the composition mobs that is not a transition's effect
+(2.x), in mob, track and component order, outermost first, one line each:
+  effect WHERE TRACK depth=D effect='ID' length=L args=[ARG:INPUT, ...] ARG=VALUE...
+D counts the effects around it; each INPUT argument (a segment: SCLP, SREF, SEQU, NEST, EFFE)
+shows its class and length, a nest or sequence its parts in parentheses; each value argument
+shows as its id and value: a CVAL's value by its data kind (Rational n/d, Int32, Boolean
+True/False, else the bytes in hex), a VVAL's control points as TIME:VALUE. The effect must name
+an EDEF of HEAD:DefinitionObjects, each value must be as long as the effect; then "effects=N".
+
 mobs: one line per mob (2.x HEAD:Mobs, 1.x ObjectSpine):
   mob KIND ID 'NAME' tracks=KID@RATE,KID@RATE,...
 with each track's kind (V picture, A sound, T timecode), id and edit rate. KIND is composition, master, file, tape or import (2.x by class and descriptor, 1.x by
@@ -59,6 +69,7 @@ Exit status 0 without errors, 1 with errors (omfdump's problems included), 2 on 
 """
 
 import os
+import struct
 import sys
 from fractions import Fraction
 
@@ -490,7 +501,96 @@ def cmd_mobs(r, out):
                                                  r.name(m), ids))
 
 
-COMMANDS = {'slots': [cmd_slots], 'chains': [cmd_chains], 'transitions': [cmd_transitions],
+def value_text(r, oid, pname, kind):
+    b = r.o.raw(oid, pname)
+    order = '<' if r.o.vend == '<' else '>'
+    if kind == 'Rational' and len(b) == 8:
+        n, d = struct.unpack(order + 'ii', b)
+        return '%d/%d' % (n, d)
+    if kind in ('Int32', 'Int16', 'UInt32', 'UInt16', 'Int8', 'UInt8') and len(b) in (1, 2, 4):
+        return str(int.from_bytes(b, 'little' if order == '<' else 'big', signed=kind.startswith('Int')))
+    if kind == 'Boolean' and len(b) == 1:
+        return 'True' if b[0] else 'False'
+    return b.hex()
+
+
+def point_kind(r, point, value):
+    """A control point's data kind: its own, else its varying value's."""
+    d = r.ref(point, 'OMFI:CTLP:DataKind')
+    if d is None or not r.o.has(d, 'OMFI:DDEF:DataKindID'):
+        return r.kind(value)
+    name = r.o.string(d, 'OMFI:DDEF:DataKindID')
+    return name[len('omfi:data:'):] if name.startswith('omfi:data:') else name
+
+
+def input_text(r, oid):
+    c = r.cls(oid)
+    if c in ('SEQU', 'NEST'):
+        return '%s(%s)' % (c, ', '.join(input_text(r, x) for x in r.children(oid)))
+    if c == 'EFFE':
+        edef = r.ref(oid, 'OMFI:EFFE:EffectKind')
+        eid = r.o.string(edef, 'OMFI:EDEF:EffectID') if edef and r.o.has(edef, 'OMFI:EDEF:EffectID') else '?'
+        return "EFFE('%s')" % eid
+    return '%s(%d)' % (c, r.length(oid))
+
+
+def cmd_effects(r, out):
+    top = r.top_composition()
+    defs = set(r.refs(1, 'OMFI:HEAD:DefinitionObjects'))
+    n = 0
+    for m in r.mobs:
+        if r.mob_kind(m) != 'composition':
+            continue
+        where = 'top' if m == top else 'nested'
+        for tid, rate, seg in r.tracks(m):
+            stack = [(seg, 0)]
+            while stack:
+                x, depth = stack.pop()
+                if x is None:
+                    continue
+                c = r.cls(x)
+                if c == 'TRAN':
+                    continue
+                inner = depth
+                if c == 'EFFE':
+                    n += 1
+                    inner = depth + 1
+                    edef = r.ref(x, 'OMFI:EFFE:EffectKind')
+                    eid = r.o.string(edef, 'OMFI:EDEF:EffectID') if edef and r.o.has(
+                        edef, 'OMFI:EDEF:EffectID') else '?'
+                    if edef is None or edef not in defs:
+                        error('effect 0x%x: its definition is not in the header' % x)
+                    inputs, values = [], []
+                    for slot in r.refs(x, 'OMFI:EFFE:EffectSlots'):
+                        arg = r.get(slot, 'OMFI:ESLT:ArgID')
+                        v = r.ref(slot, 'OMFI:ESLT:ArgValue')
+                        if v is None:
+                            continue
+                        vc = r.cls(v)
+                        if vc == 'CVAL':
+                            values.append('%d=%s' % (arg, value_text(r, v, 'OMFI:CVAL:Value', r.kind(v))))
+                        elif vc == 'VVAL':
+                            points = []
+                            for p in r.refs(v, 'OMFI:VVAL:PointList'):
+                                t = r.o.rational(p, 'OMFI:CTLP:Time')
+                                points.append('%d/%d:%s' % (t[0], t[1], value_text(r, p, 'OMFI:CTLP:Value',
+                                                                                 point_kind(r, p, v))))
+                            values.append('%d=[%s]' % (arg, ' '.join(points)))
+                        else:
+                            inputs.append('%d:%s' % (arg, input_text(r, v)))
+                            continue
+                        if r.length(v) != r.length(x):
+                            error('effect 0x%x: value %d of length %d, the effect %d'
+                                  % (x, arg, r.length(v), r.length(x)))
+                    out.append("effect %s %s depth=%d effect='%s' length=%d args=[%s]%s"
+                               % (where, tid, depth, eid, r.length(x), ', '.join(inputs),
+                                  ''.join(' ' + v for v in values)))
+                for ch in reversed(r.children(x)):
+                    stack.append((ch, inner))
+    out.append('effects=%d' % n)
+
+
+COMMANDS = {'effects': [cmd_effects], 'slots': [cmd_slots], 'chains': [cmd_chains], 'transitions': [cmd_transitions],
             'locators': [cmd_locators], 'media': [cmd_media], 'mobs': [cmd_mobs],
             'all': [cmd_slots, cmd_chains, cmd_transitions, cmd_locators, cmd_media]}
 
@@ -507,7 +607,7 @@ def main(argv):
         return 1
     out = []
     for cmd in COMMANDS[argv[0]]:
-        if r.rev1 and cmd in (cmd_slots, cmd_chains, cmd_transitions):
+        if r.rev1 and cmd in (cmd_slots, cmd_chains, cmd_transitions, cmd_effects):
             error('%s needs an OMF 2.x file' % argv[0])
             continue
         cmd(r, out)
