@@ -31,19 +31,26 @@ struct Exported {
   std::string events;       // the event log's rows
 };
 
+// Runs "vantrel export XML -o OUTPUT --quiet --defaults FLAGS..." in this
+// process; its exit status.
+int exportWith(const std::string& xml, const std::string& output, const std::vector<std::string>& flags) {
+  std::vector<std::string> args = {"export", xml, "-o", output, "--quiet", "--defaults"};
+  args.insert(args.end(), flags.begin(), flags.end());
+  VantrelCliOptions options;
+  options.installSignalHandler = false;
+  std::fflush(stderr);
+  int status = vantrelMain(args, options);
+  clearInterrupt();
+  resetSettingsToDefaults();
+  return status;
+}
+
 // Exports an xmeml file with the given flags and reads the result back.
 Exported exportFile(TempHome& home, const std::string& xml, const std::string& name,
                     const std::vector<std::string>& flags) {
   Exported e;
   e.output = home.file(name + ".aaf");
-  std::vector<std::string> args = {"export", xml, "-o", e.output, "--quiet", "--defaults"};
-  args.insert(args.end(), flags.begin(), flags.end());
-  VantrelCliOptions options;
-  options.installSignalHandler = false;
-  std::fflush(stderr);
-  e.status = vantrelMain(args, options);
-  clearInterrupt();
-  resetSettingsToDefaults();
+  e.status = exportWith(xml, e.output, flags);
   int status = -1;
   e.effects = run(tool("aafcheck.py") + " effects " + quote(e.output), &status);
   EXPECT_EQ(status, 0) << name << "\n" << e.effects.substr(0, 3000);
@@ -231,14 +238,9 @@ OmfExported exportOmf(TempHome& home, const std::string& xml, const std::string&
                       const std::vector<std::string>& flags = {}) {
   OmfExported e;
   std::string output = home.file(name + ".omf");
-  std::vector<std::string> args = {"export", xml, "-o", output, "--format", "omf", "--quiet", "--defaults"};
-  args.insert(args.end(), flags.begin(), flags.end());
-  VantrelCliOptions options;
-  options.installSignalHandler = false;
-  std::fflush(stderr);
-  e.status = vantrelMain(args, options);
-  clearInterrupt();
-  resetSettingsToDefaults();
+  std::vector<std::string> all = {"--format", "omf"};
+  all.insert(all.end(), flags.begin(), flags.end());
+  e.status = exportWith(xml, output, all);
   int status = -1;
   e.effects = run(tool("omfcheck.py") + " effects " + quote(output), &status);
   EXPECT_EQ(status, 0) << name << "\n" << e.effects.substr(0, 3000);

@@ -398,46 +398,53 @@ def follow_master(r, clip, rate, master, strack, where):
     return True
 
 
-def cmd_transitions(r, out):
+def composition_tracks(r):
+    """(WHERE, track id, segment) of every track of every composition mob, WHERE "top" for the
+    top-level composition mob and "nested" for the others."""
     top = r.top_composition()
-    defs = set(r.refs(1, 'OMFI:HEAD:DefinitionObjects'))
-    n = 0
     for m in r.mobs:
         if r.mob_kind(m) != 'composition':
             continue
         where = 'top' if m == top else 'nested'
         for tid, rate, seg in r.tracks(m):
-            stack = [seg]
-            while stack:
-                x = stack.pop()
-                if x is None:
-                    continue
-                if r.cls(x) == 'SEQU':
-                    parts = r.children(x)
-                    for i, p in enumerate(parts):
-                        if r.cls(p) != 'TRAN':
-                            continue
-                        n += 1
-                        length = r.length(p)
-                        cut = r.get(p, 'OMFI:TRAN:CutPoint') or 0
-                        effect = r.ref(p, 'OMFI:TRAN:Effect')
-                        edef = r.ref(effect, 'OMFI:EFFE:EffectKind') if effect else None
-                        eid = r.o.string(edef, 'OMFI:EDEF:EffectID') if edef and r.o.has(
-                            edef, 'OMFI:EDEF:EffectID') else '?'
-                        out.append("transition %s %s %s length=%d cut=%d effect='%s'"
-                                   % (where, tid, r.kind(p), length, cut, eid))
-                        if i == 0 or i == len(parts) - 1 or r.cls(parts[i - 1]) == 'TRAN' or \
-                                r.cls(parts[i + 1]) == 'TRAN':
-                            error('transition 0x%x is not between two segments' % p)
-                        elif length > r.length(parts[i - 1]) or length > r.length(parts[i + 1]):
-                            error('transition 0x%x of %d is longer than a segment beside it' % (p, length))
-                        if not 0 <= cut <= length:
-                            error('transition 0x%x: cut point %d outside 0..%d' % (p, cut, length))
-                        if effect is None or r.length(effect) != length:
-                            error('transition 0x%x: no effect of its length' % p)
-                        if edef is None or edef not in defs:
-                            error('transition 0x%x: effect definition not in the header' % p)
-                stack.extend(r.children(x))
+            yield where, tid, seg
+
+
+def cmd_transitions(r, out):
+    defs = set(r.refs(1, 'OMFI:HEAD:DefinitionObjects'))
+    n = 0
+    for where, tid, seg in composition_tracks(r):
+        stack = [seg]
+        while stack:
+            x = stack.pop()
+            if x is None:
+                continue
+            if r.cls(x) == 'SEQU':
+                parts = r.children(x)
+                for i, p in enumerate(parts):
+                    if r.cls(p) != 'TRAN':
+                        continue
+                    n += 1
+                    length = r.length(p)
+                    cut = r.get(p, 'OMFI:TRAN:CutPoint') or 0
+                    effect = r.ref(p, 'OMFI:TRAN:Effect')
+                    edef = r.ref(effect, 'OMFI:EFFE:EffectKind') if effect else None
+                    eid = r.o.string(edef, 'OMFI:EDEF:EffectID') if edef and r.o.has(
+                        edef, 'OMFI:EDEF:EffectID') else '?'
+                    out.append("transition %s %s %s length=%d cut=%d effect='%s'"
+                               % (where, tid, r.kind(p), length, cut, eid))
+                    if i == 0 or i == len(parts) - 1 or r.cls(parts[i - 1]) == 'TRAN' or \
+                            r.cls(parts[i + 1]) == 'TRAN':
+                        error('transition 0x%x is not between two segments' % p)
+                    elif length > r.length(parts[i - 1]) or length > r.length(parts[i + 1]):
+                        error('transition 0x%x of %d is longer than a segment beside it' % (p, length))
+                    if not 0 <= cut <= length:
+                        error('transition 0x%x: cut point %d outside 0..%d' % (p, cut, length))
+                    if effect is None or r.length(effect) != length:
+                        error('transition 0x%x: no effect of its length' % p)
+                    if edef is None or edef not in defs:
+                        error('transition 0x%x: effect definition not in the header' % p)
+            stack.extend(r.children(x))
     out.append('transitions=%d' % n)
 
 
@@ -535,58 +542,53 @@ def input_text(r, oid):
 
 
 def cmd_effects(r, out):
-    top = r.top_composition()
     defs = set(r.refs(1, 'OMFI:HEAD:DefinitionObjects'))
     n = 0
-    for m in r.mobs:
-        if r.mob_kind(m) != 'composition':
-            continue
-        where = 'top' if m == top else 'nested'
-        for tid, rate, seg in r.tracks(m):
-            stack = [(seg, 0)]
-            while stack:
-                x, depth = stack.pop()
-                if x is None:
-                    continue
-                c = r.cls(x)
-                if c == 'TRAN':
-                    continue
-                inner = depth
-                if c == 'EFFE':
-                    n += 1
-                    inner = depth + 1
-                    edef = r.ref(x, 'OMFI:EFFE:EffectKind')
-                    eid = r.o.string(edef, 'OMFI:EDEF:EffectID') if edef and r.o.has(
-                        edef, 'OMFI:EDEF:EffectID') else '?'
-                    if edef is None or edef not in defs:
-                        error('effect 0x%x: its definition is not in the header' % x)
-                    inputs, values = [], []
-                    for slot in r.refs(x, 'OMFI:EFFE:EffectSlots'):
-                        arg = r.get(slot, 'OMFI:ESLT:ArgID')
-                        v = r.ref(slot, 'OMFI:ESLT:ArgValue')
-                        if v is None:
-                            continue
-                        vc = r.cls(v)
-                        if vc == 'CVAL':
-                            values.append('%d=%s' % (arg, value_text(r, v, 'OMFI:CVAL:Value', r.kind(v))))
-                        elif vc == 'VVAL':
-                            points = []
-                            for p in r.refs(v, 'OMFI:VVAL:PointList'):
-                                t = r.o.rational(p, 'OMFI:CTLP:Time')
-                                points.append('%d/%d:%s' % (t[0], t[1], value_text(r, p, 'OMFI:CTLP:Value',
-                                                                                 point_kind(r, p, v))))
-                            values.append('%d=[%s]' % (arg, ' '.join(points)))
-                        else:
-                            inputs.append('%d:%s' % (arg, input_text(r, v)))
-                            continue
-                        if r.length(v) != r.length(x):
-                            error('effect 0x%x: value %d of length %d, the effect %d'
-                                  % (x, arg, r.length(v), r.length(x)))
-                    out.append("effect %s %s depth=%d effect='%s' length=%d args=[%s]%s"
-                               % (where, tid, depth, eid, r.length(x), ', '.join(inputs),
-                                  ''.join(' ' + v for v in values)))
-                for ch in reversed(r.children(x)):
-                    stack.append((ch, inner))
+    for where, tid, seg in composition_tracks(r):
+        stack = [(seg, 0)]
+        while stack:
+            x, depth = stack.pop()
+            if x is None:
+                continue
+            c = r.cls(x)
+            if c == 'TRAN':
+                continue
+            inner = depth
+            if c == 'EFFE':
+                n += 1
+                inner = depth + 1
+                edef = r.ref(x, 'OMFI:EFFE:EffectKind')
+                eid = r.o.string(edef, 'OMFI:EDEF:EffectID') if edef and r.o.has(
+                    edef, 'OMFI:EDEF:EffectID') else '?'
+                if edef is None or edef not in defs:
+                    error('effect 0x%x: its definition is not in the header' % x)
+                inputs, values = [], []
+                for slot in r.refs(x, 'OMFI:EFFE:EffectSlots'):
+                    arg = r.get(slot, 'OMFI:ESLT:ArgID')
+                    v = r.ref(slot, 'OMFI:ESLT:ArgValue')
+                    if v is None:
+                        continue
+                    vc = r.cls(v)
+                    if vc == 'CVAL':
+                        values.append('%d=%s' % (arg, value_text(r, v, 'OMFI:CVAL:Value', r.kind(v))))
+                    elif vc == 'VVAL':
+                        points = []
+                        for p in r.refs(v, 'OMFI:VVAL:PointList'):
+                            t = r.o.rational(p, 'OMFI:CTLP:Time')
+                            points.append('%d/%d:%s' % (t[0], t[1], value_text(r, p, 'OMFI:CTLP:Value',
+                                                                             point_kind(r, p, v))))
+                        values.append('%d=[%s]' % (arg, ' '.join(points)))
+                    else:
+                        inputs.append('%d:%s' % (arg, input_text(r, v)))
+                        continue
+                    if r.length(v) != r.length(x):
+                        error('effect 0x%x: value %d of length %d, the effect %d'
+                              % (x, arg, r.length(v), r.length(x)))
+                out.append("effect %s %s depth=%d effect='%s' length=%d args=[%s]%s"
+                           % (where, tid, depth, eid, r.length(x), ', '.join(inputs),
+                              ''.join(' ' + v for v in values)))
+            for ch in reversed(r.children(x)):
+                stack.append((ch, inner))
     out.append('effects=%d' % n)
 
 
