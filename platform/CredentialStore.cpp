@@ -1,15 +1,12 @@
 #include "platform/CredentialStore.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <termios.h>
-#include <unistd.h>
 
 #include "platform/CredentialStoreMemory.h"
 #include "platform/CredentialStoreSecretService.h"
+#include "platform/TerminalPrompt.h"
 
 namespace {
 
@@ -23,20 +20,6 @@ bool useSecretService() {
     if (!force || std::strcmp(force, "1") != 0) return false;
   }
   return CredentialStoreSecretService::sessionOffersIt();
-}
-
-bool writeAll(int fd, const char* text) {
-  size_t left = std::strlen(text);
-  while (left > 0) {
-    ssize_t n = write(fd, text, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -95,39 +78,5 @@ bool CredentialStore::askOnTerminal(const char* prompt, std::string* secret) {
 }
 
 bool CredentialStore::readSecretFromTerminal(const char* prompt, std::string* secret) {
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct termios saved;
-  if (tcgetattr(fd, &saved) != 0) {
-    close(fd);
-    return false;
-  }
-  struct termios quiet = saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  quiet.c_lflag |= ECHONL | ICANON;
-  if (tcsetattr(fd, TCSAFLUSH, &quiet) != 0) {
-    close(fd);
-    return false;
-  }
-  if (prompt) writeAll(fd, prompt);
-  char line[512];
-  size_t used = 0;
-  bool ended = false;
-  while (used < sizeof line - 1) {
-    char ch;
-    ssize_t n = read(fd, &ch, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (ch == '\n' || ch == '\r') {
-      ended = true;
-      break;
-    }
-    line[used++] = ch;
-  }
-  tcsetattr(fd, TCSAFLUSH, &saved);
-  close(fd);
-  bool ok = ended || used > 0;
-  if (ok && secret) secret->assign(line, used);
-  std::memset(line, 0, sizeof line);
-  return ok;
+  return TerminalPrompt::readFromTerminal(prompt, false, secret) == TerminalPrompt::Answered;
 }

@@ -15,12 +15,12 @@ class UiWindow;
 // answers 1 when it was shown (its texts are then what the user left in
 // its fields, unchanged after a cancel), 0 when it was not needed.
 //
-// The dialog the program makes is FcpAccessDialog::make's: a window
+// The dialog the program makes is FcpEditShareAccess (a window
 // "EditShareAccess" with the fields {'srvr', 101}, {'user', 101} and the
 // password field {'pass', 101}, and the buttons {'save', 101},
-// {'canc', 101} and {'help', 101}, run in a modal loop (the command line
-// fills its fields from its flags). Another dialog takes its place through
-// setMaker.
+// {'canc', 101} and {'help', 101}, run in a modal loop; the command line
+// fills its fields by these identifiers, or asks on the terminal). Another
+// dialog takes its place through setMaker.
 class FcpAccessDialog : public RootObject {
  public:
   ~FcpAccessDialog() override;

@@ -132,23 +132,25 @@ void mediaServerHit(UiControl* control, FcpOptionsPanel& panel, uint32_t modifie
   int f = panel.shownFormat;
   bool forced = (modifiers & UiOptionKey) != 0;
   if (forced) control->setValue(prefs.getEditShareMedia(f) ? 1 : 0);
-  if (forced || control->value() != 0) {
-    std::unique_ptr<FcpAccessDialog> dialog = FcpAccessDialog::make(
-        prefs.getEditShareServer(f), prefs.getEditShareUser(f), prefs.getEditSharePasswd(f), forced);
-    if (dialog) {
-      dialog->SetParentWindow(panel.dialogWindow);
-      if (dialog->Run() == 1) {
-        prefs.setEditShareServer(f, dialog->GetServer());
-        prefs.setEditShareUser(f, dialog->GetUser());
-        prefs.setEditSharePasswd(f, dialog->GetPassword());
-      }
-    }
-  }
+  if (forced || control->value() != 0) runMediaServerAccess(panel, f, forced);
   if (!forced) prefs.setEditShareMedia(f, control->value() != 0);
   if (panel.settingsWindow) panel.settingsWindow->select();
 }
 
 }  // namespace
+
+bool runMediaServerAccess(FcpOptionsPanel& panel, int format, bool forced) {
+  FcpPreferences& prefs = *panel.prefs;
+  std::unique_ptr<FcpAccessDialog> dialog = FcpAccessDialog::make(
+      prefs.getEditShareServer(format), prefs.getEditShareUser(format), prefs.getEditSharePasswd(format), forced);
+  if (!dialog) return false;
+  dialog->SetParentWindow(panel.dialogWindow);
+  if (dialog->Run() != 1) return false;
+  prefs.setEditShareServer(format, dialog->GetServer());
+  prefs.setEditShareUser(format, dialog->GetUser());
+  prefs.setEditSharePasswd(format, dialog->GetPassword());
+  return true;
+}
 
 const OptionSummaryRow* optionSummaryTable(int format) {
   switch (format) {

@@ -25,6 +25,11 @@ void syncAllPanes(int which, FcpOptionsPanel& panel);
 void updateControlStates(FcpOptionsPanel& panel, UiControl* control);
 void fillSummaryText(int format, FcpOptionsPanel& panel);
 void fillProjectPopups(uint32_t command, UiControl* popup, FcpOptionsPanel& panel);
+// The media server's access dialog for the format, over the panel's dialog
+// window: forced, or shown only when a text is missing. When it was shown
+// its three texts become the format's (after a cancel they are unchanged);
+// answers whether it was shown.
+bool runMediaServerAccess(FcpOptionsPanel& panel, int format, bool forced);
 
 UiControl* findControlByCommand(UiControl* parent, const UiControl* excluded, uint32_t command);
 UiControl* findSiblingByCommand(UiControl* control, uint32_t command);

@@ -14,6 +14,7 @@
 #include "platform/ui/UiTextRenderer.h"
 #include "platform/ui/UiWindow.h"
 #include "plugin/FcpAccessDialog.h"
+#include "plugin/FcpEditShareAccess.h"
 #include "plugin/FcpOptionControls.h"
 #include "plugin/FcpOptionsPanel.h"
 #include "plugin/FcpxFileDialog.h"
@@ -78,7 +79,8 @@ const Entry kEntries[] = {
     {{"--media-server-host", kServerHost, OF::InAaf | OF::InOmf, "HOST", "the media server's name"}, nullptr},
     {{"--media-server-user", kServerUser, OF::InAaf | OF::InOmf, "USER", "the user on the media server"}, nullptr},
     {{"--media-server-password-prompt", kServerPasswd, OF::InAaf | OF::InOmf, nullptr,
-      "ask for the media server's password on the terminal (it is kept in the credential store)"},
+      "ask on the terminal for the media server's host, user and password (the password is kept in the "
+      "credential store, never in a file)"},
      nullptr},
     {{"--prune", fourCC("PRUN"), OF::InXml, "on|off", "XML: prune to the workspace"}, "on=1,off=0"},
 };
@@ -194,24 +196,21 @@ const OF::Row* rowOfCommand(uint32_t command) {
 }
 
 // What the user types into the access dialog while the media-server
-// check box is clicked: the host and user of the flags, and the password
-// from the terminal (asked for on purpose) or from the store (when the
-// server is turned on without one).
+// check box is clicked: the host and user of the flags; the dialog asks on
+// the terminal for the password when it was asked for on purpose (the
+// forced dialog), and for what is missing when the server is turned on
+// without a password that the credential store holds.
 struct AccessScript {
   bool haveHost = false;
   bool haveUser = false;
   std::string host;
   std::string user;
-  bool prompt = false;
-  bool serverOn = false;
+  bool prompt = false;    // --media-server-password-prompt
+  bool serverOn = false;  // the media server is turned on (or, before an export, is on)
   std::string key;
-  std::string label;
-  bool tried = false;
-  bool gotSecret = false;
-  std::string secret;
-  bool failed = false;
-
-  ~AccessScript() { secret.assign(secret.size(), '\0'); }
+  bool prompted = false;
+  bool askedMissing = false;
+  std::string failure;  // why the flags are refused
 
   void play(UiWindow& w) {
     UiControl* root = w.root();
@@ -220,18 +219,35 @@ struct AccessScript {
     UiControl* password = root->find(AccessDialogView::PasswordField);
     if (haveHost && server) w.paste(server, host);
     if (haveUser && name) w.paste(name, user);
-    if (prompt && !gotSecret) {
-      if (!CredentialStore::askOnTerminal(OF::passwordPrompt(), &secret)) {
-        failed = true;
-        w.click(root->find(AccessDialogView::CancelButton));
+    if (prompt && !prompted) {
+      prompted = true;
+      switch (FcpEditShareAccess::AskOnTerminal(w)) {
+        case FcpEditShareAccess::TerminalMissing:
+          failure = "no terminal to ask for the media server's password";
+          break;
+        case FcpEditShareAccess::TerminalCancelled:
+          failure = "the media server's password was not given: the input ended";
+          break;
+        default:
+          break;
+      }
+      return;
+    }
+    bool missing = (server && server->text().empty()) || (name && name->text().empty()) ||
+                   (password && password->text().empty());
+    if (serverOn && missing && !askedMissing) {
+      askedMissing = true;
+      std::string secret;
+      bool onlyPassword = server && !server->text().empty() && name && !name->text().empty();
+      if (onlyPassword && password && CredentialStore::current().find(key, &secret) && !secret.empty()) {
+        w.paste(password, secret);
+        secret.assign(secret.size(), '\0');
+      } else {
+        // A cancel (or no terminal) leaves the texts as they were.
+        FcpEditShareAccess::AskOnTerminal(w);
         return;
       }
-      gotSecret = true;
-    } else if (!prompt && serverOn && password && password->text().empty() && !tried) {
-      tried = true;
-      gotSecret = CredentialStore::current().obtain(key, label, OF::passwordPrompt(), &secret);
     }
-    if (gotSecret && password) w.paste(password, secret);
     w.click(root->find(AccessDialogView::SaveButton));
   }
 };
@@ -328,8 +344,6 @@ const OptionFlags::Row* OptionFlags::find(const std::string& flag) {
   }
   return nullptr;
 }
-
-const char* OptionFlags::passwordPrompt() { return "Media server password: "; }
 
 bool OptionFlags::take(const std::vector<std::string>& args, size_t* index, std::vector<Request>* requests,
                        std::string* error) {
@@ -438,7 +452,6 @@ bool OptionFlags::apply(FcpOptionsPanel& panel, const Target& target, const std:
     return false;
   }
   script.key = FcpPreferences::blockKey(format, "edit share passwd").getString();
-  script.label = std::string("Vantrel media-server password (") + formatName + ")";
 
   std::stable_sort(checked.begin(), checked.end(), [](const Checked& a, const Checked& b) { return a.order < b.order; });
 
@@ -538,10 +551,19 @@ bool OptionFlags::apply(FcpOptionsPanel& panel, const Target& target, const std:
       default:
         break;
     }
-    if (ok && script.failed) {
-      *error = "no terminal to ask for the media server's password";
+    if (ok && !script.failure.empty()) {
+      *error = script.failure;
       ok = false;
     }
+  }
+  // Before an export: a media server that is on without all three texts
+  // (the memory store keeps no password between runs) asks for them, as
+  // turning it on would.
+  if (ok && target.askMissingAccess && !script.askedMissing && prefs->getEditShareMedia(format) &&
+      (!*prefs->getEditShareServer(format) || !*prefs->getEditShareUser(format) ||
+       !*prefs->getEditSharePasswd(format))) {
+    script.serverOn = true;
+    runMediaServerAccess(panel, format, false);
   }
   if (ok && !checked.empty()) player.close();
   UiWindow::setModalDriver(previous);

@@ -53,6 +53,9 @@ class OptionFlags {
   struct Target {
     int format = 0;
     bool choose = false;
+    // Before an export: with the media server on and a text of its access
+    // missing, the access dialog runs (not forced) after the flags.
+    bool askMissingAccess = false;
   };
 
   // Plays the requests on the started panel: the format, then the controls
@@ -72,7 +75,4 @@ class OptionFlags {
 
   // The flags with their words and help, for the usage text.
   static std::string helpText();
-
-  // "--media-server-password-prompt": the prompt shown on the terminal.
-  static const char* passwordPrompt();
 };

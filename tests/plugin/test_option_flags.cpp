@@ -10,19 +10,23 @@
 #include "platform/CredentialStore.h"
 #include "platform/CredentialStoreMemory.h"
 #include "platform/PreferencesStore.h"
+#include "platform/TerminalPrompt.h"
 #include "plugin/OptionFlags.h"
 #include "share/Settings.h"
 #include "tests/support/TempHome.h"
 
 namespace {
 
+// The terminal the access dialog asks on: without an answer there is no
+// terminal; with one, Enter keeps the host and user and the answer is the
+// password.
 const char* g_answer = nullptr;
 int g_asked = 0;
-bool fakeTerminal(const char*, std::string* secret) {
-  ++g_asked;
-  if (!g_answer) return false;
-  *secret = g_answer;
-  return true;
+TerminalPrompt::Answer fakeTerminal(const char*, bool secret, std::string* answer) {
+  if (!g_answer) return TerminalPrompt::NoTerminal;
+  if (secret) ++g_asked;
+  *answer = secret ? g_answer : "";
+  return TerminalPrompt::Answered;
 }
 
 class OptionFlagsTest : public ::testing::Test {
@@ -32,13 +36,13 @@ class OptionFlagsTest : public ::testing::Test {
     store_.reset(PreferencesStore::onFile(home_.file("prefs.plist")));
     prefs_.reset(new FcpPreferences(VANTREL_RESOURCE_DIR, store_.get(), &credentials_));
     previousStore_ = CredentialStore::setCurrent(&credentials_);
-    previousReader_ = CredentialStore::setTerminalReader(fakeTerminal);
+    previousAsker_ = TerminalPrompt::setAsker(fakeTerminal);
     g_answer = nullptr;
     g_asked = 0;
   }
   void TearDown() override {
     prefs_.reset();
-    CredentialStore::setTerminalReader(previousReader_);
+    TerminalPrompt::setAsker(previousAsker_);
     CredentialStore::setCurrent(nullptr);
   }
 
@@ -64,7 +68,7 @@ class OptionFlagsTest : public ::testing::Test {
   CredentialStoreMemory credentials_;
   std::unique_ptr<FcpPreferences> prefs_;
   CredentialStore* previousStore_ = nullptr;
-  CredentialStore::TerminalReader previousReader_ = nullptr;
+  TerminalPrompt::Asker previousAsker_ = nullptr;
 };
 
 TEST_F(OptionFlagsTest, EachFlagWritesItsOption) {
