@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <memory>
 
+#include "model/FcpEditShare.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpMediaRoots.h"
 #include "model/FcpPreferences.h"
@@ -252,6 +253,20 @@ void explainError(const FcpExportContext& ctx, const XmemlFileHost& host, const 
       }
       return;
     }
+    case 124:
+      // Most often the password: the memory store keeps none between runs.
+      say("the media server '%s' refused the connection for user '%s' (see the diagnostic log); give its "
+          "password with --media-server-password-prompt",
+          ctx.preferences ? ctx.preferences->getEditShareServer(format) : "",
+          ctx.preferences ? ctx.preferences->getEditShareUser(format) : "");
+      return;
+    case 125:
+      say("the media server's query library could not be loaded from '%s' (see the diagnostic log)",
+          FcpEditShare::libraryPath(ctx.bundle).c_str());
+      return;
+    case 126:
+      say("the media server answered with an error (see the diagnostic log)");
+      return;
     default:
       break;
   }
@@ -369,6 +384,7 @@ int runExportCommand(const ExportArgs& args) {
       OptionFlags::Target target;
       target.format = args.format >= 0 ? args.format : panel->prefs->getFileFormat();
       target.choose = args.format >= 0;
+      target.askMissingAccess = true;
       if (!OptionFlags::apply(*panel, target, args.optionFlags, &flagError)) {
         nav->cancel();
         return;
