@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/progress/ProgressInterrupt.h"
 
 namespace {
 
@@ -51,6 +54,14 @@ TerminalPrompt::Answer TerminalPrompt::readFromTerminal(const char* prompt, bool
   size_t used = 0;
   bool ended = false;
   for (;;) {
+    // Ctrl-C ends the question as the end of input does (the interrupt
+    // handler restarts reads, so it is looked for between them), with the
+    // terminal's echo put back.
+    if (interruptRequested()) break;
+    struct pollfd ready = {fd, POLLIN, 0};
+    int polled = poll(&ready, 1, 100);
+    if (polled < 0 && errno != EINTR) break;
+    if (polled <= 0) continue;
     char ch;
     ssize_t n = read(fd, &ch, 1);
     if (n < 0 && errno == EINTR) continue;
@@ -65,7 +76,7 @@ TerminalPrompt::Answer TerminalPrompt::readFromTerminal(const char* prompt, bool
   }
   if (!echo) tcsetattr(fd, TCSAFLUSH, &saved);
   close(fd);
-  bool answered = ended || used > 0;
+  bool answered = (ended || used > 0) && !interruptRequested();
   if (answered && answer) answer->assign(line, used);
   std::memset(line, 0, sizeof line);
   return answered ? Answered : EndOfInput;

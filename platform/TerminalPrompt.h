@@ -12,7 +12,7 @@ class TerminalPrompt {
  public:
   enum Answer {
     Answered,    // a line was read (it may be empty)
-    EndOfInput,  // the terminal's input ended before anything was typed
+    EndOfInput,  // the input ended before anything was typed, or Ctrl-C was pressed
     NoTerminal,  // the process has no controlling terminal
   };
 
