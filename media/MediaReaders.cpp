@@ -3,11 +3,15 @@
 #include "media/MediaSoundFileProbe.h"
 #include "media/OpInstantiate.h"
 #include "media/OpQTConvert.h"
+#include "media/OpQTVideoConvert.h"
+#include "media/OpQTVideoRead.h"
 
 namespace {
 
 OpBase* makeReader(const OpMakeArgs& a) { return new OpQTConvert(a.job, false, a.log); }
 OpBase* makeForcedReader(const OpMakeArgs& a) { return new OpQTConvert(a.job, true, a.log); }
+OpBase* makeVideoReader(const OpMakeArgs& a) { return new OpQTVideoRead(a.job, a.source, a.log); }
+OpBase* makeVideoConverter(const OpMakeArgs& a) { return new OpQTVideoConvert(a.job, a.source, a.log); }
 
 MediaSoundFileProbe gProbe;
 
@@ -21,6 +25,8 @@ void installOperation(int32_t code, OpFactory make) {
 void installMediaReaders() {
   installOperation(OpCodeQTConvert, makeReader);
   installOperation(OpCodeQTConvertForced, makeForcedReader);
+  installOperation(OpCodeQTVideoRead, makeVideoReader);
+  installOperation(OpCodeQTVideoConvert, makeVideoConverter);
   FcpSoundFileProbe* previous = FcpSoundFileProbe::install(&gProbe);
   if (previous && previous != &gProbe) FcpSoundFileProbe::install(previous);
 }

@@ -225,6 +225,15 @@ bool QtMedia::isSyncSample(int64_t n) const {
   return std::binary_search(syncSamples_.begin(), syncSamples_.end(), static_cast<uint32_t>(n));
 }
 
+int64_t QtMedia::syncSampleAtOrBefore(int64_t n) const {
+  if (n < 1 || sampleCount_ < 1) return 0;
+  if (n > sampleCount_) n = sampleCount_;
+  if (!hasSyncTable_) return n;
+  auto it = std::upper_bound(syncSamples_.begin(), syncSamples_.end(), static_cast<uint32_t>(n));
+  if (it == syncSamples_.begin()) return 0;
+  return *(it - 1);
+}
+
 int32_t QtMedia::readSamples(int64_t time, size_t maxBytes, int64_t maxSamples, uint8_t* out, size_t* bytes,
                              int64_t* samples, int64_t* firstTime, int64_t* sampleDuration) const {
   *bytes = 0;

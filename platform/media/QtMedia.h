@@ -58,6 +58,11 @@ class QtMedia {
   int32_t descriptionOfSample(int64_t n) const;  // 0 when none
   // Every sample is a sync sample when the table lists none.
   bool isSyncSample(int64_t n) const;
+  // The last sync sample at or before sample n (n itself when every sample
+  // is one); 0 when none.
+  int64_t syncSampleAtOrBefore(int64_t n) const;
+  // Some sample is displayed at another time than it is decoded.
+  bool hasCompositionOffsets() const { return !offsets_.empty(); }
   // Every sample has the same size.
   bool constantSampleSize() const { return sizes_.empty(); }
 

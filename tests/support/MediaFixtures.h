@@ -96,6 +96,18 @@ class MediaFixtures {
     return ffmpegTracks(name, rate, seconds, {channels}, outputArgs, inputArgs);
   }
 
+  // ffmpeg writes a movie of frames of a lavfi video source ("testsrc=
+  // size=720x576:rate=25", or a filter chain) with the output arguments
+  // (codec, tag, container options): its path, or "" after a test failure.
+  std::string ffmpegVideo(const std::string& name, const std::string& source, int frames,
+                          const std::string& outputArgs) {
+    if (!needTool("ffmpeg")) return "";
+    std::string out = path(name);
+    std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i " + quote(source) +
+                          " -frames:v " + std::to_string(frames) + " " + outputArgs + " " + quote(out) + " 2>&1";
+    return made(command, out);
+  }
+
   // sox writes a file of sines, one per channel, all at the first tone's
   // amplitude, with the output format arguments ("-b 24", "-e floating-point
   // -b 32", "-t aifc -e signed -b 16 -L"...).
