@@ -9,7 +9,7 @@ Usage:
   aafcheck.py edits FILE    every track of the top-level composition, piece by piece, down to its media
   aafcheck.py bounds FILE   every source clip inside the slot it names, every segment as long as its parts
   aafcheck.py essence FILE  every master slot the compositions use, followed to its embedded essence
-  aafcheck.py effects FILE   the operation groups of the compositions' clips, as they nest
+  aafcheck.py effects [--positions] FILE   the operation groups of the compositions' clips, as they nest
   aafcheck.py files FILE     the source mobs located in media files, with their descriptors' index facts
   aafcheck.py all FILE       the file's sector size, then slots, chains, transitions and locators
                              (one reading)
@@ -72,6 +72,8 @@ group of a Transition, in mob, slot and component order, outermost first, one li
 D counts the groups around it (0 for one a sequence of the slot holds); each INPUT shows its
 class and length, a Sequence its components in parentheses, a group as Group('NAME'); parameters
 show, and are checked, as for transitions (key times may pass 1: picture effects count fields).
+With --positions a group of depth 0 ends its line with " at=P", its position in the sequence that
+holds it (the lengths of the components before it, less the transitions among them).
 Each group's Operation must name an OperationDefinition of the dictionary, and the group must have
 as many input segments as the definition's NumberInputs; then
   effects=N
@@ -483,7 +485,7 @@ def transitions(doc):
     return 1 if errors else 0
 
 
-def effects(doc):
+def effects(doc, positions=False):
     mobs = mobs_of(doc)
     operations, parameters, interpolations = effect_definitions(doc)
     errors = []
@@ -501,7 +503,7 @@ def effects(doc):
             return "Sequence(%s)" % ", ".join(describe(c) for c in props(segment).get("Components") or [])
         return "%s(%s)" % (cls, props(segment).get("Length"))
 
-    def group(where, place, g, depth):
+    def group(where, place, g, depth, at=None):
         count[0] += 1
         gp = props(g)
         op_id = (gp.get("Operation") or {}).get("ref")
@@ -518,22 +520,29 @@ def effects(doc):
             # Key times of picture effects may count fields past 1.
             shown = group_parameters(where, gp, op, parameters, interpolations, errors, False)
         print(" ".join(["effect %s depth=%d op=%r length=%s inputs=[%s]" % (
-            place, depth, operation_name(g), gp.get("Length"), ", ".join(describe(i) for i in inputs))] + shown))
+            place, depth, operation_name(g), gp.get("Length"), ", ".join(describe(i) for i in inputs))] + shown +
+                       (["at=%d" % at] if positions and at is not None and depth == 0 else [])))
         for i in inputs:
             below(where, place, i, depth + 1)
 
-    def below(where, place, segment, depth):
+    def below(where, place, segment, depth, at=None):
         """The groups in or under a segment, skipping the groups of transitions."""
         if not isinstance(segment, dict) or "class" not in segment:
             return
         cls = segment["class"]
         if cls == "OperationGroup":
-            group(where, place, segment, depth)
+            group(where, place, segment, depth, at)
         elif cls == "Transition":
             return
         elif cls == "Sequence":
+            position = 0
             for c in props(segment).get("Components") or []:
-                below(where, place, c, depth)
+                length = props(c).get("Length", 0) or 0
+                if c.get("class") == "Transition":
+                    position -= length
+                    continue
+                below(where, place, c, depth, position)
+                position += length
         elif cls == "NestedScope":
             for c in props(segment).get("Slots") or []:
                 below(where, place, c, depth)
@@ -833,7 +842,7 @@ def main(argv):
     elif args[0] == "essence":
         status = essence(doc)
     elif args[0] == "effects":
-        status = effects(doc)
+        status = effects(doc, "--positions" in argv)
     elif args[0] == "files":
         status = files(doc)
     else:
