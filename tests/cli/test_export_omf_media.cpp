@@ -23,6 +23,7 @@
 #include "tests/support/MediaJobFeeder.h"
 #include "tests/support/TempHome.h"
 #include "tests/writers/AafWriterTestSupport.h"
+#include "tests/writers/MediaFileTestSupport.h"
 
 namespace {
 
@@ -45,12 +46,8 @@ std::string value(const std::string& text, const std::string& key) {
   return text.substr(at + key.size() + 1, end - at - key.size() - 1);
 }
 
-uint32_t le32(const std::string& b, size_t at) {
-  return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8 | uint8_t(b[at + 2]) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
-}
-uint32_t be32(const std::string& b, size_t at) {
-  return uint32_t(uint8_t(b[at])) << 24 | uint8_t(b[at + 1]) << 16 | uint8_t(b[at + 2]) << 8 | uint8_t(b[at + 3]);
-}
+using mediatest::be32;
+using mediatest::le32;
 
 struct Exported {
   int status = -1;

@@ -12,45 +12,13 @@
 #include "share/DFile.h"
 #include "tests/support/ModelHarness.h"
 #include "tests/writers/AafWriterTestSupport.h"
+#include "tests/writers/SampleCounts.h"
 
 namespace {
 
-// "key value..." lines of a tool's output.
-std::vector<std::string> field(const std::string& text, const std::string& key) {
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key + " ", 0) != 0) continue;
-    std::istringstream words(line.substr(key.size() + 1));
-    std::vector<std::string> out;
-    std::string w;
-    while (words >> w) out.push_back(w);
-    return out;
-  }
-  return {};
-}
-
-struct Slot {
-  std::string kind;
-  long length = 0;
-  int tracks = 0;
-};
-
-std::vector<Slot> slotsOf(const std::string& text) {
-  std::vector<Slot> slots;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("slot ", 0) != 0) continue;
-    std::istringstream words(line);
-    std::string word, id, clips, tracks;
-    Slot s;
-    words >> word >> id >> s.kind >> s.length >> clips >> tracks;
-    s.tracks = std::stoi(tracks.substr(tracks.find('=') + 1));
-    slots.push_back(s);
-  }
-  return slots;
-}
+using samplecounts::field;
+using samplecounts::Slot;
+using samplecounts::slotsOf;
 
 class AafSamples : public aaftest::WriterTest, public ::testing::WithParamInterface<std::string> {};
 
@@ -116,28 +84,11 @@ TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
     // the source clips of each track.
     const std::string& slotsText = report;
     std::vector<Slot> slots = slotsOf(slotsText);
-    long duration = std::stol(field(xml, "duration").at(0));
-    int videoTracks = std::stoi(field(xml, "video").at(0));
-    int audioTracks = std::stoi(field(xml, "audio").at(0));
-    // How long each track is written (video layers first, then the audio
-    // tracks; segments minus the transitions that overlap them). Without in
-    // and out points that cut the duration the composition covers the whole
-    // edit, items past the duration included, and every track is that long.
-    // With them the duration stands: each track covers its own items, and
-    // the layers of the picture slot the furthest of them.
-    std::vector<long> covered;
-    for (const std::string& n : field(xml, "lengths")) covered.push_back(std::stol(n));
-    std::vector<std::string> points = field(xml, "points");
-    long in = std::stol(points.at(0)), out = std::stol(points.at(1));
-    bool cut = (out < 0 ? duration : out) - (in < 0 ? 0 : in) != duration;
-    long extent = cut ? duration : std::stol(field(xml, "extent").at(0));
-    long layers = duration;
-    for (int t = 0; t < videoTracks; ++t) layers = std::max(layers, covered[t]);
-    std::vector<long> expected;
-    for (size_t t = 0; t < covered.size(); ++t) {
-      bool layer = static_cast<int>(t) < videoTracks && videoTracks > 1;
-      expected.push_back(!cut ? extent : layer ? layers : covered[t]);
-    }
+    samplecounts::Expected e = samplecounts::expectedOf(xml);
+    int videoTracks = e.videoTracks, audioTracks = e.audioTracks;
+    bool cut = e.cut;
+    long extent = e.extent, layers = e.layers;
+    const std::vector<long>& expected = e.lengths;
     std::vector<long> lengths;
     for (const std::string& n : field(report, "lengths")) lengths.push_back(std::stol(n));
     if (!lengths.empty() && !slots.empty() && slots.front().kind == "Timecode") lengths.erase(lengths.begin());
@@ -158,9 +109,7 @@ TEST_P(AafSamples, ExportsAndReadsBackAsTheXmlHasIt) {
     }
     // Every transition stands between two segments it overlaps, with an
     // operation group whose definitions the dictionary holds.
-    EXPECT_EQ(aaftest::linesWith(report, "transition top ").size(),
-              static_cast<size_t>(std::stoi(field(xml, "transitions").at(0)) +
-                                  std::stoi(field(xml, "audiotransitions").at(0))))
+    EXPECT_EQ(aaftest::linesWith(report, "transition top ").size(), static_cast<size_t>(e.transitions))
         << GetParam() << "\n" << report;
     EXPECT_EQ(timecode, 1) << GetParam() << "\n" << slotsText;
     // The source clips of every track, video layers first, then the sound

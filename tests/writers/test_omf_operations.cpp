@@ -16,6 +16,8 @@
 #include "share/DFile.h"
 #include "share/Settings.h"
 #include "tests/support/Golden.h"
+#include "tests/writers/AafEssenceTestSupport.h"
+#include "tests/writers/MediaFileTestSupport.h"
 #include "tests/writers/OmfWriterTestSupport.h"
 #include "writers/MediaBytes.h"
 
@@ -27,20 +29,13 @@ const uint32_t kOptions = OptOmf | OptVideo | OptAudio | OptOmfEffects;
 
 class OmfOperations : public aaftest::WriterTest {};
 
-std::string hex(const uint8_t* p, size_t n) {
-  std::string s;
-  char b[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(b, sizeof b, "%02x", p[i]);
-    s += b;
-  }
-  return s;
-}
+using aaftest::hex;
 
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-uint32_t be16(const uint8_t* p) { return p[0] << 8 | p[1]; }
+// Little- and big-endian numbers of a header.
+uint32_t le32(const uint8_t* p) { return mediatest::le32(std::string(reinterpret_cast<const char*>(p), 4), 0); }
+uint32_t le16(const uint8_t* p) { return mediatest::le16(std::string(reinterpret_cast<const char*>(p), 2), 0); }
+uint32_t be32(const uint8_t* p) { return mediatest::be32(std::string(reinterpret_cast<const char*>(p), 4), 0); }
+uint32_t be16(const uint8_t* p) { return mediatest::be16(std::string(reinterpret_cast<const char*>(p), 2), 0); }
 
 // A record as the media-file records give it.
 struct Record {

@@ -12,43 +12,13 @@
 #include "share/DFile.h"
 #include "tests/support/ModelHarness.h"
 #include "tests/writers/OmfWriterTestSupport.h"
+#include "tests/writers/SampleCounts.h"
 
 namespace {
 
-// The words after "key " on the first line that begins so.
-std::vector<std::string> field(const std::string& text, const std::string& key) {
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key + " ", 0) != 0) continue;
-    std::istringstream words(line.substr(key.size() + 1));
-    std::vector<std::string> out;
-    std::string w;
-    while (words >> w) out.push_back(w);
-    return out;
-  }
-  return {};
-}
-
-struct Slot {
-  std::string kind;
-  long length = 0;
-  int tracks = 0;
-};
-
-std::vector<Slot> slotsOf(const std::string& text) {
-  std::vector<Slot> slots;
-  for (const std::string& line : omftest::linesWith(text, "slot ")) {
-    if (line.rfind("slot ", 0) != 0) continue;
-    std::istringstream words(line);
-    std::string word, id, clips, tracks;
-    Slot s;
-    words >> word >> id >> s.kind >> s.length >> clips >> tracks;
-    s.tracks = std::stoi(tracks.substr(tracks.find('=') + 1));
-    slots.push_back(s);
-  }
-  return slots;
-}
+using samplecounts::field;
+using samplecounts::Slot;
+using samplecounts::slotsOf;
 
 class OmfSamples : public aaftest::WriterTest, public ::testing::WithParamInterface<std::string> {};
 
@@ -85,28 +55,13 @@ TEST_P(OmfSamples, ExportsAndReadsBackAsTheXmlHasIt) {
   // as long as the edit (or, when the sequence's in and out points cut it,
   // as its items), and the source clips of every track.
   std::vector<Slot> slots = slotsOf(report);
-  long duration = std::stol(field(xml, "duration").at(0));
-  int videoTracks = std::stoi(field(xml, "video").at(0));
-  int audioTracks = std::stoi(field(xml, "audio").at(0));
-  std::vector<long> covered;
-  for (const std::string& n : field(xml, "lengths")) covered.push_back(std::stol(n));
-  std::vector<std::string> points = field(xml, "points");
-  long in = std::stol(points.at(0)), out = std::stol(points.at(1));
-  bool cut = (out < 0 ? duration : out) - (in < 0 ? 0 : in) != duration;
-  long extent = cut ? duration : std::stol(field(xml, "extent").at(0));
-  long layers = duration;
-  for (int t = 0; t < videoTracks; ++t) layers = std::max(layers, covered[t]);
-  std::vector<long> expected;
-  for (size_t t = 0; t < covered.size(); ++t) {
-    bool layer = static_cast<int>(t) < videoTracks && videoTracks > 1;
-    expected.push_back(!cut ? extent : layer ? layers : covered[t]);
-  }
+  samplecounts::Expected e = samplecounts::expectedOf(xml);
   std::vector<long> lengths;
   for (const std::string& n : field(report, "lengths")) lengths.push_back(std::stol(n));
   ASSERT_FALSE(slots.empty()) << report;
   ASSERT_EQ(slots.front().kind, "Timecode") << report;
   lengths.erase(lengths.begin());
-  EXPECT_EQ(lengths, expected) << GetParam() << "\n" << report;
+  EXPECT_EQ(lengths, e.lengths) << GetParam() << "\n" << report;
 
   std::vector<std::string> written = field(report, "tracks");
   ASSERT_FALSE(written.empty());
@@ -118,21 +73,19 @@ TEST_P(OmfSamples, ExportsAndReadsBackAsTheXmlHasIt) {
   for (const Slot& s : slots) {
     if (s.kind == "Timecode") {
       ++timecode;
-      EXPECT_EQ(s.length, extent) << GetParam();
+      EXPECT_EQ(s.length, e.extent) << GetParam();
     } else if (s.kind == "Picture") {
       ++picture;
-      EXPECT_EQ(s.tracks, videoTracks) << GetParam() << "\n" << report;
+      EXPECT_EQ(s.tracks, e.videoTracks) << GetParam() << "\n" << report;
     } else if (s.kind == "Sound") {
       ++sound;
     }
   }
   EXPECT_EQ(timecode, 1) << report;
-  EXPECT_EQ(picture, videoTracks > 0 ? 1 : 0) << report;
-  EXPECT_EQ(sound, audioTracks) << report;
+  EXPECT_EQ(picture, e.videoTracks > 0 ? 1 : 0) << report;
+  EXPECT_EQ(sound, e.audioTracks) << report;
   // Every transition stands between two segments it overlaps.
-  EXPECT_EQ(omftest::linesWith(report, "transition top ").size(),
-            static_cast<size_t>(std::stoi(field(xml, "transitions").at(0)) +
-                                std::stoi(field(xml, "audiotransitions").at(0))))
+  EXPECT_EQ(omftest::linesWith(report, "transition top ").size(), static_cast<size_t>(e.transitions))
       << GetParam() << "\n" << report;
 }
 
