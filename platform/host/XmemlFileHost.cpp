@@ -8,9 +8,11 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +155,265 @@ std::string leafWithoutExtension(const std::string& path) {
   return leaf;
 }
 
+// A pass of libxml2's parser over the file that builds no tree, for what
+// the host needs of it: the projects, bins and sequences with their names,
+// where each sequence's element lies in the bytes, and whether a sequence
+// refers to a definition it does not hold before the reference. When the
+// file is plain (well-formed UTF-8, no namespaces, no DTD declarations, no
+// entity references, ids without character references), a sequence's XML
+// is its own bytes inside the file's root element: parsed, they make the
+// same tree as a copy out of the file's parse. Anything else is left to the
+// parse (`usable` false).
+struct ScanNode {
+  enum Kind { kRoot, kSequence, kBin, kProject, kChildren, kName };
+  Kind kind;
+  int name = -1;      // the first "name" child
+  int children = -1;  // the first "children" child (bins and projects)
+  std::vector<int> items;  // sequences, bins and projects below, in document order
+  std::string text;        // a name's text
+  size_t begin = 0, end = 0;  // a sequence's bytes
+  explicit ScanNode(Kind k) : kind(k) {}
+};
+
+class FileScan {
+ public:
+  explicit FileScan(const std::string& bytes) : bytes_(bytes) {}
+
+  // False when the parse is needed: the scan is usable only when true.
+  bool run();
+
+  const std::vector<ScanNode>& nodes() const { return nodes_; }
+  bool rootIsXmeml() const { return rootName_ == "xmeml"; }
+  const std::string& rootName() const { return rootName_; }
+  const std::string& version() const { return version_; }
+
+ private:
+  struct Open {
+    int node = -1;
+    bool hasElementChild = false;
+    std::string key;  // element name and id, for an element with an id
+  };
+
+  static FileScan* of(void* ctx) { return static_cast<FileScan*>(ctx); }
+  static void onStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int nbNamespaces,
+                      const xmlChar**, int nbAttributes, int nbDefaulted, const xmlChar** attributes);
+  static void onEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*);
+  static void onText(void* ctx, const xmlChar* text, int length);
+  static void onReference(void* ctx, const xmlChar*) { of(ctx)->plain_ = false; }
+  // A document type that names an outer DTD.
+  static void onInternalSubset(void* ctx, const xmlChar*, const xmlChar* externalId, const xmlChar* systemId) {
+    if (externalId || systemId) of(ctx)->plain_ = false;
+  }
+  static void onEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    of(ctx)->plain_ = false;
+  }
+  static void onNotationDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { of(ctx)->plain_ = false; }
+  static void onAttributeDecl(void* ctx, const xmlChar*, const xmlChar*, int, int, const xmlChar*,
+                              xmlEnumerationPtr tree) {
+    if (tree) xmlFreeEnumeration(tree);
+    of(ctx)->plain_ = false;
+  }
+  static void onElementDecl(void* ctx, const xmlChar*, int, xmlElementContentPtr) { of(ctx)->plain_ = false; }
+  static void onUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) {
+    of(ctx)->plain_ = false;
+  }
+
+  int add(ScanNode::Kind kind) {
+    nodes_.emplace_back(kind);
+    return static_cast<int>(nodes_.size()) - 1;
+  }
+  // The node a child element of that name makes below a node of the tree,
+  // or -1 when the host does not look at it.
+  int childNode(int parent, const char* name);
+  size_t offset() const { return static_cast<size_t>(xmlByteConsumed(ctxt_)); }
+
+  const std::string& bytes_;
+  xmlParserCtxtPtr ctxt_ = nullptr;
+  std::vector<ScanNode> nodes_;
+  std::vector<Open> open_;
+  bool plain_ = true;
+  std::string rootName_;
+  std::string version_;
+  int nameNode_ = -1;   // the name whose text is being read
+  int sequence_ = -1;   // the sequence being read
+  // Keys of the definitions (elements with an id and element children) in
+  // the whole file, and in the sequence being read up to here.
+  std::unordered_set<std::string> definitions_;
+  std::unordered_set<std::string> sequenceDefinitions_;
+  // References of the sequences that come before any definition in them.
+  std::vector<std::string> undefined_;
+};
+
+bool isName(const xmlChar* a, const char* b) {
+  return std::strcmp(reinterpret_cast<const char*>(a), b) == 0;
+}
+
+int FileScan::childNode(int parent, const char* name) {
+  ScanNode::Kind kind = nodes_[parent].kind;
+  auto item = [&](ScanNode::Kind k) {
+    int n = add(k);
+    nodes_[parent].items.push_back(n);
+    return n;
+  };
+  switch (kind) {
+    case ScanNode::kRoot:
+      if (!std::strcmp(name, "sequence")) return item(ScanNode::kSequence);
+      if (!std::strcmp(name, "bin")) return item(ScanNode::kBin);
+      if (!std::strcmp(name, "project")) return item(ScanNode::kProject);
+      return -1;
+    case ScanNode::kChildren:
+      if (!std::strcmp(name, "sequence")) return item(ScanNode::kSequence);
+      if (!std::strcmp(name, "bin")) return item(ScanNode::kBin);
+      return -1;
+    case ScanNode::kSequence:
+    case ScanNode::kBin:
+    case ScanNode::kProject:
+      if (!std::strcmp(name, "name") && nodes_[parent].name < 0) {
+        int n = add(ScanNode::kName);
+        nodes_[parent].name = n;
+        return n;
+      }
+      if (kind != ScanNode::kSequence && !std::strcmp(name, "children") && nodes_[parent].children < 0) {
+        int n = add(ScanNode::kChildren);
+        nodes_[parent].children = n;
+        return n;
+      }
+      return -1;
+    case ScanNode::kName:
+      return -1;
+  }
+  return -1;
+}
+
+void FileScan::onStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int nbNamespaces,
+                       const xmlChar**, int nbAttributes, int nbDefaulted, const xmlChar** attributes) {
+  FileScan* s = of(ctx);
+  if (prefix || nbNamespaces > 0 || nbDefaulted > 0) s->plain_ = false;
+  const char* name = reinterpret_cast<const char*>(localname);
+  Open open;
+  if (!s->open_.empty()) {
+    Open& parent = s->open_.back();
+    if (!parent.hasElementChild) {
+      parent.hasElementChild = true;
+      if (!parent.key.empty()) {
+        s->definitions_.insert(parent.key);
+        if (s->sequence_ >= 0) s->sequenceDefinitions_.insert(parent.key);
+      }
+    }
+    if (parent.node >= 0) open.node = s->childNode(parent.node, name);
+  }
+  // Attributes come as (name, prefix, URI, value, end of value); the first
+  // "id" is the element's, as the tree's attribute lookup finds it.
+  bool root = s->open_.empty();
+  bool idSeen = false, versionSeen = false;
+  for (int i = 0; i < nbAttributes; ++i) {
+    const xmlChar** a = attributes + 5 * i;
+    if (a[1] && !isName(a[1], "xml")) s->plain_ = false;
+    const char* begin = reinterpret_cast<const char*>(a[3]);
+    const char* end = reinterpret_cast<const char*>(a[4]);
+    // The parser hands an attribute with "&" in it to the tree builder in
+    // a form of its own.
+    if (std::memchr(begin, '&', static_cast<size_t>(end - begin))) s->plain_ = false;
+    if (root && !versionSeen && isName(a[0], "version")) {
+      versionSeen = true;
+      s->version_.assign(begin, end);
+      // Written again as the root's attribute: only text that needs no escape.
+      if (s->version_.find_first_of("<>\"&\t\r\n") != std::string::npos) s->plain_ = false;
+    }
+    if (!root && !idSeen && isName(a[0], "id")) {
+      idSeen = true;
+      if (end > begin) open.key = std::string(name) + '\x1f' + std::string(begin, end);
+    }
+  }
+  if (root) {
+    s->rootName_ = name;
+    open.node = s->add(ScanNode::kRoot);
+  }
+  if (open.node >= 0) {
+    ScanNode& n = s->nodes_[open.node];
+    if (n.kind == ScanNode::kSequence) {
+      // The parser reports an element at the end of its start tag, which
+      // holds no "<" of its own.
+      size_t at = std::min(s->offset(), s->bytes_.size());
+      size_t lt = s->bytes_.rfind('<', at);
+      size_t len = std::strlen(name);
+      if (lt == std::string::npos || s->bytes_.compare(lt + 1, len, name) != 0) s->plain_ = false;
+      n.begin = lt == std::string::npos ? 0 : lt;
+      s->sequence_ = open.node;
+      s->sequenceDefinitions_.clear();
+    } else if (n.kind == ScanNode::kName) {
+      s->nameNode_ = open.node;
+    }
+  }
+  s->open_.push_back(std::move(open));
+}
+
+void FileScan::onEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  FileScan* s = of(ctx);
+  if (s->open_.empty()) return;
+  Open& top = s->open_.back();
+  if (!top.key.empty() && !top.hasElementChild && s->sequence_ >= 0 && !s->sequenceDefinitions_.count(top.key)) {
+    s->undefined_.push_back(top.key);
+  }
+  if (top.node >= 0) {
+    ScanNode& n = s->nodes_[top.node];
+    if (n.kind == ScanNode::kSequence) {
+      // Reported after the end tag's ">".
+      n.end = s->offset();
+      if (n.end <= n.begin || n.end > s->bytes_.size() || s->bytes_[n.end - 1] != '>') s->plain_ = false;
+      s->sequence_ = -1;
+    } else if (n.kind == ScanNode::kName) {
+      s->nameNode_ = -1;
+    }
+  }
+  s->open_.pop_back();
+}
+
+void FileScan::onText(void* ctx, const xmlChar* text, int length) {
+  FileScan* s = of(ctx);
+  if (s->nameNode_ >= 0) s->nodes_[s->nameNode_].text.append(reinterpret_cast<const char*>(text), length);
+}
+
+bool FileScan::run() {
+  if (bytes_.empty() || bytes_.size() > static_cast<size_t>(INT32_MAX)) return false;
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = onStart;
+  sax.endElementNs = onEnd;
+  sax.characters = onText;
+  sax.ignorableWhitespace = onText;
+  sax.cdataBlock = onText;
+  sax.reference = onReference;
+  sax.internalSubset = onInternalSubset;
+  sax.entityDecl = onEntityDecl;
+  sax.notationDecl = onNotationDecl;
+  sax.attributeDecl = onAttributeDecl;
+  sax.elementDecl = onElementDecl;
+  sax.unparsedEntityDecl = onUnparsedEntityDecl;
+  ctxt_ = xmlCreateMemoryParserCtxt(bytes_.data(), static_cast<int>(bytes_.size()));
+  if (!ctxt_) return false;
+  // Outside input: no network, no external entities, no entity expansion.
+  xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlSAXHandlerPtr own = ctxt_->sax;
+  ctxt_->sax = &sax;
+  ctxt_->userData = this;
+  xmlParseDocument(ctxt_);
+  bool wellFormed = ctxt_->wellFormed && !nodes_.empty();
+  // Bytes in another encoding are converted before they are parsed, and
+  // their offsets are not the file's.
+  if (ctxt_->input && ctxt_->input->buf && ctxt_->input->buf->encoder) plain_ = false;
+  ctxt_->sax = own;
+  ctxt_->userData = ctxt_;
+  xmlFreeParserCtxt(ctxt_);
+  ctxt_ = nullptr;
+  if (!wellFormed || !plain_) return false;
+  for (const std::string& key : undefined_) {
+    if (definitions_.count(key)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool XmemlFileHost::Document::parse(XmemlFileHost::ParseError* error) {
@@ -200,7 +461,7 @@ bool XmemlFileHost::Document::parse(XmemlFileHost::ParseError* error) {
   return top != nullptr;
 }
 
-XmemlFileHost::XmemlFileHost() = default;
+XmemlFileHost::XmemlFileHost(bool copiesBytes) : copiesBytes_(copiesBytes) {}
 
 XmemlFileHost::~XmemlFileHost() {
   // The elements' XML sources share the document; the tree goes first.
@@ -255,6 +516,82 @@ bool XmemlFileHost::loadOwned(std::string bytes, const std::string& name, const 
     return true;
   });
 
+  std::string wanted = trimmed(sequenceName);
+  // A sequence element of the tree, selected as the name asks.
+  auto newSequence = [&](const std::string& seqName) {
+    std::unique_ptr<HostElement> e(new HostElement(seqName, "sequence", false));
+    ++sequenceCount_;
+    bool selected = wanted.empty() || trimmed(seqName) == wanted;
+    e->setSelected(selected);
+    if (selected) ++selectedCount_;
+    return e;
+  };
+  // The projects in the root, in order: the file's own first.
+  auto addProjects = [&](std::unique_ptr<HostElement> fileProject, std::vector<std::unique_ptr<HostElement>> projects) {
+    if (fileProject->childCount() > 0) projects.insert(projects.begin(), std::move(fileProject));
+    for (auto& p : projects) {
+      if (p->childCount() == 0) continue;
+      p->setSelected(true);
+      root_->addChild(std::move(p));
+    }
+  };
+
+  FileScan scan(doc_->bytes);
+  if (copiesBytes_ && scan.run()) {
+    wellFormed_ = true;
+    rootName_ = scan.rootName();
+    if (!scan.rootIsXmeml()) return true;
+    const std::vector<ScanNode>& nodes = scan.nodes();
+    auto nameOf = [&](const ScanNode& n) { return n.name >= 0 ? nodes[n.name].text : std::string(); };
+    std::string version = scan.version();
+    auto makeSequence = [&](const ScanNode& n) {
+      std::unique_ptr<HostElement> e = newSequence(nameOf(n));
+      size_t begin = n.begin, end = n.end;
+      e->setXmlSource([doc, begin, end, version](double, std::string* data) {
+        // The sequence's own bytes in a root element of the file's version,
+        // laid out as a copy out of the file's parse would be.
+        static const char kHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xmeml>\n<xmeml";
+        static const char kTail[] = "\n</xmeml>\n";
+        data->clear();
+        data->reserve(sizeof kHead + version.size() + 16 + (end - begin) + sizeof kTail);
+        data->append(kHead);
+        if (!version.empty()) data->append(" version=\"").append(version).append("\"");
+        data->append(">\n");
+        data->append(doc->bytes, begin, end - begin);
+        data->append(kTail);
+        return true;
+      });
+      return e;
+    };
+    std::function<void(HostElement*, int, int)> fill = [&](HostElement* parent, int list, int depth) {
+      if (list < 0 || depth > 64) return;
+      for (int i : nodes[list].items) {
+        const ScanNode& c = nodes[i];
+        if (c.kind == ScanNode::kSequence) {
+          parent->addChild(makeSequence(c));
+        } else if (c.kind == ScanNode::kBin) {
+          std::unique_ptr<HostElement> bin(new HostElement(nameOf(c), "bin", true));
+          fill(bin.get(), c.children, depth + 1);
+          if (bin->childCount() > 0) parent->addChild(std::move(bin));
+        }
+      }
+    };
+    std::unique_ptr<HostElement> fileProject(new HostElement(name, "project", true));
+    fill(fileProject.get(), 0, 0);
+    std::vector<std::unique_ptr<HostElement>> projects;
+    for (int i : nodes[0].items) {
+      const ScanNode& c = nodes[i];
+      if (c.kind != ScanNode::kProject) continue;
+      std::unique_ptr<HostElement> p(new HostElement(nameOf(c), "project", true));
+      fill(p.get(), c.children, 0);
+      projects.push_back(std::move(p));
+    }
+    addProjects(std::move(fileProject), std::move(projects));
+    return true;
+  }
+
+  // The file's parse: for a file that is not plain enough for its bytes
+  // to be handed over, and for one that is not well-formed.
   wellFormed_ = doc_->parse(&parseError_);
   xmlNodePtr top = doc_->xml ? xmlDocGetRootElement(doc_->xml) : nullptr;
   if (top) rootName_ = reinterpret_cast<const char*>(top->name);
@@ -263,15 +600,9 @@ bool XmemlFileHost::loadOwned(std::string bytes, const std::string& name, const 
     return true;
   }
   std::string version = attribute(top, "version");
-  std::string wanted = trimmed(sequenceName);
 
   auto makeSequence = [&](xmlNodePtr node) {
-    std::string seqName = text(child(node, "name"));
-    std::unique_ptr<HostElement> e(new HostElement(seqName, "sequence", false));
-    ++sequenceCount_;
-    bool selected = wanted.empty() || trimmed(seqName) == wanted;
-    e->setSelected(selected);
-    if (selected) ++selectedCount_;
+    std::unique_ptr<HostElement> e = newSequence(text(child(node, "name")));
     // The sequence is found again by its place when the file's parse has
     // been let go and made anew.
     std::vector<int> place = placeOf(node);
@@ -331,12 +662,7 @@ bool XmemlFileHost::loadOwned(std::string bytes, const std::string& name, const 
     fill(p.get(), child(c, "children"), 0);
     projects.push_back(std::move(p));
   }
-  if (fileProject->childCount() > 0) projects.insert(projects.begin(), std::move(fileProject));
-  for (auto& p : projects) {
-    if (p->childCount() == 0) continue;
-    p->setSelected(true);
-    root_->addChild(std::move(p));
-  }
+  addProjects(std::move(fileProject), std::move(projects));
   // The tree of elements is built; a sequence's XML parses the bytes again
   // only if the parse has been let go by then.
   return true;

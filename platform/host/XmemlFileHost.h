@@ -28,9 +28,18 @@
 //
 // The default element is the whole file: not a container, its XML the
 // file's bytes as they are (also when the file is not well-formed XML).
+//
+// Loading reads the file once with the parser, building no tree. When the
+// file is plain XML (UTF-8, no namespaces, DTD declarations or entity
+// references) and no sequence needs a definition from elsewhere, a
+// sequence's XML is its own bytes inside the root element, which parse to
+// the same tree as the copy; otherwise the file's parse is made and the
+// sequence copied out of it.
 class XmemlFileHost : public HostServices {
  public:
-  XmemlFileHost();
+  // copiesBytes false: every sequence's XML is copied out of the file's
+  // parse (for tests that compare the two ways).
+  explicit XmemlFileHost(bool copiesBytes = true);
   ~XmemlFileHost() override;
 
   // Reads the file and builds the tree; false when the file cannot be read
@@ -41,9 +50,9 @@ class XmemlFileHost : public HostServices {
   // The same from bytes in memory; name stands for the file's name.
   bool loadBytes(const std::string& bytes, const std::string& name, const std::string& sequenceName = "");
 
-  // (The file's parse is kept from loading until a sequence's XML has been
-  // copied out of it, then let go; asking for a sequence again parses the
-  // file's bytes anew.)
+  // (When the parse is made, it is kept from loading until a sequence's XML
+  // has been copied out of it, then let go; asking for a sequence again
+  // parses the file's bytes anew.)
 
   // How many sequences the file offers, and how many are selected.
   int sequenceCount() const { return sequenceCount_; }
@@ -71,4 +80,5 @@ class XmemlFileHost : public HostServices {
   bool wellFormed_ = false;
   std::string rootName_;
   ParseError parseError_;
+  bool copiesBytes_ = true;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <string>
 
 #include "platform/host/XmemlFileHost.h"
@@ -133,6 +136,121 @@ TEST(XmemlFileHost, NoExternalEntitiesAreRead) {
   HostElement* seq = host.retrieveRootElement()->childByIndex(1)->childByIndex(1);
   EXPECT_EQ(seq->name().find("root:"), std::string::npos);
   EXPECT_EQ(xmlOf(seq).find("root:"), std::string::npos);
+}
+
+// The tree of elements as text: type, name and selection, depth first.
+std::string treeOf(HostElement* e, int depth = 0) {
+  std::string out = std::string(static_cast<size_t>(depth) * 2, ' ') + e->type(0) + " '" + e->name() + "'" +
+                    (e->isSelected() ? " selected" : "") + "\n";
+  for (int i = 1; i <= e->childCount(); ++i) out += treeOf(e->childByIndex(i), depth + 1);
+  return out;
+}
+
+void sequencesOf(HostElement* e, std::vector<HostElement*>* out) {
+  for (int i = 1; i <= e->childCount(); ++i) {
+    HostElement* c = e->childByIndex(i);
+    if (c->type(0) == "sequence") out->push_back(c);
+    sequencesOf(c, out);
+  }
+}
+
+// The tree a text parses to, written out by libxml2 (null text: no tree).
+std::string parsed(const std::string& text) {
+  xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!doc) return "(not parsed)";
+  xmlChar* mem = nullptr;
+  int size = 0;
+  xmlDocDumpMemoryEnc(doc, &mem, &size, "UTF-8");
+  std::string out(reinterpret_cast<const char*>(mem), static_cast<size_t>(size));
+  xmlFree(mem);
+  xmlFreeDoc(doc);
+  return out;
+}
+
+// A sequence's XML handed over as the file's own bytes parses to the same
+// tree as its copy out of the file's parse; files that are not plain are
+// copied out of the parse. Either way the element tree is the same.
+TEST(XmemlFileHost, SequenceBytesParseAsTheCopyDoes) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xmeml>\n<xmeml version=\"5\">\n";
+  struct Case {
+    const char* what;
+    std::string xml;
+    const char* verbatim;  // text a sequence's XML holds only when handed over as bytes (null: copied)
+  } cases[] = {
+      {"plain, with a repeated file", head +
+       "<sequence id='s1'><name>One</name><media><video><track>\r\n"
+       "<clipitem id=\"c1\"><file id=\"f1\"><name>a.mov</name></file></clipitem>\r\n"
+       "<clipitem id=\"c2\"><file id=\"f1\"/><comment><![CDATA[a < b]]></comment><!-- note --><?pi x?></clipitem>"
+       "</track></video></media></sequence>\n</xmeml>\n",
+       "<sequence id='s1'>"},
+      {"character references and blanks in attributes", head +
+       "<sequence id=\"s\"><name>A &amp; B&#13;</name><value k=\"x&#9;y\tz\n\" l='&lt;&gt;'>t&gt;</value>"
+       "<empty></empty><e/></sequence></xmeml>",
+       "<empty></empty>"},
+      {"two sequences, the second named", head +
+       "<sequence id=\"a\"><name> First </name></sequence><bin><name>B</name><children>"
+       "<sequence id=\"b\"><name>Second</name><clipitem id=\"x\"/></sequence></children></bin></xmeml>",
+       "<clipitem id=\"x\"/>"},
+      {"a nested sequence used twice", head +
+       "<sequence id=\"m\"><name>Main</name><clipitem id=\"u1\"><sequence id=\"n\"><name>N</name><x/></sequence>"
+       "</clipitem><clipitem id=\"u2\"><sequence id=\"n\"/></clipitem></sequence></xmeml>",
+       "<sequence id=\"n\"/>"},
+      {"a reference defined later in the sequence", head +
+       "<sequence id=\"s\"><name>S</name><clipitem id=\"c1\"><file id=\"f\"/></clipitem>"
+       "<clipitem id=\"c2\"><file id=\"f\"><name>late.mov</name></file></clipitem></sequence></xmeml>",
+       nullptr},
+      {"a reference defined outside the sequence", head +
+       "<clip id=\"k\"><file id=\"f\"><name>bin.mov</name></file></clip>"
+       "<sequence id=\"s\"><name>S</name><clipitem id='c'><file id=\"f\"/></clipitem></sequence></xmeml>",
+       nullptr},
+      {"a reference defined nowhere", head +
+       "<sequence id=\"s\"><name>S</name><clipitem id='c'><file id=\"nowhere\"/></clipitem></sequence></xmeml>",
+       "<clipitem id='c'>"},
+      {"an id with a character reference", head +
+       "<sequence id=\"s\"><name>S</name><clipitem id=\"a&amp;b\"/></sequence></xmeml>", nullptr},
+      {"a namespace", "<xmeml version=\"5\" xmlns:p=\"urn:p\"><sequence id='s'><name>S</name><p:x/></sequence></xmeml>",
+       nullptr},
+      {"a default namespace", "<xmeml version=\"5\" xmlns=\"urn:x\"><sequence id='s'><name>S</name></sequence></xmeml>",
+       nullptr},
+      {"declarations", "<?xml version=\"1.0\"?><!DOCTYPE xmeml [<!ENTITY e \"x\"><!ATTLIST clipitem k CDATA \"d\">]>"
+       "<xmeml version=\"5\"><sequence id='s'><name>S &e;</name><clipitem id='c'/></sequence></xmeml>",
+       nullptr},
+      {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><xmeml version=\"5\">"
+       "<sequence id='s'><name>Caf\xe9</name></sequence></xmeml>",
+       nullptr},
+      {"a version that needs escaping", "<xmeml version=\"5&amp;\"><sequence id='s'><name>S</name></sequence></xmeml>",
+       nullptr},
+      {"no version, a byte order mark", "\xef\xbb\xbf<xmeml><sequence id='s'><name>S</name></sequence></xmeml>",
+       "<sequence id='s'>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XmemlFileHost bytes, copied(false);
+    ASSERT_TRUE(bytes.loadBytes(c.xml, "file"));
+    ASSERT_TRUE(copied.loadBytes(c.xml, "file"));
+    EXPECT_TRUE(bytes.wellFormed());
+    EXPECT_EQ(treeOf(bytes.retrieveRootElement()), treeOf(copied.retrieveRootElement()));
+    EXPECT_EQ(bytes.sequenceCount(), copied.sequenceCount());
+    std::vector<HostElement*> a, b;
+    sequencesOf(bytes.retrieveRootElement(), &a);
+    sequencesOf(copied.retrieveRootElement(), &b);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    bool verbatim = false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      std::string mine = xmlOf(a[i]), theirs = xmlOf(b[i]);
+      EXPECT_EQ(parsed(mine), parsed(theirs)) << mine << "\n" << theirs;
+      if (c.verbatim) {
+        EXPECT_NE(parsed(mine), "(not parsed)");
+      }
+      if (c.verbatim && mine.find(c.verbatim) != std::string::npos) verbatim = true;
+      if (!c.verbatim) {
+        EXPECT_EQ(mine, theirs);
+      }
+    }
+    EXPECT_EQ(verbatim, c.verbatim != nullptr);
+  }
 }
 
 TEST(HostServices, AlertLinesAndRegistration) {
