@@ -21,6 +21,7 @@
 #include "platform/PathStyles.h"
 #include "share/TList.h"
 #include "share/TarnNode.h"
+#include "share/TarnPath.h"
 #include "share/str/CStr.h"
 
 namespace {
@@ -28,15 +29,6 @@ namespace {
 constexpr size_t kMaxPath = 255;
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string trimmed(const char* text) {
-  if (!text) return std::string();
-  const char* begin = text;
-  while (isXmlSpace(*begin)) ++begin;
-  const char* end = begin + std::strlen(begin);
-  while (end > begin && isXmlSpace(end[-1])) --end;
-  return std::string(begin, end);
-}
 
 // Copies at most size - 1 bytes, never ending inside a UTF-8 sequence.
 void copyText(const std::string& text, char* out, size_t size) {
@@ -49,178 +41,12 @@ void copyText(const std::string& text, char* out, size_t size) {
   out[n] = '\0';
 }
 
-// The paths the nodes read are mostly plain child steps ("rate/timebase"),
-// some with one predicate on a child's value ("sourcetrack[mediatype =
-// 'audio']/trackindex") and an attribute at the end ("@id"). Those are
-// followed directly over the tree, with XPath's meaning in a document
-// without a default namespace (an element step matches elements without a
-// namespace; a predicate compares the child's whole string value); any
-// other path goes to XPath.
-struct PathStep {
-  std::string name;       // element name, or the attribute's for "@name"
-  bool attribute = false;
-  std::string predicateChild;  // empty: no predicate
-  std::string predicateValue;
-};
-
-bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-
-bool readName(const std::string& text, size_t& i, std::string& name) {
-  if (i >= text.size() || !isNameStart(text[i])) return false;
-  size_t begin = i;
-  while (i < text.size() && isNameChar(text[i])) ++i;
-  name.assign(text, begin, i - begin);
-  return true;
-}
-
-void skipBlanks(const std::string& text, size_t& i) {
-  while (i < text.size() && text[i] == ' ') ++i;
-}
-
-// False for a path the direct walk does not follow.
-bool parsePathSteps(const std::string& path, std::vector<PathStep>& steps) {
-  size_t i = 0;
-  while (true) {
-    PathStep step;
-    if (i < path.size() && path[i] == '@') {
-      step.attribute = true;
-      ++i;
-    }
-    if (!readName(path, i, step.name)) return false;
-    if (!step.attribute && i < path.size() && path[i] == '[') {
-      ++i;
-      skipBlanks(path, i);
-      if (!readName(path, i, step.predicateChild)) return false;
-      skipBlanks(path, i);
-      if (i >= path.size() || path[i] != '=') return false;
-      ++i;
-      skipBlanks(path, i);
-      if (i >= path.size() || (path[i] != '\'' && path[i] != '"')) return false;
-      char quote = path[i++];
-      size_t close = path.find(quote, i);
-      if (close == std::string::npos) return false;
-      step.predicateValue.assign(path, i, close - i);
-      i = close + 1;
-      skipBlanks(path, i);
-      if (i >= path.size() || path[i] != ']') return false;
-      ++i;
-    }
-    steps.push_back(step);
-    if (i == path.size()) return true;
-    if (step.attribute || path[i] != '/') return false;
-    ++i;
-  }
-}
-
-// The paths a model reads are few and read for every clip: each is parsed
-// once. (The model is built on one thread.)
-struct ParsedPath {
-  bool direct = false;
-  std::vector<PathStep> steps;
-};
-
-const ParsedPath& parsedPath(std::string_view path) {
-  static std::map<std::string, ParsedPath, std::less<>> cache;
-  // Most paths are the same literals read again and again: a small table by
-  // the text's address answers them without a search; a hit still compares
-  // the text, so a buffer that now holds another path is never mistaken.
-  struct Recent {
-    const char* text = nullptr;
-    const std::string* key = nullptr;
-    const ParsedPath* parsed = nullptr;
-  };
-  static Recent recent[256];
-  Recent& slot = recent[(reinterpret_cast<uintptr_t>(path.data()) >> 3) & 255];
-  if (slot.text == path.data() && slot.key && *slot.key == path) return *slot.parsed;
-  auto hit = cache.find(path);
-  if (hit != cache.end()) {
-    slot = Recent{path.data(), &hit->first, &hit->second};
-    return hit->second;
-  }
-  ParsedPath parsed;
-  std::string text(path);
-  parsed.direct = parsePathSteps(text, parsed.steps);
-  if (!parsed.direct) parsed.steps.clear();
-  if (cache.size() > 4096) {
-    cache.clear();
-    for (Recent& r : recent) r = Recent();
-  }
-  auto made = cache.emplace(text, std::move(parsed)).first;
-  slot = Recent{path.data(), &made->first, &made->second};
-  return made->second;
-}
-
-bool isNamed(xmlNodePtr node, const std::string& name) {
-  return node->type == XML_ELEMENT_NODE && !node->ns && node->name &&
-         std::strcmp(reinterpret_cast<const char*>(node->name), name.c_str()) == 0;
-}
-
-// XPath's [child = 'value']: some child element of that name whose string
-// value (all its text) equals the value.
-bool predicateHolds(xmlNodePtr node, const PathStep& step) {
-  if (step.predicateChild.empty()) return true;
-  for (xmlNodePtr child = node->children; child; child = child->next) {
-    if (!isNamed(child, step.predicateChild)) continue;
-    xmlChar* content = xmlNodeGetContent(child);
-    bool equal = content && step.predicateValue == reinterpret_cast<const char*>(content);
-    if (content) xmlFree(content);
-    if (equal) return true;
-  }
-  return false;
-}
-
-// The first node in document order that the steps from `index` on reach
-// below `node`.
-xmlNodePtr walkSteps(xmlNodePtr node, const std::vector<PathStep>& steps, size_t index) {
-  const PathStep& step = steps[index];
-  if (step.attribute) {
-    return reinterpret_cast<xmlNodePtr>(xmlHasNsProp(node, BAD_CAST step.name.c_str(), nullptr));
-  }
-  bool last = index + 1 == steps.size();
-  for (xmlNodePtr child = node->children; child; child = child->next) {
-    if (!isNamed(child, step.name) || !predicateHolds(child, step)) continue;
-    if (last) return child;
-    if (xmlNodePtr found = walkSteps(child, steps, index + 1)) return found;
-  }
-  return nullptr;
-}
-
-// Every node the steps reach, in document order.
-void collectSteps(xmlNodePtr node, const std::vector<PathStep>& steps, size_t index, std::vector<xmlNodePtr>& out) {
-  const PathStep& step = steps[index];
-  if (step.attribute) {
-    if (xmlAttrPtr a = xmlHasNsProp(node, BAD_CAST step.name.c_str(), nullptr)) {
-      out.push_back(reinterpret_cast<xmlNodePtr>(a));
-    }
-    return;
-  }
-  bool last = index + 1 == steps.size();
-  for (xmlNodePtr child = node->children; child; child = child->next) {
-    if (!isNamed(child, step.name) || !predicateHolds(child, step)) continue;
-    if (last) {
-      out.push_back(child);
-    } else {
-      collectSteps(child, steps, index + 1, out);
-    }
-  }
-}
-
-bool documentHasRootNamespace(xmlNodePtr node) {
-  xmlDocPtr doc = node->doc;
-  if (!doc) return false;
-  xmlNodePtr root = xmlDocGetRootElement(doc);
-  return root && root->ns;
-}
-
 // The first match of "./" + path, or null.
 xmlNodePtr firstMatch(TarnNode* node, std::string_view path) {
   xmlNodePtr xml = node->getNode();
   if (!xml) return nullptr;
-  if (xml->type == XML_ELEMENT_NODE && !documentHasRootNamespace(xml)) {
-    const ParsedPath& parsed = parsedPath(path);
-    if (parsed.direct) return walkSteps(xml, parsed.steps, 0);
+  if (TarnPath::walks(xml)) {
+    if (const TarnPath* direct = TarnPath::direct(path)) return direct->first(xml);
   }
   std::string full = "./" + std::string(path);
   xmlXPathObjectPtr result = node->evaluate(full.c_str());
@@ -238,11 +64,11 @@ std::vector<TarnNode*> allMatches(TarnNode* node, std::string_view path) {
   std::vector<TarnNode*> found;
   xmlNodePtr xml = node ? node->getNode() : nullptr;
   if (!xml) return found;
-  if (xml->type == XML_ELEMENT_NODE && !documentHasRootNamespace(xml)) {
-    const ParsedPath& parsed = parsedPath(path);
-    if (parsed.direct) {
+  if (TarnPath::walks(xml)) {
+    if (const TarnPath* direct = TarnPath::direct(path)) {
       std::vector<xmlNodePtr> nodes;
-      collectSteps(xml, parsed.steps, 0, nodes);
+      direct->all(xml, nodes);
+      found.reserve(nodes.size());
       for (xmlNodePtr n : nodes) found.push_back(TarnNode::of(n));
       return found;
     }
@@ -265,11 +91,15 @@ std::string_view cutPath(const char* path) {
 // An element's text trimmed of the whitespace that pretty-printing puts
 // around it; an attribute's value as it stands.
 std::string nodeText(xmlNodePtr node) {
-  TarnNode* tarn = TarnNode::of(node);
-  if (!tarn) return std::string();
-  const char* text = tarn->getText();
-  if (node->type == XML_ATTRIBUTE_NODE) return text ? text : "";
-  return trimmed(text);
+  if (!node || !TarnNode::carries(node)) return std::string();
+  std::string text;
+  TarnNode::textOf(node, text);
+  if (node->type == XML_ATTRIBUTE_NODE) return text;
+  size_t begin = 0, end = text.size();
+  while (begin < end && isXmlSpace(text[begin])) ++begin;
+  while (end > begin && isXmlSpace(text[end - 1])) --end;
+  if (begin > 0 || end < text.size()) text = text.substr(begin, end - begin);
+  return text;
 }
 
 int32_t parseInteger(const std::string& text) {

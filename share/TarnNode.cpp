@@ -7,6 +7,7 @@
 #include <string>
 
 #include "share/TList.h"
+#include "share/TarnPath.h"
 #include "share/TarnXPathPrefix.h"
 #include "share/TarnXmlDoc.h"
 #include "share/TextConvert.h"
@@ -155,10 +156,6 @@ void tarnXmlDropSubtree(xmlNodePtr first) {
   dropTarnNodes(first);
 }
 
-void tarnXmlNodeCreated(xmlNodePtr node) {
-  if (node && carriesTarnNode(node) && !node->_private) node->_private = new TarnNode(node);
-}
-
 void tarnXmlNodeDestroyed(xmlNodePtr node) {
   if (node && carriesTarnNode(node) && node->_private) {
     delete static_cast<TarnNode*>(node->_private);
@@ -183,6 +180,10 @@ long TarnNode::liveCount() {
   return g_liveTarnNodes;
 }
 
+bool TarnNode::carries(xmlNodePtr node) {
+  return node && carriesTarnNode(node);
+}
+
 TarnNode* TarnNode::of(xmlNodePtr node) {
   if (!node || !carriesTarnNode(node)) return nullptr;
   if (!node->_private) node->_private = new TarnNode(node);
@@ -197,33 +198,51 @@ void TarnNode::setName(const char* name) {
   if (name) xmlNodeSetName(m_node, xstr(name));
 }
 
-const char* TarnNode::getText() {
+const char* TarnNode::contentOf(xmlNodePtr node) {
   const xmlChar* content = nullptr;
-  switch (m_node->type) {
+  switch (node->type) {
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
     case XML_PI_NODE:
-      content = m_node->content;
+      content = node->content;
       break;
     case XML_ENTITY_REF_NODE:
       break;  // never the entity's replacement text
     default:
-      if (m_node->children && m_node->children->type != XML_ENTITY_DECL) {
-        content = m_node->children->content;
-      }
+      if (node->children && node->children->type != XML_ENTITY_DECL) content = node->children->content;
       break;
   }
-  if (!content) return "";
-  TarnXmlDoc* doc = TarnXmlDoc::of(m_node->doc);
-  if (doc && doc->getConvertMacText()) {
-    CStr text(cstr(content));
+  return content ? cstr(content) : "";
+}
+
+bool TarnNode::convertsText(xmlNodePtr node) {
+  TarnXmlDoc* doc = TarnXmlDoc::of(node->doc);
+  return doc && doc->getConvertMacText();
+}
+
+void TarnNode::textOf(xmlNodePtr node, std::string& out) {
+  const char* content = contentOf(node);
+  if (*content && convertsText(node)) {
+    CStr text(content);
+    text.convert(ConvertMacUtf8ToUtf8);
+    out.assign(text.getString(), text.getLength());
+  } else {
+    out.assign(content);
+  }
+}
+
+const char* TarnNode::getText() {
+  const char* content = contentOf(m_node);
+  if (!*content) return "";
+  if (convertsText(m_node)) {
+    CStr text(content);
     text.convert(ConvertMacUtf8ToUtf8);
     std::free(m_convertedText);
     m_convertedText = strdup(text.getString());
     return m_convertedText ? m_convertedText : "";
   }
-  return cstr(content);
+  return content;
 }
 
 TarnNode* TarnNode::setText(const char* text) {
@@ -281,6 +300,15 @@ xmlXPathObjectPtr TarnNode::evaluate(const char* path) {
 
 TList<TarnNode>* TarnNode::findAll(const char* path) {
   TList<TarnNode>* list = new TList<TarnNode>();
+  if (!path) return list;
+  if (const TarnPath* direct = TarnPath::walks(m_node) ? TarnPath::direct(path) : nullptr) {
+    std::vector<xmlNodePtr> nodes;
+    direct->all(m_node, nodes);
+    for (xmlNodePtr n : nodes) {
+      if (TarnNode* t = of(n)) list->addTail(t);
+    }
+    return list;
+  }
   xmlXPathObjectPtr r = evaluate(path);
   if (r) {
     if (r->type == XPATH_NODESET && r->nodesetval) {
@@ -293,18 +321,26 @@ TList<TarnNode>* TarnNode::findAll(const char* path) {
   return list;
 }
 
-TarnNode* TarnNode::find(const char* path) {
+xmlNodePtr TarnNode::firstNode(const char* path) {
+  if (!path) return nullptr;
+  if (const TarnPath* direct = TarnPath::walks(m_node) ? TarnPath::direct(path) : nullptr) {
+    return direct->first(m_node);
+  }
   xmlXPathObjectPtr r = evaluate(path);
-  TarnNode* found = nullptr;
+  xmlNodePtr found = nullptr;
   if (r) {
     if (r->type == XPATH_NODESET && r->nodesetval) {
       for (int i = 0; i < r->nodesetval->nodeNr && !found; ++i) {
-        found = of(r->nodesetval->nodeTab[i]);
+        if (carriesTarnNode(r->nodesetval->nodeTab[i])) found = r->nodesetval->nodeTab[i];
       }
     }
     xmlXPathFreeObject(r);
   }
   return found;
+}
+
+TarnNode* TarnNode::find(const char* path) {
+  return of(firstNode(path));
 }
 
 TarnNode* TarnNode::findOrCreate(const char* path, const char* text) {
@@ -330,8 +366,11 @@ TarnNode* TarnNode::findOrCreate(const char* path, const char* text) {
 }
 
 const char* TarnNode::getValue(const char* path) {
-  TarnNode* n = find(path);
-  return n ? n->getText() : "";
+  xmlNodePtr n = firstNode(path);
+  if (!n) return "";
+  // Text that needs no conversion is read where it lies.
+  if (!convertsText(n)) return contentOf(n);
+  return of(n)->getText();
 }
 
 bool TarnNode::getBool(const char* path) {

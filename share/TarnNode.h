@@ -3,6 +3,8 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include <string>
+
 #include "share/str/CStr.h"
 
 class TextStream;
@@ -11,13 +13,15 @@ class TList;
 
 // The object that stands for one libxml2 node: every node but the document
 // itself carries one in its application-private field. The node owns it:
-// it is made when the node is made (under a TarnXmlScope, see
-// tarnXmlNodeCreated) or on first use, and deleted with the node.
+// it is made on first use (TarnNode::of; a large document's nodes are
+// mostly read through paths and never need one) and deleted with the node.
 //
 // Queries are XPath paths relative to the node. In a document whose root
 // element is in a default namespace every element step is looked for in
 // that namespace, so "a/b" finds the namespaced children (see
 // TarnXPathPrefix.h); the namespace is also registered as the prefix "tarn".
+// Plain child and attribute paths are followed over the tree without XPath
+// (TarnPath.h), with the same result.
 class TarnNode {
  public:
   explicit TarnNode(xmlNodePtr node);
@@ -30,6 +34,9 @@ class TarnNode {
   static TarnNode* of(xmlNodePtr node);
 
   xmlNodePtr getNode() const { return m_node; }
+  // Whether a node of this type carries a TarnNode (every tree node but the
+  // document, declarations and namespace nodes).
+  static bool carries(xmlNodePtr node);
   // The number of TarnNode objects alive in the process (for tests).
   static long liveCount();
 
@@ -40,6 +47,11 @@ class TarnNode {
   // text when there is none. Converted from the Mac's decomposed UTF-8 when
   // the document asks for it (the result stays valid until the next call).
   const char* getText();
+  // getText's text of any node, without a TarnNode: where it lies
+  // (contentOf, never converted; "" when there is none), or copied and
+  // converted as getText would (textOf).
+  static const char* contentOf(xmlNodePtr node);
+  static void textOf(xmlNodePtr node, std::string& out);
   // Elements only: the text becomes the content (null result otherwise).
   TarnNode* setText(const char* text);
   // Elements only: a new last child element. In a default-namespace
@@ -55,6 +67,8 @@ class TarnNode {
   // caller deletes without its elements (TListRef).
   TList<TarnNode>* findAll(const char* path);
   TarnNode* find(const char* path);
+  // The first node of the result that can carry a TarnNode, or null.
+  xmlNodePtr firstNode(const char* path);
   // Finds each "/"-separated step of the path below the one before,
   // creating the elements that are missing; sets the text on the last one
   // when given. Returns the last element (null when one cannot be made).
@@ -71,12 +85,14 @@ class TarnNode {
   int write(TextStream& out, int level);
 
  private:
+  // Whether the node's document asks for the Mac's text to be converted.
+  static bool convertsText(xmlNodePtr node);
+
   xmlNodePtr m_node;
   char* m_convertedText;
 };
 
-// The libxml2 node callbacks that attach and detach TarnNode objects.
-void tarnXmlNodeCreated(xmlNodePtr node);
+// The libxml2 node callback that deletes a node's TarnNode with the node.
 void tarnXmlNodeDestroyed(xmlNodePtr node);
 // Deletes the TarnNodes of a list of sibling nodes and of everything below
 // them, before libxml2 frees those nodes without the callbacks installed.

@@ -22,17 +22,13 @@ TarnXmlScope::TarnXmlScope() {
     std::atexit(cleanupParserAtExit);
     cleanupRegistered = true;
   }
-  m_register = xmlRegisterNodeDefault(tarnXmlNodeCreated);
   m_deregister = xmlDeregisterNodeDefault(tarnXmlNodeDestroyed);
-  m_threadRegister = xmlThrDefRegisterNodeDefault(tarnXmlNodeCreated);
   m_threadDeregister = xmlThrDefDeregisterNodeDefault(tarnXmlNodeDestroyed);
   ++g_depth;
 }
 
 TarnXmlScope::~TarnXmlScope() {
-  xmlRegisterNodeDefault(m_register);
   xmlDeregisterNodeDefault(m_deregister);
-  xmlThrDefRegisterNodeDefault(m_threadRegister);
   xmlThrDefDeregisterNodeDefault(m_threadDeregister);
   --g_depth;
 }

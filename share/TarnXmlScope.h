@@ -2,10 +2,11 @@
 
 #include <libxml/globals.h>
 
-// Installs the node callbacks of the XML layer (tarnXmlNodeCreated and
-// tarnXmlNodeDestroyed) as libxml2's register and deregister defaults, for
-// this thread and as the defaults of new threads, for the life of the
-// object; the destructor puts the four previous callbacks back. Scopes
+// Installs the node callback of the XML layer (tarnXmlNodeDestroyed) as
+// libxml2's deregister default, for this thread and as the default of new
+// threads, for the life of the object; the destructor puts the two previous
+// callbacks back. (TarnNodes are made on first use, so no callback attaches
+// them when nodes are made: the register defaults stay as they are.) Scopes
 // nest (they must end in reverse order). libxml2's global clean-up runs
 // once, when the process ends, never at the end of a scope: a clean-up
 // there would pull the parser from under an enclosing scope.
@@ -20,8 +21,6 @@ class TarnXmlScope {
   static int depth();
 
  private:
-  xmlRegisterNodeFunc m_register;
   xmlDeregisterNodeFunc m_deregister;
-  xmlRegisterNodeFunc m_threadRegister;
   xmlDeregisterNodeFunc m_threadDeregister;
 };

@@ -70,3 +70,63 @@ TEST(TarnXmlSamples, RealSequencesReadWriteAndReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every node an XPath evaluation of the path relative to the node finds.
+std::vector<xmlNodePtr> byXPath(TarnNode* node, const char* path) {
+  std::vector<xmlNodePtr> out;
+  xmlXPathObjectPtr r = node->evaluate(path);
+  if (r && r->type == XPATH_NODESET && r->nodesetval) {
+    for (int i = 0; i < r->nodesetval->nodeNr; ++i) out.push_back(r->nodesetval->nodeTab[i]);
+  }
+  if (r) xmlXPathFreeObject(r);
+  return out;
+}
+
+// The plain paths are followed over the tree without XPath: at the
+// elements of every real sequence (about a thousand of each file, spread
+// over it) they find what XPath finds, in the same order, first match and
+// all matches alike.
+TEST(TarnXmlSamples, DirectPathsFindWhatXPathFinds) {
+  std::vector<std::string> files = samples();
+  if (files.empty()) GTEST_SKIP() << "no samples";
+  TarnXmlScope scope;
+  const char* paths[] = {
+      "name", "./name", "rate/timebase", "@id", "file", "file/@id", "file/media/video/samplecharacteristics/width",
+      "sourcetrack[mediatype = 'audio']/trackindex", "sourcetrack[mediatype=\"video\"]", "link/linkclipref",
+      "effect/parameter", "parameter[parameterid = 'level']/keyframe/value", "timecode[source = 'source']/string",
+      "media/audio/track/clipitem", "keyframe", "@missing", "nothing/at/all"};
+  long compared = 0;
+  for (const std::string& f : files) {
+    TarnXmlDoc doc;
+    TarnNode* root = doc.load(f.c_str());
+    ASSERT_NE(root, nullptr) << f;
+    std::vector<xmlNodePtr> elements, stack{root->getNode()};
+    while (!stack.empty()) {
+      xmlNodePtr n = stack.back();
+      stack.pop_back();
+      elements.push_back(n);
+      for (xmlNodePtr c = n->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE) stack.push_back(c);
+      }
+    }
+    const size_t step = elements.size() / 1000 + 1;
+    for (size_t e = 0; e < elements.size(); e += step) {
+      xmlNodePtr n = elements[e];
+      TarnNode* node = TarnNode::of(n);
+      for (const char* path : paths) {
+        std::vector<xmlNodePtr> expected = byXPath(node, path);
+        TListRef<TList<TarnNode>> all(node->findAll(path));
+        std::vector<xmlNodePtr> found;
+        for (int i = 0; i < all->count(); ++i) found.push_back(all->getAt(i)->getNode());
+        ASSERT_EQ(found, expected) << f << ": " << path << " at line " << xmlGetLineNo(n);
+        ASSERT_EQ(node->firstNode(path), expected.empty() ? nullptr : expected.front()) << f << ": " << path;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 50000);
+}
+
+}  // namespace
