@@ -7,6 +7,7 @@
 #include "cli/ExportCommand.h"
 #include "cli/OptionsCommand.h"
 #include "platform/progress/ProgressInterrupt.h"
+#include "plugin/FcpExportDriver.h"
 #include "plugin/OptionFlags.h"
 
 namespace {
@@ -155,5 +156,6 @@ int vantrelMain(const std::vector<std::string>& args, const VantrelCliOptions& o
   // The output's extension says what the user asked for, over the format
   // the previous export left in the stored options.
   if (a.format < 0) a.format = formatOfExtension(a.output);
+  setExportFreesItsTree(!options.processEndsAfter);
   return runExportCommand(a);
 }

@@ -11,6 +11,9 @@
 //   130 cancelled.
 struct VantrelCliOptions {
   bool installSignalHandler = true;  // Ctrl-C cancels (off for in-process tests)
+  // The process ends after this call (the program's own main): an export's
+  // document and model are left to the process's end instead of freed.
+  bool processEndsAfter = false;
 };
 
 int vantrelMain(const std::vector<std::string>& args, const VantrelCliOptions& options = VantrelCliOptions());

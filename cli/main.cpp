@@ -6,5 +6,7 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return vantrelMain(args);
+  VantrelCliOptions options;
+  options.processEndsAfter = true;
+  return vantrelMain(args, options);
 }

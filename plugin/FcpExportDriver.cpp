@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,6 +43,20 @@
 namespace {
 
 const char* const kSettingsSection = "finalcutvantrel";
+
+bool g_freesTree = true;
+
+// The documents and models of exports that are left to the process's end.
+struct LeftToExit {
+  std::vector<std::unique_ptr<FcpSequence>> sequences;
+  std::vector<std::unique_ptr<FcpxXmlDoc>> documents;
+};
+
+LeftToExit& leftToExit() {
+  static LeftToExit* left = new LeftToExit();  // never destroyed: reachable to the end
+  return *left;
+}
+
 const char* const kProjectTypesFile = "FCPProjectTypes.xml";
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
@@ -118,6 +133,10 @@ int createMediaFolder(DFile& folder, bool* made) {
 }
 
 }  // namespace
+
+void setExportFreesItsTree(bool frees) {
+  g_freesTree = frees;
+}
 
 std::string proposedOutputName(const char* elementName, int fileFormat) {
   std::string name = elementName ? elementName : "";
@@ -359,10 +378,16 @@ int32_t runFcpExport(int32_t mode) {
       // export made and the media it wrote there.
       if (!ctx.settleOutputs() && !madeFolder.isEmpty()) removeMadeMediaFolder(madeFolder);
 
-      // 24. The model and the document go.
+      // 24. The model and the document go (the model first: it points into
+      // the document), or are left to the process's end.
       plog(ctx.log, ">> cleanup...\n");
-      sequence.reset();
-      doc.reset();
+      if (g_freesTree) {
+        sequence.reset();
+        doc.reset();
+      } else {
+        leftToExit().sequences.push_back(std::move(sequence));
+        leftToExit().documents.push_back(std::move(doc));
+      }
       scope.reset();
     }
     // 25. The dialog and the output file go when they leave this block.
