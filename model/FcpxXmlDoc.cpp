@@ -13,17 +13,21 @@
 #include "share/TList.h"
 #include "share/TarnNode.h"
 
-FcpxXmlDoc::FcpxXmlDoc(const char* data, size_t length) {
+FcpxXmlDoc::FcpxXmlDoc(const char* data, size_t length, bool keepLayout) {
   if (!data) return;
   std::string copy(data, length);
-  ScrubXml(&copy[0], copy.size());
-  root_ = parse(copy.data(), static_cast<int>(copy.size()));
+  parseScrubbed(copy, keepLayout);
 }
 
-FcpxXmlDoc::FcpxXmlDoc(std::string&& data) {
+FcpxXmlDoc::FcpxXmlDoc(std::string&& data, bool keepLayout) {
   std::string bytes(std::move(data));
+  parseScrubbed(bytes, keepLayout);
+}
+
+void FcpxXmlDoc::parseScrubbed(std::string& bytes, bool keepLayout) {
   ScrubXml(&bytes[0], bytes.size());
-  root_ = parse(bytes.data(), static_cast<int>(bytes.size()));
+  int size = static_cast<int>(bytes.size());
+  root_ = keepLayout ? parse(bytes.data(), size) : parseWithoutLayout(bytes.data(), size);
 }
 
 FcpxXmlDoc::~FcpxXmlDoc() = default;
@@ -31,13 +35,20 @@ FcpxXmlDoc::~FcpxXmlDoc() = default;
 int ScrubXml(char* bytes, size_t length) {
   static const char kPattern[] = "<name>\x03</name>";
   const size_t n = sizeof kPattern - 1;
+  const size_t at = 6;  // the control character's place in the pattern
   int edits = 0;
   if (!bytes || length < n) return 0;
-  for (size_t i = 0; i + n <= length; ++i) {
-    if (bytes[i] == '<' && std::memcmp(bytes + i, kPattern, n) == 0) {
-      bytes[i + 6] = '?';
+  // The control character is rare: it is looked for, and the pattern
+  // around it compared (two patterns can never overlap).
+  for (char* p = bytes + at; p <= bytes + length - (n - at);) {
+    p = static_cast<char*>(std::memchr(p, '\x03', static_cast<size_t>(bytes + length - (n - at) + 1 - p)));
+    if (!p) break;
+    if (std::memcmp(p - at, kPattern, n) == 0) {
+      *p = '?';
       ++edits;
-      i += n - 1;
+      p += n - at;
+    } else {
+      ++p;
     }
   }
   if (edits > 0) plog(FcpExportContext::instance().log, "** scrub: %d edits\n", edits);

@@ -10,18 +10,22 @@ class TarnNode;
 // The host's XML document: the data the host returns, scrubbed of the
 // control character the host writes into empty names, then parsed from
 // memory. The parse result is the root element, or null when the data could
-// not be parsed (or there was none).
+// not be parsed (or there was none). The data is parsed without its layout
+// (TarnXmlDoc::parseWithoutLayout: what the model reads is the same),
+// unless the document is to be saved as it came.
 class FcpxXmlDoc : public TarnXmlDoc {
  public:
-  FcpxXmlDoc(const char* data, size_t length);
+  FcpxXmlDoc(const char* data, size_t length, bool keepLayout = false);
   // The same from data the document takes over: scrubbed in place and let
   // go once parsed (the data of a long sequence is large).
-  explicit FcpxXmlDoc(std::string&& data);
+  explicit FcpxXmlDoc(std::string&& data, bool keepLayout = false);
   ~FcpxXmlDoc() override;
 
   TarnNode* root() const { return root_; }
 
  private:
+  void parseScrubbed(std::string& bytes, bool keepLayout);
+
   TarnNode* root_ = nullptr;
 };
 

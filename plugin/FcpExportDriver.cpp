@@ -259,7 +259,10 @@ int32_t runFcpExport(int32_t mode) {
       // characters the host writes into empty names; its root is the parse.
       // The document takes the data over and lets it go once parsed.
       bool retrieved = data != nullptr;
-      std::unique_ptr<FcpxXmlDoc> doc(retrieved ? new FcpxXmlDoc(std::move(*data)) : new FcpxXmlDoc(nullptr, 0));
+      // A copy of the XML for the Desktop keeps the layout it came with.
+      bool keepLayout = (dialog->flags() & FcpxFileDialog::FlagDumpXml) != 0;
+      std::unique_ptr<FcpxXmlDoc> doc(retrieved ? new FcpxXmlDoc(std::move(*data), keepLayout)
+                                                : new FcpxXmlDoc(nullptr, 0));
       data.reset();
       TarnNode* sequenceNode = nullptr;
       DFile madeFolder;  // the media folder this export created

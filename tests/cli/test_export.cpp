@@ -544,6 +544,8 @@ TEST_F(CliExport, DesktopCopyNeverReplacesAFile) {
   EXPECT_EQ(second.status, 0);
   std::string copy = TempHome::readFile(home_.path() + "/Desktop/dumped.xml");
   EXPECT_TRUE(contains(copy, "<name>Two Clips</name>"));
+  // The copy keeps the layout the XML came with.
+  EXPECT_TRUE(contains(copy, "\n\t\t<name>Two Clips</name>\n\t\t<duration>250</duration>\n")) << copy;
   EXPECT_TRUE(TempHome::exists(home_.path() + "/Desktop/dumped 1.xml"));
   // Another XML reader finds the sequence and its clip items in the copy.
   std::string names = home_.file("names.txt");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -340,6 +342,58 @@ TEST(TarnXml, DtdValidation) {
   TarnXmlDoc empty;
   EXPECT_EQ(empty.validateDtd(home.file("t.dtd").c_str(), nullptr), -1);
   EXPECT_EQ(empty.load(nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+// The text a document keeps, child by child: "(...)" around an element's
+// children, text quoted, "#" a comment, "!" CDATA.
+std::string shape(xmlNodePtr n) {
+  std::string out;
+  for (; n; n = n->next) {
+    if (n->type == XML_ELEMENT_NODE) {
+      out += std::string(reinterpret_cast<const char*>(n->name)) + "(" + shape(n->children) + ")";
+    } else if (n->type == XML_TEXT_NODE) {
+      out += "'" + std::string(reinterpret_cast<const char*>(n->content)) + "'";
+    } else if (n->type == XML_COMMENT_NODE) {
+      out += "#";
+    } else if (n->type == XML_CDATA_SECTION_NODE) {
+      out += "!" + std::string(reinterpret_cast<const char*>(n->content));
+    }
+  }
+  return out;
+}
+
+// Without the layout: blank text before a start tag or after an element
+// goes; an element's own text (also when blank), blank text beside other
+// text, CDATA or comments stays. The plain parse keeps everything.
+TEST(TarnXml, ParseWithoutLayout) {
+  struct Case {
+    const char* xml;
+    const char* without;
+  } cases[] = {
+      {"<a>\n\t<b>x</b>\n\t<c/>\n</a>", "a(b('x')c())"},
+      {"<a><b> </b><c>\n</c></a>", "a(b(' ')c('\n'))"},
+      {"<a>\n<![CDATA[ x ]]>\n</a>", "a('\n'! x '\n')"},
+      {"<a>\n<!-- c -->\n</a>", "a('\n'#'\n')"},
+      {"<a>text <b/> more\n<c/>\n</a>", "a('text 'b()' more\n'c())"},
+      {"<a>&amp; <b/></a>", "a('& 'b())"},
+      {"<a>  &#32; </a>", "a('    ')"},
+      {"<a>\r\n\t<b/>\r\n\t<c/>\r\n</a>", "a(b()c())"},
+      {"<a><b/>  &amp;x<c/>&#10;<d/>\n<![CDATA[y]]></a>", "a(b()'  &x'c()'\n'd()'\n'!y)"},
+  };
+  for (const Case& c : cases) {
+    TarnXmlDoc lean, full;
+    TarnNode* root = lean.parseWithoutLayout(c.xml, static_cast<int>(std::strlen(c.xml)));
+    ASSERT_NE(root, nullptr) << c.xml;
+    EXPECT_EQ(shape(root->getNode()), c.without) << c.xml;
+    ASSERT_NE(full.parse(c.xml), nullptr);
+    EXPECT_EQ(std::string(root->getValue("b")), full.getRoot()->getValue("b")) << c.xml;
+  }
+  TarnXmlDoc full;
+  ASSERT_NE(full.parse(cases[0].xml), nullptr);
+  EXPECT_EQ(shape(full.getRoot()->getNode()), "a('\n\t'b('x')'\n\t'c()'\n')");
+  TarnXmlDoc bad;
+  EXPECT_EQ(bad.parseWithoutLayout("<a><b></a>", 10), nullptr);
+  EXPECT_EQ(bad.parseWithoutLayout(nullptr, 0), nullptr);
 }
 
 TEST(TarnXml, NestedScopesAndNodesOutsideAScope) {
