@@ -38,7 +38,21 @@ TEST(Preprocess, ScrubsControlCharactersInEmptyNames) {
   EXPECT_EQ(log.count("** scrub: 2 edits\n"), 1);
   std::string clean = "<x><name>a</name></x>";
   EXPECT_EQ(ScrubXml(&clean[0], clean.size()), 0);
-  EXPECT_EQ(log.count("scrub:"), 1) << "nothing is logged without an edit";
+  // At the very ends of the bytes, and control characters where no pattern fits.
+  struct Case {
+    std::string in, out;
+    int edits;
+  } cases[] = {
+      {"<name>\x03</name>", "<name>?</name>", 1},
+      {"\x03<name>\x03</name><name>\x03</name>\x03", "\x03<name>?</name><name>?</name>\x03", 2},
+      {"<name>\x03</name", "<name>\x03</name", 0},
+      {"name>\x03</name>", "name>\x03</name>", 0},
+  };
+  for (Case& c : cases) {
+    EXPECT_EQ(ScrubXml(&c.in[0], c.in.size()), c.edits) << c.out;
+    EXPECT_EQ(c.in, c.out);
+  }
+  EXPECT_EQ(log.count("scrub:"), 3) << "nothing is logged without an edit";
 }
 
 TEST(Preprocess, DocumentIsBuiltFromScrubbedData) {
