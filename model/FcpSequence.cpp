@@ -324,6 +324,7 @@ int FcpSequence::exportPhase(FcpBaseExport* w, int phase, void* argument, double
   FcpExportContext& context = FcpExportContext::instance();
   switch (phase) {
     case 0: {
+      MarkerLabelWalk labels;
       FcpBaseClip::exportPhase(w, phase, argument, offset);
       int result = walked ? walked->exportPhase(w, phase, nullptr, length) : 0;
       resetMarkerSlotCounter();

@@ -1,5 +1,6 @@
 #include "model/FcpxMarker.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +19,10 @@ namespace {
 
 int32_t g_markerSlotCounter = 1003;
 
+// The number of the marker-label walk going on (0: none), and of the last.
+uint32_t g_labelWalk = 0;
+uint32_t g_lastLabelWalk = 0;
+
 // "V2" or "A12" (possibly followed by more, as "V1:V2"): the number.
 bool labelNumber(const char* label, int32_t* number) {
   if (!label || !((label[0] >= 'A' && label[0] <= 'Z') || (label[0] >= 'a' && label[0] <= 'z'))) return false;
@@ -31,6 +36,13 @@ bool labelNumber(const char* label, int32_t* number) {
 int32_t markerSlotCounter() { return g_markerSlotCounter; }
 
 void resetMarkerSlotCounter() { g_markerSlotCounter = 1003; }
+
+MarkerLabelWalk::MarkerLabelWalk() : outer_(g_labelWalk) {
+  // A walk inside a walk is the same walk.
+  if (!g_labelWalk) g_labelWalk = ++g_lastLabelWalk;
+}
+
+MarkerLabelWalk::~MarkerLabelWalk() { g_labelWalk = outer_; }
 
 FcpxMarker::FcpxMarker(TarnNode* xmlNode, uint8_t flag, FcpPlugin* owner)
     : FcpPlugin(xmlNode, owner, "MARKER"), trackFlag(flag) {
@@ -74,7 +86,17 @@ int FcpxMarker::exportPhase(FcpBaseExport* w, int phase, void* argument, double 
     FcpPlugin::exportPhase(w, phase, argument, offset);
     if (parent_) {
       char buffer[80] = "";
-      if (parent_->trackLabel(parent_, buffer, sizeof buffer) && buffer[0]) {
+      bool found;
+      if (g_labelWalk && labelWalk_ == g_labelWalk) {
+        found = walkLabelFound_;
+        std::snprintf(buffer, sizeof buffer, "%s", walkLabel_.c_str());
+      } else {
+        found = parent_->trackLabel(parent_, buffer, sizeof buffer);
+        labelWalk_ = g_labelWalk;
+        walkLabelFound_ = found;
+        walkLabel_ = buffer;
+      }
+      if (found && buffer[0]) {
         label_ = buffer;
         int32_t number = 0;
         if (labelNumber(buffer, &number)) trackNumber = number;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "model/FcpPlugin.h"
 #include "share/str/CStr.h"
@@ -36,6 +37,27 @@ class FcpxMarker : public FcpPlugin {
  private:
   CStr text_;
   CStr label_;
+  // The track label read in the walk numbered labelWalk_ (see
+  // MarkerLabelWalk), and whether there was one.
+  uint32_t labelWalk_ = 0;
+  bool walkLabelFound_ = false;
+  std::string walkLabel_;
+};
+
+// While one lives (the top-level sequence's phase 0, which holds the phase 0
+// of every nested sequence), each marker reads its track label once: every
+// sequence's phase 0 gives every marker of the export its phase 0, and the
+// model does not change within that walk, so the later readings would find
+// the same label by walking the whole model again.
+class MarkerLabelWalk {
+ public:
+  MarkerLabelWalk();
+  ~MarkerLabelWalk();
+  MarkerLabelWalk(const MarkerLabelWalk&) = delete;
+  MarkerLabelWalk& operator=(const MarkerLabelWalk&) = delete;
+
+ private:
+  uint32_t outer_;
 };
 
 // Takes every marker whose parent is the owner out of the export's marker
