@@ -38,6 +38,7 @@
 #include "model/FcpxXmlDoc.h"
 #include "share/TarnXmlDoc.h"
 #include "share/TarnXmlScope.h"
+#include "sdk/aaf/AAF.h"
 #include "writers/FcpWritersMediaFactory.h"
 
 namespace {
@@ -136,6 +137,8 @@ int createMediaFolder(DFile& folder, bool* made) {
 
 void setExportFreesItsTree(bool frees) {
   g_freesTree = frees;
+  // The writers' file objects too.
+  AAFLeaveObjectsToProcessEnd(frees ? kAAFFalse : kAAFTrue);
 }
 
 std::string proposedOutputName(const char* elementName, int fileFormat) {

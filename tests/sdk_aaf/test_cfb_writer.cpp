@@ -82,6 +82,19 @@ const LayoutCase kLayouts[] = {
          t.stream(s, u"Data-2702", pattern(i + 1000, 4096 + i * 9973));
        }
      }},
+    {"SpooledStreams",
+     [](Tree& t) {
+       // Several MiB of small and large streams given as bytes: most of them lie in the
+       // writer's spool file, not in memory, until the file is written (the spool's folder
+       // cannot be used, so the one of temporary files serves).
+       t.w.setSpoolFolder("/nonexistent/folder");
+       for (uint32_t i = 0; i < 1500; ++i) {
+         CfbWriter::NodeId s = t.storage(t.w.root(), u"Mob{" + u16(std::to_string(i)) + u"}", kClassA);
+         t.stream(s, u"properties", pattern(i, 600 + i % 1200));
+         if (i % 300 == 7) t.stream(s, u"index", pattern(i + 7, 4096 + i * 131));
+       }
+       t.stream(t.w.root(), u"big", pattern(5, 3 << 20));
+     }},
     {"GeneratedStreams",
      [](Tree& t) {
        t.generatedStream(t.w.root(), u"Data-2702", 3 << 20);

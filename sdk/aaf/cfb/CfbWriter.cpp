@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <cstdlib>
+#include <functional>
 
 #include "sdk/aaf/cfb/CfbUpperCaseTable.h"
 #include "platform/PartFile.h"
@@ -125,32 +126,156 @@ std::string errnoText(int err) { return std::strerror(err); }
 }  // namespace
 
 struct CfbWriter::Node {
-  std::u16string name;
+  uint32_t nameOffset = 0;  // in _names
+  uint8_t nameLength = 0;
   uint8_t type = 0;
+  uint8_t colour = kBlack;
+  enum class From : uint8_t { Bytes, File, Source } from = From::Bytes;
   NodeId parent = kNoNode;
-  // Children in compound-file order; the order the directory tree is built from.
-  std::map<std::u16string, NodeId, bool (*)(const std::u16string&, const std::u16string&)>
-      children{[](const std::u16string& a, const std::u16string& b) {
-        return CfbWriter::compareNames(a, b) < 0;
-      }};
-  uint8_t clsid[16] = {};
-  uint64_t created = 0;
-  uint64_t modified = 0;
-
-  // Streams: where the bytes come from.
-  enum class From { Bytes, File, Source } from = From::Bytes;
+  // Storages: the index of their class id and times; streams from files or sources: the index
+  // of the path or source.
+  uint32_t extra = 0;
+  uint32_t hash = 0;  // of the parent and the upper-cased name
   uint64_t size = 0;
-  std::vector<uint8_t> bytes;
-  std::string path;
-  uint64_t fileOffset = 0;
-  Source source;
+  uint64_t offset = 0;  // Bytes: where they lie in the spool; File: where the range starts
 
   // Layout.
   uint32_t start = kEndOfChain;
-  uint8_t colour = kBlack;
   uint32_t left = kNoStream;
   uint32_t right = kNoStream;
   uint32_t child = kNoStream;
+};
+
+struct CfbWriter::StorageTimes {
+  uint8_t clsid[16] = {};
+  uint64_t created = 0;
+  uint64_t modified = 0;
+};
+
+// The bytes of streams, in the order they were added: the first MiB in memory, the rest in a
+// file without a name. Read back mostly in that order at write time, through a window.
+class CfbWriter::Spool {
+ public:
+  explicit Spool(const std::string& folder) : _folder(folder) { _buffer.reserve(kIoBufferSize); }
+  ~Spool() {
+    if (_fd >= 0) ::close(_fd);
+  }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  // Where the bytes begin in the spool.
+  uint64_t append(const uint8_t* bytes, size_t size) {
+    uint64_t at = _flushed + _buffer.size();
+    if (_error) return at;
+    if (_buffer.size() + size > kIoBufferSize) {
+      flush();
+      if (size > kIoBufferSize) {
+        writeOut(bytes, size);
+        return at;
+      }
+    }
+    _buffer.insert(_buffer.end(), bytes, bytes + size);
+    return at;
+  }
+  // 0 or the errno of the first failure.
+  int error() const { return _error; }
+  const std::string& errorText() const { return _errorText; }
+
+  int read(uint64_t offset, uint8_t* buf, size_t len) {
+    if (offset >= _flushed) {
+      std::memcpy(buf, _buffer.data() + (offset - _flushed), len);
+      return 0;
+    }
+    while (len > 0) {
+      if (offset >= _flushed) return read(offset, buf, len);
+      if (offset < _windowStart || offset >= _windowStart + _window.size()) {
+        int rc = fill(offset);
+        if (rc) return rc;
+      }
+      size_t n = size_t(std::min<uint64_t>(len, _windowStart + _window.size() - offset));
+      std::memcpy(buf, _window.data() + (offset - _windowStart), n);
+      buf += n;
+      len -= n;
+      offset += n;
+    }
+    return 0;
+  }
+
+ private:
+  void flush() {
+    if (!_buffer.empty()) writeOut(_buffer.data(), _buffer.size());
+    _buffer.clear();
+  }
+  void writeOut(const uint8_t* bytes, size_t size) {
+    if (_fd < 0 && !open()) return;
+    while (size > 0) {
+      ssize_t w = ::pwrite(_fd, bytes, size, off_t(_flushed));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        fail(errno, "cannot write the spool file of the streams");
+        return;
+      }
+      bytes += w;
+      size -= size_t(w);
+      _flushed += uint64_t(w);
+    }
+  }
+  bool open() {
+    std::vector<std::string> folders;
+    if (!_folder.empty()) folders.push_back(_folder);
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp && *tmp) folders.push_back(tmp);
+    folders.push_back("/tmp");
+    int err = 0;
+    for (const std::string& f : folders) {
+#ifdef O_TMPFILE
+      _fd = ::open(f.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (_fd >= 0) return true;
+#endif
+      std::string name = f + "/.cfb-spool-XXXXXX";
+      std::vector<char> path(name.begin(), name.end());
+      path.push_back('\0');
+      _fd = ::mkostemp(path.data(), O_CLOEXEC);
+      if (_fd >= 0) {
+        ::unlink(path.data());
+        return true;
+      }
+      err = errno;
+    }
+    fail(err ? err : EIO, "cannot create the spool file of the streams");
+    return false;
+  }
+  int fill(uint64_t offset) {
+    _window.resize(size_t(std::min<uint64_t>(kIoBufferSize, _flushed - offset)));
+    size_t done = 0;
+    while (done < _window.size()) {
+      ssize_t r = ::pread(_fd, _window.data() + done, _window.size() - done, off_t(offset + done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        _window.clear();
+        return fail(r < 0 ? errno : EIO, "cannot read the spool file of the streams");
+      }
+      done += size_t(r);
+    }
+    _windowStart = offset;
+    return 0;
+  }
+  int fail(int err, const char* what) {
+    if (!_error) {
+      _error = err;
+      _errorText = std::string(what) + ": " + std::strerror(err);
+    }
+    return err;
+  }
+
+  std::string _folder;
+  int _fd = -1;
+  std::vector<uint8_t> _buffer;
+  uint64_t _flushed = 0;  // bytes in the file; the buffer follows them
+  std::vector<uint8_t> _window;
+  uint64_t _windowStart = 0;
+  int _error = 0;
+  std::string _errorText;
 };
 
 // The computed shape of one file.
@@ -171,16 +296,42 @@ struct CfbWriter::Layout {
   std::vector<NodeId> bigStreams;
 };
 
+namespace {
+
+// Names are mostly ASCII: its upper case without the table.
+char16_t upper(char16_t c) {
+  if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - 0x20) : c;
+  return CfbWriter::upperCase(c);
+}
+
+int compareUnits(const char16_t* a, size_t na, const char16_t* b, size_t nb) {
+  if (na != nb) return na < nb ? -1 : 1;
+  for (size_t i = 0; i < na; ++i) {
+    if (a[i] == b[i]) continue;  // names share long prefixes ("Mobs-1901{...}"): skip them fast
+    char16_t x = upper(a[i]), y = upper(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 CfbWriter::CfbWriter(uint32_t sectorSize) : _sectorSize(sectorSize) {
   std::memset(_headerClsid, 0, sizeof _headerClsid);
   if (sectorSize != 512 && sectorSize != 4096) {
     refuse("sector size " + std::to_string(sectorSize) + " is neither 512 nor 4096");
     _sectorSize = 512;
   }
-  auto root = std::make_unique<Node>();
-  root->name = u"Root Entry";
-  root->type = kTypeRoot;
-  _nodes.push_back(std::move(root));
+  static const char16_t kRoot[] = u"Root Entry";
+  Node root;
+  root.nameOffset = 0;
+  root.nameLength = uint8_t(sizeof kRoot / sizeof kRoot[0] - 1);
+  root.type = kTypeRoot;
+  root.extra = 0;
+  _names.assign(kRoot, kRoot + root.nameLength);
+  _storages.emplace_back();
+  _nodes.push_back(root);
+  _childIndex.assign(1024, kNoNode);
 }
 
 CfbWriter::~CfbWriter() = default;
@@ -199,24 +350,26 @@ void CfbWriter::refuse(const std::string& text) {
 void CfbWriter::setHeaderClsid(const uint8_t clsid[16]) { std::memcpy(_headerClsid, clsid, 16); }
 
 void CfbWriter::setClsid(NodeId node, const uint8_t clsid[16]) {
-  if (node >= _nodes.size() || _nodes[node]->type == kTypeStream) {
+  if (node >= _nodes.size() || _nodes[node].type == kTypeStream) {
     refuse("class id set on node " + std::to_string(node) + ", which is not a storage");
     return;
   }
-  std::memcpy(_nodes[node]->clsid, clsid, 16);
+  std::memcpy(_storages[_nodes[node].extra].clsid, clsid, 16);
 }
 
 void CfbWriter::setTimes(NodeId storage, uint64_t created, uint64_t modified) {
-  if (storage >= _nodes.size() || _nodes[storage]->type == kTypeStream) {
+  if (storage >= _nodes.size() || _nodes[storage].type == kTypeStream) {
     refuse("times set on node " + std::to_string(storage) + ", which is not a storage");
     return;
   }
-  Node& n = *_nodes[storage];
-  n.created = n.type == kTypeRoot ? 0 : created;
-  n.modified = modified;
+  StorageTimes& t = _storages[_nodes[storage].extra];
+  t.created = _nodes[storage].type == kTypeRoot ? 0 : created;
+  t.modified = modified;
 }
 
 void CfbWriter::setProgress(Progress progress) { _progress = std::move(progress); }
+
+void CfbWriter::setSpoolFolder(const std::string& folder) { _spoolFolder = folder; }
 
 char16_t CfbWriter::upperCase(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - 0x20) : c;
@@ -233,36 +386,69 @@ char16_t CfbWriter::upperCase(char16_t c) {
 }
 
 int CfbWriter::compareNames(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] == b[i]) continue;  // names share long prefixes ("Mobs-1901{...}"): skip them fast
-    char16_t x = upperCase(a[i]), y = upperCase(b[i]);
-    if (x != y) return x < y ? -1 : 1;
+  return compareUnits(a.data(), a.size(), b.data(), b.size());
+}
+
+const char16_t* CfbWriter::nameOf(const Node& node) const { return _names.data() + node.nameOffset; }
+
+uint64_t CfbWriter::nameHash(NodeId parent, const char16_t* name, size_t length) const {
+  uint64_t h = 0xcbf29ce484222325ull ^ parent;
+  for (size_t i = 0; i < length; ++i) h = (h ^ upper(name[i])) * 0x100000001b3ull;
+  return h ^ (h >> 29);
+}
+
+CfbWriter::NodeId CfbWriter::findChild(NodeId parent, const char16_t* name, size_t length) const {
+  size_t mask = _childIndex.size() - 1;
+  uint32_t hash = uint32_t(nameHash(parent, name, length));
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    NodeId id = _childIndex[i];
+    if (id == kNoNode) return kNoNode;
+    const Node& n = _nodes[id];
+    if (n.hash == hash && n.parent == parent && compareUnits(nameOf(n), n.nameLength, name, length) == 0)
+      return id;
   }
-  return 0;
+}
+
+void CfbWriter::indexChild(NodeId id) {
+  if ((_indexed + 1) * 2 > _childIndex.size()) {
+    std::vector<NodeId> old(_childIndex.size() * 2, kNoNode);
+    old.swap(_childIndex);
+    _indexed = 0;
+    for (NodeId o : old)
+      if (o != kNoNode) indexChild(o);
+  }
+  const Node& n = _nodes[id];
+  size_t mask = _childIndex.size() - 1;
+  size_t i = n.hash & mask;
+  while (_childIndex[i] != kNoNode) i = (i + 1) & mask;
+  _childIndex[i] = id;
+  ++_indexed;
+}
+
+std::string CfbWriter::asciiName(const std::u16string& name) const {
+  std::string ascii;
+  for (char16_t c : name) ascii += (c < 0x80 && c >= 0x20) ? char(c) : '?';
+  return ascii;
 }
 
 CfbWriter::NodeId CfbWriter::addNode(NodeId parent, const std::u16string& name, int type) {
-  if (parent >= _nodes.size() || _nodes[parent]->type == kTypeStream) {
+  if (parent >= _nodes.size() || _nodes[parent].type == kTypeStream) {
     refuse("parent " + std::to_string(parent) + " of a new entry is not a storage");
     return kNoNode;
   }
-  std::string ascii;
-  for (char16_t c : name) ascii += (c < 0x80 && c >= 0x20) ? char(c) : '?';
   if (name.empty() || name.size() > kMaxNameLength) {
-    refuse("entry name \"" + ascii + "\" has " + std::to_string(name.size()) +
+    refuse("entry name \"" + asciiName(name) + "\" has " + std::to_string(name.size()) +
            " characters (1 to 31 allowed)");
     return kNoNode;
   }
   for (char16_t c : name) {
     if (c == 0 || c == u'/' || c == u'\\' || c == u':' || c == u'!') {
-      refuse("entry name \"" + ascii + "\" holds a character not allowed in names");
+      refuse("entry name \"" + asciiName(name) + "\" holds a character not allowed in names");
       return kNoNode;
     }
   }
-  Node& p = *_nodes[parent];
-  if (p.children.count(name) != 0) {
-    refuse("entry name \"" + ascii + "\" is already used in its storage");
+  if (findChild(parent, name.data(), name.size()) != kNoNode) {
+    refuse("entry name \"" + asciiName(name) + "\" is already used in its storage");
     return kNoNode;
   }
   if (_nodes.size() >= kMaxRegSect) {
@@ -270,12 +456,19 @@ CfbWriter::NodeId CfbWriter::addNode(NodeId parent, const std::u16string& name, 
     return kNoNode;
   }
   NodeId id = NodeId(_nodes.size());
-  auto n = std::make_unique<Node>();
-  n->name = name;
-  n->type = uint8_t(type);
-  n->parent = parent;
-  _nodes.push_back(std::move(n));
-  p.children.emplace(name, id);
+  Node n;
+  n.nameOffset = uint32_t(_names.size());
+  n.nameLength = uint8_t(name.size());
+  n.type = uint8_t(type);
+  n.parent = parent;
+  n.hash = uint32_t(nameHash(parent, name.data(), name.size()));
+  if (type != kTypeStream) {
+    n.extra = uint32_t(_storages.size());
+    _storages.emplace_back();
+  }
+  _names.insert(_names.end(), name.begin(), name.end());
+  _nodes.push_back(n);
+  indexChild(id);
   return id;
 }
 
@@ -285,12 +478,18 @@ CfbWriter::NodeId CfbWriter::addStorage(NodeId parent, const std::u16string& nam
 
 CfbWriter::NodeId CfbWriter::addStream(NodeId parent, const std::u16string& name,
                                        std::vector<uint8_t> bytes) {
+  return addStream(parent, name, bytes.data(), bytes.size());
+}
+
+CfbWriter::NodeId CfbWriter::addStream(NodeId parent, const std::u16string& name,
+                                       const uint8_t* bytes, size_t size) {
   NodeId id = addNode(parent, name, kTypeStream);
   if (id == kNoNode) return id;
-  Node& n = *_nodes[id];
+  if (!_spool) _spool.reset(new Spool(_spoolFolder));
+  Node& n = _nodes[id];
   n.from = Node::From::Bytes;
-  n.size = bytes.size();
-  n.bytes = std::move(bytes);
+  n.size = size;
+  n.offset = size ? _spool->append(bytes, size) : 0;
   return id;
 }
 
@@ -303,11 +502,12 @@ CfbWriter::NodeId CfbWriter::addStreamFromFile(NodeId parent, const std::u16stri
   }
   NodeId id = addNode(parent, name, kTypeStream);
   if (id == kNoNode) return id;
-  Node& n = *_nodes[id];
+  Node& n = _nodes[id];
   n.from = Node::From::File;
   n.size = size;
-  n.path = path;
-  n.fileOffset = offset;
+  n.extra = uint32_t(_paths.size());
+  _paths.push_back(path);
+  n.offset = offset;
   return id;
 }
 
@@ -319,10 +519,11 @@ CfbWriter::NodeId CfbWriter::addStreamFromSource(NodeId parent, const std::u16st
   }
   NodeId id = addNode(parent, name, kTypeStream);
   if (id == kNoNode) return id;
-  Node& n = *_nodes[id];
+  Node& n = _nodes[id];
   n.from = Node::From::Source;
   n.size = size;
-  n.source = std::move(source);
+  n.extra = uint32_t(_sources.size());
+  _sources.push_back(std::move(source));
   return id;
 }
 
@@ -402,17 +603,34 @@ int CfbWriter::write(const std::string& path) {
   // Directory tree: each storage's children as a balanced binary search tree. A tree built by
   // halving a sorted list has every level full but the last; colouring that last level red (when
   // it is incomplete) and everything else black satisfies the red-black rules.
-  for (auto& np : _nodes) {
-    np->left = np->right = np->child = kNoStream;
-    np->colour = kBlack;
+  if (_spool && _spool->error()) {
+    _error = _spool->errorText();
+    return _spool->error();
   }
-  for (auto& np : _nodes) {
-    Node& n = *np;
-    if (n.type == kTypeStream || n.children.empty()) continue;
-    std::vector<NodeId> sorted;
-    sorted.reserve(n.children.size());
-    for (auto& kv : n.children) sorted.push_back(kv.second);
-    std::vector<uint32_t> depth(sorted.size());
+  // Every storage's children in compound-file order, gathered by parent.
+  std::vector<uint32_t> first(_nodes.size() + 1, 0);
+  for (NodeId id = 1; id < _nodes.size(); ++id) ++first[_nodes[id].parent + 1];
+  for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+  std::vector<NodeId> children(_nodes.size() > 0 ? _nodes.size() - 1 : 0);
+  {
+    std::vector<uint32_t> next(first.begin(), first.end() - 1);
+    for (NodeId id = 1; id < _nodes.size(); ++id) children[next[_nodes[id].parent]++] = id;
+  }
+  for (Node& n : _nodes) {
+    n.left = n.right = n.child = kNoStream;
+    n.colour = kBlack;
+  }
+  std::vector<uint32_t> depth;
+  for (NodeId parent = 0; parent < _nodes.size(); ++parent) {
+    if (_nodes[parent].type == kTypeStream || first[parent] == first[parent + 1]) continue;
+    NodeId* sorted = children.data() + first[parent];
+    size_t count = first[parent + 1] - first[parent];
+    std::sort(sorted, sorted + count, [&](NodeId a, NodeId b) {
+      const Node& x = _nodes[a];
+      const Node& y = _nodes[b];
+      return compareUnits(nameOf(x), x.nameLength, nameOf(y), y.nameLength) < 0;
+    });
+    depth.assign(count, 0);
     uint32_t maxDepth = 0;
     std::function<uint32_t(size_t, size_t, uint32_t)> build = [&](size_t lo, size_t hi,
                                                                   uint32_t d) -> uint32_t {
@@ -420,15 +638,14 @@ int CfbWriter::write(const std::string& path) {
       size_t mid = lo + (hi - lo) / 2;
       depth[mid] = d;
       maxDepth = std::max(maxDepth, d);
-      Node& m = *_nodes[sorted[mid]];
+      Node& m = _nodes[sorted[mid]];
       m.left = build(lo, mid, d + 1);
       m.right = build(mid + 1, hi, d + 1);
       return sorted[mid];
     };
-    n.child = build(0, sorted.size(), 0);
-    bool full = maxDepth < 63 && sorted.size() == (uint64_t(1) << (maxDepth + 1)) - 1;
-    for (size_t i = 0; i < sorted.size(); ++i)
-      _nodes[sorted[i]]->colour = (!full && depth[i] == maxDepth) ? kRed : kBlack;
+    _nodes[parent].child = build(0, count, 0);
+    bool full = maxDepth < 63 && count == (uint64_t(1) << (maxDepth + 1)) - 1;
+    for (size_t i = 0; i < count; ++i) _nodes[sorted[i]].colour = (!full && depth[i] == maxDepth) ? kRed : kBlack;
   }
 
   // Layout. Order in the file: FAT, DIFAT, directory, mini FAT, mini stream, large streams.
@@ -439,7 +656,7 @@ int CfbWriter::write(const std::string& path) {
   uint64_t miniSectors = 0;
   uint64_t bigSectors = 0;
   for (NodeId id = 1; id < _nodes.size(); ++id) {
-    Node& n = *_nodes[id];
+    Node& n = _nodes[id];
     if (n.type != kTypeStream || n.size == 0) continue;
     if (n.size < kMiniStreamCutoff) {
       n.start = uint32_t(miniSectors);
@@ -498,7 +715,7 @@ int CfbWriter::write(const std::string& path) {
   L.miniFatSectors = uint32_t(miniFatSectors);
   L.miniStreamStart = alloc.chain(miniStreamSectors, Content::MiniStream);
   for (NodeId id : L.bigStreams) {
-    Node& n = *_nodes[id];
+    Node& n = _nodes[id];
     n.start = alloc.chain(ceilDiv(n.size, ss), Content::Stream, id);
   }
   L.sectorCount = uint32_t(alloc.cursor());
@@ -509,16 +726,17 @@ int CfbWriter::write(const std::string& path) {
 
   // Sources must exist and hold the ranges they promise before anything is created.
   for (NodeId id : L.bigStreams) {
-    Node& n = *_nodes[id];
+    Node& n = _nodes[id];
     if (n.from != Node::From::File) continue;
+    const std::string& path = _paths[n.extra];
     struct stat st;
-    if (::stat(n.path.c_str(), &st) != 0) {
+    if (::stat(path.c_str(), &st) != 0) {
       int err = errno;
-      _error = "cannot read \"" + n.path + "\": " + errnoText(err);
+      _error = "cannot read \"" + path + "\": " + errnoText(err);
       return err;
     }
-    if (uint64_t(st.st_size) < n.fileOffset + n.size) {
-      _error = "\"" + n.path + "\" is shorter than the stream taken from it";
+    if (uint64_t(st.st_size) < n.offset + n.size) {
+      _error = "\"" + path + "\" is shorter than the stream taken from it";
       return EIO;
     }
   }
@@ -591,13 +809,15 @@ class FileReader {
 
 int CfbWriter::readStream(const Node& n, uint64_t offset, uint8_t* buf, size_t len, void* files) {
   switch (n.from) {
-    case Node::From::Bytes:
-      std::memcpy(buf, n.bytes.data() + offset, len);
-      return 0;
+    case Node::From::Bytes: {
+      int rc = _spool->read(n.offset + offset, buf, len);
+      if (rc != 0 && _error.empty()) _error = _spool->errorText();
+      return rc;
+    }
     case Node::From::File:
-      return static_cast<FileReader*>(files)->read(n.path, n.fileOffset + offset, buf, len, _error);
+      return static_cast<FileReader*>(files)->read(_paths[n.extra], n.offset + offset, buf, len, _error);
     case Node::From::Source: {
-      int rc = n.source(offset, buf, len);
+      int rc = _sources[n.extra](offset, buf, len);
       if (rc != 0) {
         if (rc < 0) rc = EIO;
         if (_error.empty()) _error = "the source of a stream failed: " + errnoText(rc);
@@ -649,17 +869,21 @@ int CfbWriter::writeFile(int fd, const Layout& L) {
       put32(p + 76, kNoStream);
       return;
     }
-    const Node& n = *_nodes[size_t(index)];
-    for (size_t i = 0; i < n.name.size(); ++i) put16(p + 2 * i, uint16_t(n.name[i]));
-    put16(p + 64, uint16_t((n.name.size() + 1) * 2));
+    const Node& n = _nodes[size_t(index)];
+    const char16_t* name = nameOf(n);
+    for (size_t i = 0; i < n.nameLength; ++i) put16(p + 2 * i, uint16_t(name[i]));
+    put16(p + 64, uint16_t((n.nameLength + 1) * 2));
     p[66] = n.type;
     p[67] = n.colour;
     put32(p + 68, n.left);
     put32(p + 72, n.right);
     put32(p + 76, n.child);
-    std::memcpy(p + 80, n.clsid, 16);
-    put64(p + 100, n.created);
-    put64(p + 108, n.modified);
+    if (n.type != kTypeStream) {
+      const StorageTimes& t = _storages[n.extra];
+      std::memcpy(p + 80, t.clsid, 16);
+      put64(p + 100, t.created);
+      put64(p + 108, t.modified);
+    }
     if (n.type == kTypeRoot) {
       put32(p + 116, L.miniStreamStart);
       put64(p + 120, L.miniStreamSize);
@@ -673,7 +897,7 @@ int CfbWriter::writeFile(int fd, const Layout& L) {
   std::vector<std::pair<uint32_t, uint32_t>> minis;  // (first mini sector, count) in order
   minis.reserve(L.miniStreams.size());
   for (NodeId id : L.miniStreams) {
-    const Node& n = *_nodes[id];
+    const Node& n = _nodes[id];
     minis.emplace_back(n.start, uint32_t((n.size + kMiniSectorSize - 1) / kMiniSectorSize));
   }
   size_t miniCursor = 0;
@@ -708,7 +932,7 @@ int CfbWriter::writeFile(int fd, const Layout& L) {
         std::memset(p, 0, len);
         return 0;
       }
-      const Node& n = *_nodes[L.miniStreams[miniStream]];
+      const Node& n = _nodes[L.miniStreams[miniStream]];
       uint64_t padded = (n.size + kMiniSectorSize - 1) / kMiniSectorSize * kMiniSectorSize;
       size_t take = size_t(std::min<uint64_t>(len, padded - miniPos));
       size_t data = miniPos < n.size ? size_t(std::min<uint64_t>(take, n.size - miniPos)) : 0;
@@ -752,7 +976,7 @@ int CfbWriter::writeFile(int fd, const Layout& L) {
         rc = out.produce(bytes, miniBytes);
         break;
       case Content::Stream: {
-        const Node& node = *_nodes[e.node];
+        const Node& node = _nodes[e.node];
         uint64_t pos = e.contentOffset;
         rc = out.produce(bytes, [&](uint8_t* p, size_t n) {
           size_t data = pos < node.size ? size_t(std::min<uint64_t>(n, node.size - pos)) : 0;

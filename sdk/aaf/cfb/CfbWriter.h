@@ -1,11 +1,13 @@
 #pragma once
 // A write-only compound-file ("structured storage") writer.
 //
-// The caller builds a tree of storages and streams in memory (small streams as bytes, large ones
-// as references to a file range or to a generator that is asked for the bytes at write time), then
-// calls write() once. write() lays out the whole file first (mini stream for streams under 4096
-// bytes, FAT, mini FAT, DIFAT, directory with every storage's children in a balanced red-black
-// tree), then streams it out sector by sector: memory stays bounded whatever the streams' sizes.
+// The caller builds a tree of storages and streams (streams given as bytes, or as references to a
+// file range or to a generator that is asked for the bytes at write time), then calls write()
+// once. write() lays out the whole file first (mini stream for streams under 4096 bytes, FAT,
+// mini FAT, DIFAT, directory with every storage's children in a balanced red-black tree), then
+// streams it out sector by sector: memory stays bounded whatever the streams' sizes. Bytes given
+// to addStream go to a spool file as they come (kept in memory up to its first MiB), so a file of
+// many small streams is not held in memory a second time; the tree keeps some 50 bytes per entry.
 //
 // 512-byte sectors give a major-version-3 file, 4096-byte sectors a major-version-4 file.
 // Version-3 files are limited to 2 GiB (readers take only 32 bits of a stream size and the
@@ -61,6 +63,7 @@ class CfbWriter {
 
   NodeId addStorage(NodeId parent, const std::u16string& name);
   NodeId addStream(NodeId parent, const std::u16string& name, std::vector<uint8_t> bytes);
+  NodeId addStream(NodeId parent, const std::u16string& name, const uint8_t* bytes, size_t size);
   // A stream whose bytes are copied from [offset, offset+size) of a file at write time, so large
   // essence never sits in memory. The file must still hold that range when write() runs.
   NodeId addStreamFromFile(NodeId parent, const std::u16string& name, const std::string& path,
@@ -70,6 +73,9 @@ class CfbWriter {
                              Source source);
 
   void setProgress(Progress progress);
+  // The folder of the spool file (by default $TMPDIR, else /tmp); set it before the first stream.
+  // The file has no name (or loses it at once) and goes with the writer.
+  void setSpoolFolder(const std::string& folder);
 
   // Writes the whole file: to a temporary name beside `path`, then renamed over it, so a failed
   // write never leaves a file that looks complete. Returns 0 or an errno value.
@@ -87,13 +93,30 @@ class CfbWriter {
  private:
   struct Node;
   struct Layout;
+  struct StorageTimes;
+  class Spool;
   NodeId addNode(NodeId parent, const std::u16string& name, int type);
   void refuse(const std::string& text);
   int writeFile(int fd, const Layout& layout);
   int readStream(const Node& node, uint64_t offset, uint8_t* buf, size_t len, void* files);
+  // Names live in one arena; siblings' names are found by a hash of the parent and the
+  // upper-cased name, so a storage of many thousands of children takes no ordered index.
+  const char16_t* nameOf(const Node& node) const;
+  uint64_t nameHash(NodeId parent, const char16_t* name, size_t length) const;
+  NodeId findChild(NodeId parent, const char16_t* name, size_t length) const;
+  void indexChild(NodeId id);
+  std::string asciiName(const std::u16string& name) const;
 
   uint32_t _sectorSize;
-  std::vector<std::unique_ptr<Node>> _nodes;
+  std::vector<Node> _nodes;
+  std::vector<char16_t> _names;
+  std::vector<NodeId> _childIndex;  // open addressing, kNoNode where empty
+  size_t _indexed = 0;
+  std::vector<StorageTimes> _storages;  // class ids and times, by storage
+  std::vector<std::string> _paths;      // streams from files
+  std::vector<Source> _sources;         // streams from sources
+  std::unique_ptr<Spool> _spool;
+  std::string _spoolFolder;
   uint8_t _headerClsid[16];
   Progress _progress;
   std::string _error;

@@ -6,4 +6,6 @@
 OmValue::OmValue() = default;
 OmValue::OmValue(const OmValue& other) = default;
 OmValue& OmValue::operator=(const OmValue& other) = default;
+OmValue::OmValue(OmValue&& other) noexcept = default;
+OmValue& OmValue::operator=(OmValue&& other) noexcept = default;
 OmValue::~OmValue() = default;

@@ -16,6 +16,10 @@ struct OmValue {
   OmValue();
   OmValue(const OmValue& other);
   OmValue& operator=(const OmValue& other);
+  // Moves, so that an object's growing list of properties moves its values
+  // instead of copying them.
+  OmValue(OmValue&& other) noexcept;
+  OmValue& operator=(OmValue&& other) noexcept;
   ~OmValue();
 
   std::vector<uint8_t> bytes;

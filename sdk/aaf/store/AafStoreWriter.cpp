@@ -124,16 +124,26 @@ const aafUID_t& metaClassOf(AafTypeKind kind) {
   return kAAFClassID_TypeDefinition;
 }
 
-std::vector<const OmProperty*> ordered(const ImplObject* o) {
-  std::vector<const OmProperty*> v;
-  for (const OmProperty& p : o->properties()) v.push_back(&p);
-  std::stable_sort(v.begin(), v.end(), [](const OmProperty* a, const OmProperty* b) {
-    int da = a->def->owner()->depth(), db = b->def->owner()->depth();
-    if (da != db) return da < db;
-    return a->def->ordinal() < b->def->ordinal();
+// The object's properties in declaration order: the root class's first,
+// each class's in the order it declares them.
+void ordered(const ImplObject* o, std::vector<const OmProperty*>& v) {
+  struct Keyed {
+    int depth;
+    int ordinal;
+    const OmProperty* p;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(o->properties().size());
+  for (const OmProperty& p : o->properties()) keyed.push_back(Keyed{p.def->owner()->depth(), p.def->ordinal(), &p});
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.depth != b.depth) return a.depth < b.depth;
+    return a.ordinal < b.ordinal;
   });
-  return v;
+  v.clear();
+  for (const Keyed& k : keyed) v.push_back(k.p);
 }
+
+const std::u16string kPropertiesStream = u"properties";
 
 std::string nameOf(const ImplClassDef* c) { return omUtf8(c->name()); }
 
@@ -143,7 +153,7 @@ AafStoreWriter::AafStoreWriter(OmSession* session, uint32_t sectorSize)
     : _session(session), _cfb(sectorSize) {}
 
 void AafStoreWriter::addClass(ImplClassDef* c) {
-  if (!c || _classes.count(c->auid())) return;
+  if (!c || !_classesAdded.insert(c).second || _classes.count(c->auid())) return;
   _classes[c->auid()] = c;
   if (c->parent() && c->parent() != c) addClass(c->parent());
   for (ImplPropertyDef* p : c->ownProperties()) addType(p->type());
@@ -161,11 +171,16 @@ void AafStoreWriter::addType(ImplTypeDef* t) {
 bool AafStoreWriter::check(ImplObject* o) {
   ImplClassDef* c = o->classDef();
   addClass(c);
-  for (ImplPropertyDef* p : c->allProperties())
-    if (!p->optional() && p->pid() != kObjClass && !o->has(p->pid())) {
-      _error = "a " + nameOf(c) + " object lacks its required property " + omUtf8(p->name());
-      return false;
-    }
+  // The class and its ancestors, the root first (the order of their properties).
+  const ImplClassDef* chain[64];
+  size_t depth = 0;
+  for (const ImplClassDef* k = c; k && depth < 64; k = k->parent() == k ? nullptr : k->parent()) chain[depth++] = k;
+  for (size_t i = depth; i-- > 0;)
+    for (ImplPropertyDef* p : chain[i]->ownProperties())
+      if (!p->optional() && p->pid() != kObjClass && !o->has(p->pid())) {
+        _error = "a " + nameOf(c) + " object lacks its required property " + omUtf8(p->name());
+        return false;
+      }
   ImplDictionary* dictionary = _session->dictionary;
   for (const OmProperty& p : o->properties()) {
     const ImplTypeDef* type = p.def->type();
@@ -231,17 +246,29 @@ void AafStoreWriter::setClass(CfbWriter::NodeId node, const aafUID_t& classId) {
 }
 
 void AafStoreWriter::writeProperties(CfbWriter::NodeId node, const std::vector<Entry>& entries) {
-  std::vector<uint8_t> s;
+  std::vector<uint8_t>& s = _scratch;
+  s.clear();
   s.push_back(0x4C);
   s.push_back(0x20);
   put16(s, uint16_t(entries.size()));
   for (const Entry& e : entries) {
     put16(s, e.pid);
     put16(s, e.form);
-    put16(s, uint16_t(e.value.size()));
+    put16(s, uint16_t(e.bytes().size()));
   }
-  for (const Entry& e : entries) s.insert(s.end(), e.value.begin(), e.value.end());
-  _cfb.addStream(node, u"properties", std::move(s));
+  for (const Entry& e : entries) s.insert(s.end(), e.bytes().begin(), e.bytes().end());
+  _cfb.addStream(node, kPropertiesStream, s.data(), s.size());
+}
+
+const AafStoreWriter::Names& AafStoreWriter::namesOf(const ImplPropertyDef* def, bool collection) {
+  auto& cache = collection ? _collectionNames : _singletonNames;
+  auto hit = cache.find(def);
+  if (hit != cache.end()) return hit->second;
+  Names n;
+  n.name = collection ? collectionName(def->name(), def->pid()) : singletonName(def->name(), def->pid());
+  n.index = n.name + u" index";
+  n.stored = nameValue(n.name);
+  return cache.emplace(def, std::move(n)).first->second;
 }
 
 AafStoreWriter::Entry AafStoreWriter::weakReference(uint16_t pid, const ImplTypeDef* type,
@@ -277,7 +304,10 @@ AafStoreWriter::Entry AafStoreWriter::weakCollection(CfbWriter::NodeId node, uin
 void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
   setClass(node, o->classDef()->auid());
   std::vector<Entry> entries;
-  for (const OmProperty* p : ordered(o)) {
+  std::vector<const OmProperty*> properties;
+  ordered(o, properties);
+  entries.reserve(properties.size());
+  for (const OmProperty* p : properties) {
     const ImplTypeDef* type = p->def->type();
     uint16_t pid = p->def->pid();
     uint16_t form = type->storedForm();
@@ -288,16 +318,17 @@ void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
     if (parameterSet) form = ImplTypeDef::kStrongRefSet;
     switch (form) {
       case ImplTypeDef::kData:
-        entries.push_back(Entry{pid, form, p->value.bytes});
+        entries.push_back(Entry{pid, form, {}, &p->value.bytes});
         break;
       case ImplTypeDef::kStrongRef: {
-        std::u16string name = singletonName(p->def->name(), pid);
-        writeObject(_cfb.addStorage(node, name), p->value.objects[0].get());
-        entries.push_back(Entry{pid, form, nameValue(name)});
+        const Names& names = namesOf(p->def, false);
+        writeObject(_cfb.addStorage(node, names.name), p->value.objects[0].get());
+        entries.push_back(Entry{pid, form, {}, &names.stored});
         break;
       }
       case ImplTypeDef::kStrongRefVector: {
-        std::u16string cname = collectionName(p->def->name(), pid);
+        const Names& names = namesOf(p->def, true);
+        const std::u16string& cname = names.name;
         std::vector<uint8_t> index;
         uint32_t n = uint32_t(p->value.objects.size());
         put32(index, n);
@@ -307,12 +338,13 @@ void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
           put32(index, i);
           writeObject(_cfb.addStorage(node, elementName(cname, i)), p->value.objects[i].get());
         }
-        _cfb.addStream(node, cname + u" index", std::move(index));
-        entries.push_back(Entry{pid, form, nameValue(cname)});
+        _cfb.addStream(node, names.index, std::move(index));
+        entries.push_back(Entry{pid, form, {}, &names.stored});
         break;
       }
       case ImplTypeDef::kStrongRefSet: {
-        std::u16string cname = collectionName(p->def->name(), pid);
+        const Names& names = namesOf(p->def, true);
+        const std::u16string& cname = names.name;
         uint32_t n = uint32_t(p->value.objects.size());
         uint16_t keyPid = PID_DefinitionObject_Identification;
         std::vector<std::pair<std::vector<uint8_t>, uint32_t>> keyed;
@@ -346,8 +378,8 @@ void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
           put32(index, 1);
           index.insert(index.end(), k.first.begin(), k.first.end());
         }
-        _cfb.addStream(node, cname + u" index", std::move(index));
-        entries.push_back(Entry{pid, form, nameValue(cname)});
+        _cfb.addStream(node, names.index, std::move(index));
+        entries.push_back(Entry{pid, form, {}, &names.stored});
         break;
       }
       case ImplTypeDef::kWeakRef:
@@ -358,7 +390,7 @@ void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
         entries.push_back(weakCollection(node, pid, p->def->name(), form, type, p->value.bytes));
         break;
       case ImplTypeDef::kDataStream: {
-        std::u16string name = singletonName(p->def->name(), pid);
+        const std::u16string& name = namesOf(p->def, false).name;
         OmRef<OmStream> stream = p->value.stream;
         uint64_t size = stream->size();
         if (size)
@@ -588,6 +620,9 @@ AAFRESULT AafStoreWriter::write(ImplObject* header, const std::string& path) {
     for (ImplClassDef* c : cs) addClass(c);
   }
 
+  // The streams' bytes wait beside the file to be.
+  size_t slash = path.find_last_of('/');
+  _cfb.setSpoolFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
   CfbWriter::NodeId root = _cfb.root();
   _cfb.setHeaderClsid(reinterpret_cast<const uint8_t*>(
       _cfb.sectorSize() == 4096 ? &kAAFSignature_Aaf4K : &kAAFSignature_Aaf512));

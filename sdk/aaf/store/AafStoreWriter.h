@@ -16,6 +16,8 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "sdk/aaf/AAFTypes.h"
@@ -41,6 +43,15 @@ class AafStoreWriter {
     uint16_t pid;
     uint16_t form;
     std::vector<uint8_t> value;
+    // Bytes kept elsewhere (a property's value, a cached name), used instead of value.
+    const std::vector<uint8_t>* external = nullptr;
+    const std::vector<uint8_t>& bytes() const { return external ? *external : value; }
+  };
+  // The stored names of a property's storage or stream, made once per property.
+  struct Names {
+    std::u16string name;           // the singleton's or collection's name
+    std::u16string index;          // a collection's index stream
+    std::vector<uint8_t> stored;   // the name as the property's value
   };
 
   bool check(ImplObject* o);
@@ -62,11 +73,16 @@ class AafStoreWriter {
                        uint16_t form, const ImplTypeDef* elementType,
                        const std::vector<uint8_t>& keys);
   Entry metaName(uint16_t pid, const std::wstring& text);
+  const Names& namesOf(const ImplPropertyDef* def, bool collection);
 
   OmSession* _session;
   CfbWriter _cfb;
   std::string _error;
   std::map<aafUID_t, ImplClassDef*> _classes;
+  std::unordered_set<const ImplClassDef*> _classesAdded;
+  std::unordered_map<const ImplPropertyDef*, Names> _singletonNames;
+  std::unordered_map<const ImplPropertyDef*, Names> _collectionNames;
+  std::vector<uint8_t> _scratch;
   std::map<aafUID_t, ImplTypeDef*> _types;
   std::vector<std::vector<uint16_t>> _paths;
 };
