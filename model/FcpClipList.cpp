@@ -1,5 +1,7 @@
 #include "model/FcpClipList.h"
 
+#include "model/FcpxMarker.h"
+
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -384,6 +386,22 @@ bool FcpClipList::contains(FcpPlugin* other) {
     if (clip->contains(other)) return true;
   }
   return false;
+}
+
+bool FcpClipList::holdsClip(FcpPlugin* node) {
+  uint32_t walk = markerLabelWalk();
+  if (!walk) {
+    for (TListIterator<FcpBaseClip> it(clips_); FcpBaseClip* clip = it.getCurrent(); it.getNext()) {
+      if (clip == node) return true;
+    }
+    return false;
+  }
+  if (heldWalk_ != walk) {
+    held_.clear();
+    for (TListIterator<FcpBaseClip> it(clips_); FcpBaseClip* clip = it.getCurrent(); it.getNext()) held_.insert(clip);
+    heldWalk_ = walk;
+  }
+  return held_.count(node) != 0;
 }
 
 bool FcpClipList::hasMediaType(int type) { return FcpPlugin::hasMediaType(type); }

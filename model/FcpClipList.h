@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "model/FcpPlugin.h"
@@ -36,6 +38,10 @@ class FcpClipList : public FcpPlugin {
 
   int mediaType() const { return mediaType_; }
   TList<FcpBaseClip>& clips() { return clips_; }
+  // Whether the node is one of the list's own clips. Within a marker-label
+  // walk (FcpxMarker.h), where the model does not change, it is answered
+  // from a set made once per walk instead of by walking the list.
+  bool holdsClip(FcpPlugin* node);
 
   // The latest defined end of its clips in record frames (0.0 without one):
   // how far the list reaches on the sequence's timeline.
@@ -55,6 +61,9 @@ class FcpClipList : public FcpPlugin {
 
   TList<FcpBaseClip> clips_;
   std::vector<FcpBaseClip*> covered_;
+  // The clips as a set, and the marker-label walk it was made in.
+  std::unordered_set<const FcpPlugin*> held_;
+  uint32_t heldWalk_ = 0;
   int32_t mediaType_;
   uint32_t enabled_ = 1;
 };

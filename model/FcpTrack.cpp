@@ -182,11 +182,19 @@ bool FcpTrack::trackLabel(FcpPlugin* other, char* buffer, int size) {
   if (!buffer || size <= 0) return result;
   int position = 0;
   int index = 1;
+  // A clip of one of the lists themselves lies in no list before it (what a
+  // list holds below its clips cannot hold a clip of a list beside it): its
+  // list is found without walking the content of the others.
+  FcpPlugin* holder = other ? other->parent() : nullptr;
   for (TListIterator<FcpClipList> it(clipLists_); FcpClipList* list = it.getCurrent(); it.getNext(), ++index) {
-    if (list->contains(other)) {
+    if (list == holder && list->holdsClip(other)) {
       position = index;
       break;
     }
+  }
+  index = 1;
+  for (TListIterator<FcpClipList> it(clipLists_); !position && it.getCurrent(); it.getNext(), ++index) {
+    if (it.getCurrent()->contains(other)) position = index;
   }
   char label[32];
   if (position > 0) {

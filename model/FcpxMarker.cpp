@@ -37,6 +37,8 @@ int32_t markerSlotCounter() { return g_markerSlotCounter; }
 
 void resetMarkerSlotCounter() { g_markerSlotCounter = 1003; }
 
+uint32_t markerLabelWalk() { return g_labelWalk; }
+
 MarkerLabelWalk::MarkerLabelWalk() : outer_(g_labelWalk) {
   // A walk inside a walk is the same walk.
   if (!g_labelWalk) g_labelWalk = ++g_lastLabelWalk;

@@ -49,6 +49,9 @@ class FcpxMarker : public FcpPlugin {
 // sequence's phase 0 gives every marker of the export its phase 0, and the
 // model does not change within that walk, so the later readings would find
 // the same label by walking the whole model again.
+// The number of the walk going on, 0 outside one.
+uint32_t markerLabelWalk();
+
 class MarkerLabelWalk {
  public:
   MarkerLabelWalk();
