@@ -317,7 +317,11 @@ const char* DFile::convert(int target, bool reset) {
       break;
     }
     case PathKindPosix: {
-      std::string hfs = composed(posixToHfsPath(w, boot));
+      // The HFS form only for the targets made from it.
+      std::string hfs;
+      if (target == PathKindBackslash || target == PathKindSlash || target == PathKindHfs) {
+        hfs = composed(posixToHfsPath(w, boot));
+      }
       if (target == PathKindBackslash || target == PathKindSlash) {
         size_t colon = hfs.find(':');
         std::string rest = colon == std::string::npos ? std::string() : hfs.substr(colon + 1);

@@ -34,10 +34,6 @@ unsigned char byteAt(int i) {
   return static_cast<unsigned char>(i < 95 ? i + 32 : i + 33);
 }
 
-unsigned char shift(unsigned char b, int k) {
-  return byteAt((indexOf(b) + k) % kSetSize);
-}
-
 unsigned char unshift(unsigned char b, int k) {
   return byteAt((indexOf(b) - k % kSetSize + kSetSize) % kSetSize);
 }
@@ -80,28 +76,31 @@ PlogStream* PlogStream::find(FILE* handle) {
   return registry().find(findByFile, handle);
 }
 
-unsigned char PlogStream::keyStep() {
-  unsigned char k = m_keyPosition < m_keyLength ? static_cast<unsigned char>(m_key[m_keyPosition]) : 0;
-  m_keyPosition = m_keyPosition >= m_keyLength ? 0 : m_keyPosition + 1;
-  return k;
-}
-
 int PlogStream::vprintf(const char* format, va_list args) {
   if (!m_file || !format) return 0;
   if (!m_scrambled) return std::vfprintf(m_file, format, args);
   char buffer[1023];
-  std::memset(buffer, 0, sizeof buffer);
   int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   if (n < 0) return 0;
   if (n > int(sizeof buffer) - 1) n = int(sizeof buffer) - 1;
+  // Each key byte as a step within the set, taken once per line.
+  int steps[sizeof m_key + 1];
+  for (int p = 0; p <= m_keyLength; ++p) {
+    steps[p] = p < m_keyLength ? static_cast<unsigned char>(m_key[p]) % kSetSize : 0;
+  }
+  int pos = m_keyPosition;
   for (int i = 0; i < n; ++i) {
     unsigned char b = static_cast<unsigned char>(buffer[i]);
     if (b == '\t') {
       buffer[i] = 8;
     } else if (scrambles(b)) {
-      buffer[i] = static_cast<char>(shift(b, keyStep()));
+      int j = indexOf(b) + steps[pos];
+      if (j >= kSetSize) j -= kSetSize;
+      buffer[i] = static_cast<char>(byteAt(j));
+      pos = pos >= m_keyLength ? 0 : pos + 1;
     }
   }
+  m_keyPosition = pos;
   return int(std::fwrite(buffer, 1, size_t(n), m_file));
 }
 

@@ -43,7 +43,6 @@ class PlogStream {
   static PlogStream* find(FILE* handle);
 
  private:
-  unsigned char keyStep();
   void unscramble(unsigned char* bytes, int count, int* position) const;
 
   FILE* m_file;

@@ -1192,8 +1192,3 @@ AAFRESULT AAFGetLibraryVersion(aafProductVersion_t* pVersion);
 // The text of the last failure that has one (a Save that found an object
 // without a required property, a write error ...), "" when there is none.
 const char* AAFGetLastErrorText();
-// (Not of the SDK.) kAAFTrue: the objects of the files closed from now on
-// stay in memory, reachable, until the process ends, which gives their
-// memory back at once: for a program that ends right after its file is
-// written. kAAFFalse (the default): they go with their last reference.
-void AAFLeaveObjectsToProcessEnd(aafBoolean_t leave);

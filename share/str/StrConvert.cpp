@@ -96,6 +96,13 @@ std::basic_string<Unit> unitsOf(const char* buf, int length, int capacity) {
   return units;
 }
 
+bool isAscii(const char* buf, int length) {
+  for (int i = 0; i < length; ++i) {
+    if (static_cast<unsigned char>(buf[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool charsetOpens(const char* charset) {
@@ -119,6 +126,11 @@ bool strConvert(int kind, const char* charset, const char* buf, int length, int 
     case ConvertUtf8ToMacRoman:
       return runIconv(toNamed(s.utf8ToMacRoman), buf, length, out);
     case ConvertMacUtf8ToUtf8:
+      // Plain ASCII is the same in both forms: nothing to compose.
+      if (isAscii(buf, length)) {
+        out.assign(buf, strnlen(buf, static_cast<size_t>(length)));
+        return true;
+      }
       return runIconv(s.macUtf8ToUtf8, buf, length, out);
     case ConvertMacRomanToUtf8:
       return runIconv(fromNamed(s.macRomanToUtf8), buf, length, out);

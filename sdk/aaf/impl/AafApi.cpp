@@ -69,8 +69,6 @@ AAFRESULT AAFGetLibraryVersion(aafProductVersion_t* pVersion) {
 
 const char* AAFGetLastErrorText() { return OmLibrary::instance().error().c_str(); }
 
-void AAFLeaveObjectsToProcessEnd(aafBoolean_t leave) { OmLibrary::instance().leaveToProcessEnd = leave != kAAFFalse; }
-
 void AAFTestSetLoadResult(AAFRESULT result) { OmLibrary::instance().loadResult = result; }
 void AAFTestSetOpenResult(AAFRESULT result) { OmLibrary::instance().openResult = result; }
 void AAFTestSetClock(const aafTimeStamp_t* clock) { OmLibrary::instance().setFixedClock(clock); }

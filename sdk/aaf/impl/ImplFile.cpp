@@ -123,10 +123,6 @@ HRESULT ImplFile::Save() {
 HRESULT ImplFile::Close() {
   if (!_open) return AAFRESULT_NOT_OPEN;
   _open = false;
-  if (OmLibrary::instance().leaveToProcessEnd) {
-    OmLibrary::instance().keepToProcessEnd(static_cast<IAAFFile*>(this));
-    OmLibrary::instance().keepToProcessEnd(_header.get());
-  }
   _header.reset();
   return AAFRESULT_SUCCESS;
 }

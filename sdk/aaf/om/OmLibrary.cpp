@@ -3,21 +3,9 @@
 #include <ctime>
 #include <uuid/uuid.h>
 
-#include <vector>
-
-#include "sdk/aaf/AAF.h"
-
 OmLibrary& OmLibrary::instance() {
   static OmLibrary library;
   return library;
-}
-
-void OmLibrary::keepToProcessEnd(IUnknown* object) {
-  if (!object) return;
-  // Never destroyed, so that what it holds stays reachable to the very end.
-  static std::vector<IUnknown*>* kept = new std::vector<IUnknown*>();
-  object->AddRef();
-  kept->push_back(object);
 }
 
 aafTimeStamp_t OmLibrary::now() const {

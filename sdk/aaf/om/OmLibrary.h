@@ -8,8 +8,6 @@
 
 #include "sdk/aaf/AAFTypes.h"
 
-struct IUnknown;
-
 class OmLibrary {
  public:
   static OmLibrary& instance();
@@ -18,10 +16,6 @@ class OmLibrary {
   AAFRESULT loadResult = 0;  // test hook: a non-zero value makes AAFLoad fail with it
   AAFRESULT openResult = 0;  // test hook: a non-zero value makes every file creation fail with it
   uint64_t essenceLimit512 = 0;  // test hook: the essence limit of new 512-byte-sector files (0: the real one)
-  // Closed files keep their objects until the process ends (AAFLeaveObjectsToProcessEnd).
-  bool leaveToProcessEnd = false;
-  // Holds a reference to each object given until the process ends.
-  void keepToProcessEnd(IUnknown* object);
 
   aafTimeStamp_t now() const;
   aafUID_t newAuid();
