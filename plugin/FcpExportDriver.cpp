@@ -38,7 +38,7 @@
 #include "model/FcpxXmlDoc.h"
 #include "share/TarnXmlDoc.h"
 #include "share/TarnXmlScope.h"
-#include "sdk/aaf/AAF.h"
+#include "writers/FcpAafExport.h"
 #include "writers/FcpWritersMediaFactory.h"
 
 namespace {
@@ -47,14 +47,10 @@ const char* const kSettingsSection = "finalcutvantrel";
 
 bool g_freesTree = true;
 
-// The documents and models of exports that are left to the process's end.
-struct LeftToExit {
-  std::vector<std::unique_ptr<FcpSequence>> sequences;
-  std::vector<std::unique_ptr<FcpxXmlDoc>> documents;
-};
-
-LeftToExit& leftToExit() {
-  static LeftToExit* left = new LeftToExit();  // never destroyed: reachable to the end
+// The documents of exports that are left to the process's end.
+std::vector<std::unique_ptr<FcpxXmlDoc>>& leftToExit() {
+  // Never destroyed, so that what it holds stays reachable to the end.
+  static auto* left = new std::vector<std::unique_ptr<FcpxXmlDoc>>();
   return *left;
 }
 
@@ -137,8 +133,8 @@ int createMediaFolder(DFile& folder, bool* made) {
 
 void setExportFreesItsTree(bool frees) {
   g_freesTree = frees;
-  // The writers' file objects too.
-  AAFLeaveObjectsToProcessEnd(frees ? kAAFFalse : kAAFTrue);
+  // The composition file's objects too.
+  FcpAafExport::setLeavesObjectsToProcessEnd(!frees);
 }
 
 std::string proposedOutputName(const char* elementName, int fileFormat) {
@@ -385,14 +381,16 @@ int32_t runFcpExport(int32_t mode) {
       if (!ctx.settleOutputs() && !madeFolder.isEmpty()) removeMadeMediaFolder(madeFolder);
 
       // 24. The model and the document go (the model first: it points into
-      // the document), or are left to the process's end.
+      // the document), the document unless it is left to the process's end.
       plog(ctx.log, ">> cleanup...\n");
+      // (The model's release is part of the export: its nodes give back
+      // what they hold of the export context, whose flush tells what was
+      // not.)
+      sequence.reset();
       if (g_freesTree) {
-        sequence.reset();
         doc.reset();
       } else {
-        leftToExit().sequences.push_back(std::move(sequence));
-        leftToExit().documents.push_back(std::move(doc));
+        leftToExit().push_back(std::move(doc));
       }
       scope.reset();
     }

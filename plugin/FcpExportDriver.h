@@ -11,11 +11,13 @@
 // return 0; any other mode returns 5.
 int32_t runFcpExport(int32_t mode);
 
-// Whether an export frees its document, edit model and the objects of the
-// files it writes when it ends (the default). A program that ends right after its export (the command line)
-// turns it off: the end of the process gives that memory back at once,
-// where freeing a large edit's tree node by node takes about as long as
-// reading it. What is not freed stays reachable until then.
+// Whether an export frees its document and the objects of the AAF file it
+// wrote when it ends (the default). A program that ends right after its
+// export (the command line) turns it off: the end of the process gives that
+// memory back at once, where freeing a large edit's tree node by node takes
+// about as long as reading it. What is not freed stays reachable until
+// then. (The edit model always goes: its release gives back what its nodes
+// hold of the export context.)
 void setExportFreesItsTree(bool frees);
 
 // The name the save dialog proposes for an element name: cut to 27 bytes

@@ -57,12 +57,29 @@ FcpAafExport::FcpAafExport(FcpExportContext* context, DFile* output, FcpSequence
   runExport(output, sequence);
 }
 
+namespace {
+
+bool g_leavesObjectsToProcessEnd = false;
+
+}  // namespace
+
+void FcpAafExport::setLeavesObjectsToProcessEnd(bool leaves) {
+  g_leavesObjectsToProcessEnd = leaves;
+}
+
 FcpAafExport::~FcpAafExport() {
-  auto release = [](auto*& p) {
+  // Never destroyed, so that what it holds stays reachable to the end.
+  static auto* kept = new std::vector<IUnknown*>();
+  bool keep = leavesObjects;
+  auto release = [keep](auto*& p) {
     if (p) {
       auto* q = p;
       p = nullptr;
-      q->Release();
+      if (keep) {
+        kept->push_back(q);
+      } else {
+        q->Release();
+      }
     }
   };
   release(header);
@@ -164,6 +181,7 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
     saveTried = true;
     if (saved == 0) {
       file->Close();
+      leavesObjects = g_leavesObjectsToProcessEnd;
     } else {
       // The library writes to a temporary file beside the output and renames
       // it only when the whole file is written, so nothing that looks

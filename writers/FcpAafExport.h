@@ -37,6 +37,11 @@ class FcpAafExport : public FcpBaseExport {
   FcpAafExport(FcpExportContext* context, DFile* output, FcpSequence* sequence, uint32_t options);
   // Releases header, header2, dictionary, file, essenceAccess, essenceData.
   ~FcpAafExport() override;
+  // On: a composition file saved and closed keeps its objects (file,
+  // header, dictionary) to the end of the process, which gives their memory
+  // back at once, instead of freeing them object by object (for a program
+  // that ends after its export). Media files release theirs as ever.
+  static void setLeavesObjectsToProcessEnd(bool leaves);
 
   // Format queries.
   int32_t AdjustEffectScale(FcpBaseEffect* effect) override;
@@ -293,6 +298,8 @@ class FcpAafExport : public FcpBaseExport {
  private:
   // The medium's failed write (0: none): later writes return it unwritten.
   int32_t refusedWrite = 0;
+  // The saved composition file's objects stay to the end of the process.
+  bool leavesObjects = false;
   // Bytes per frame of the open video medium's compression (the 'AVup'
   // frames are filled up to it) and the buffer frames are reshaped in.
   int32_t videoFrameBytes = 0;
