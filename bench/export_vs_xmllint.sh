@@ -41,12 +41,12 @@ fi
 export VANTREL_HOME="$work/home"
 mkdir -p "$VANTREL_HOME" "$work/media"
 
-# The media that the generated edits find (one source file in eight): a short
-# picture with sound, and a sound file.
+# The media that the generated edits find (about one picture or music clip in
+# eight plays it): 30 seconds of picture with sound, and of sound.
 if command -v ffmpeg >/dev/null; then
   ffmpeg -v error -f lavfi -i testsrc=size=320x180:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 \
-    -t 4 -c:v mpeg4 -c:a pcm_s16le -ac 2 "$work/media/picture.mov"
-  ffmpeg -v error -f lavfi -i sine=frequency=220:sample_rate=48000 -t 4 -ac 2 -c:a pcm_s24le "$work/media/music.wav"
+    -t 30 -c:v mpeg4 -c:a pcm_s16le -ac 2 "$work/media/picture.mov"
+  ffmpeg -v error -f lavfi -i sine=frequency=220:sample_rate=48000 -t 30 -ac 2 -c:a pcm_s24le "$work/media/music.wav"
 fi
 
 inputs=() labels=() counts=()

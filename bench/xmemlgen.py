@@ -12,9 +12,9 @@ a reference at the others; slugs and text generators on V4; music as stereo pair
 level keyframes; mono voice and effects clips on A5 to A8; cross dissolves on V1 and cross
 fades on A1/A2; sequence markers and clip markers. Each source file is written in full at its
 first use and as a reference ("file" with an id and no children) at every other, as the editor
-does. Media lies under /Volumes (missing on this machine) except for one file in eight, which
-is named after a file of DIR (with --media: "picture.mov", "music.wav" there) so that those
-clips find their media.
+does. Media lies under /Volumes (missing on this machine), but with --media about one picture
+or music clip in eight plays a file of DIR that the edit takes as present: "picture.mov" (picture
+and two sound channels) and "music.wav" (stereo), each at least 30 seconds long.
 
 --nests-once uses each nested sequence once (a nest of its own for every use).
 
@@ -27,6 +27,7 @@ import os
 import random
 import sys
 
+PRESENT_FRAMES = 750  # the 30 seconds of a present media file, at 25 fps
 RATE = "<rate>\n{t}\t<ntsc>FALSE</ntsc>\n{t}\t<timebase>25</timebase>\n{t}</rate>"
 VIDEO_TRACKS = 4
 AUDIO_TRACKS = 8
@@ -73,9 +74,12 @@ class Source:
         self.id = "%s_%05d 2" % ({"av": "A", "music": "MUS", "voice": "VO"}[kind], index)
         self.name = "%s_%05d" % ({"av": "A", "music": "MUS", "voice": "VO"}[kind], index)
         ext = ".mov" if kind == "av" else ".wav"
-        present = media is not None and index % 8 == 3
-        if present:
-            self.path = os.path.join(os.path.abspath(media), "picture.mov" if kind == "av" else "music.wav")
+        if media is not None:
+            # The file of DIR: its name, and its 30 seconds.
+            self.name = "picture" if kind == "av" else "music"
+            self.id = self.name + " 2"
+            self.duration = PRESENT_FRAMES
+            self.path = os.path.join(os.path.abspath(media), self.name + ext)
         else:
             self.path = "/Volumes/Media/Prosjekter/Serie S02/%s/%s%s" % (
                 {"av": "Video", "music": "Musikk", "voice": "Lyd"}[kind], self.name, ext)
@@ -165,15 +169,21 @@ class Edit:
         self.media = media
         self.budget = clips
         self.sources = {"av": [], "music": [], "voice": []}
-        self.serial = 0
+        self.present = {}
+        self.serial = 1000000  # above the ids the main cut and the music beds number themselves
         self.nests = []
 
     def source(self, kind):
+        # About one picture or music clip in eight plays the present media.
+        if self.media is not None and kind != "voice" and self.rng.random() < 0.125:
+            if kind not in self.present:
+                self.present[kind] = Source(0, kind, self.rng, self.media)
+            return self.present[kind]
         pool = self.sources[kind]
         # A new file for about one use in three, else one already used (a
         # later take of the same shot, the same music bed).
         if not pool or self.rng.random() < 0.34:
-            pool.append(Source(sum(len(p) for p in self.sources.values()) + 1, kind, self.rng, self.media))
+            pool.append(Source(sum(len(p) for p in self.sources.values()) + 1, kind, self.rng, None))
             return pool[-1]
         return pool[self.rng.randrange(max(0, len(pool) - 40), len(pool))]
 

@@ -428,6 +428,36 @@ class Stream:
         self.path = path      # the stream's entry path in the compound file
 
 
+def _fast_duplicate_check(olefile):
+    """olefile checks each stream's first sector against a list of those before it, which is
+    quadratic in a file of many thousand streams: the same check, with the same defect, through a
+    set kept beside that list."""
+    cls = olefile.OleFileIO
+    if getattr(cls, "_aafdump_fast_check", False):
+        return
+    skipped = (olefile.DIFSECT, olefile.FATSECT, olefile.ENDOFCHAIN, olefile.FREESECT)
+
+    def check(self, first_sect, minifat=False):
+        if minifat:
+            used, key = self._used_streams_minifat, "_aafdump_seen_minifat"
+        else:
+            if first_sect in skipped:
+                return
+            used, key = self._used_streams_fat, "_aafdump_seen_fat"
+        pair = self.__dict__.get(key)
+        if pair is None or pair[0] is not used:  # olefile starts a new list when it opens a file
+            pair = (used, set(used))
+            self.__dict__[key] = pair
+        if first_sect in pair[1]:
+            self._raise_defect(olefile.DEFECT_INCORRECT, "Stream referenced twice")
+        else:
+            used.append(first_sect)
+            pair[1].add(first_sect)
+
+    cls._check_duplicate_stream = check
+    cls._aafdump_fast_check = True
+
+
 class Reader:
     def __init__(self, path, model, cfb_check=True):
         self.path = path
@@ -447,6 +477,7 @@ class Reader:
             for e in self.checker.entries:
                 self.by_path[tuple(e["path"].split("/"))] = e
         self.entries = {}
+        _fast_duplicate_check(olefile)
         try:
             self.ole = olefile.OleFileIO(path)
         except Exception as exc:  # olefile raises several kinds on broken files

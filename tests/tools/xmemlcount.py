@@ -2,7 +2,7 @@
 """xmemlcount.py: the tracks and clips of an xmeml file's first sequence, counted in the XML.
 
 Usage:
-  xmemlcount.py FILE
+  xmemlcount.py [--items] FILE
 
 Reads the file with Python's own XML parser (no code of the exporter). The sequence is the first
 "sequence" element of the document in document order (the one the exporter takes by default).
@@ -17,8 +17,9 @@ Prints:
                         file's "mediaSource" is "Slug" (generated black, bars, leaders: no
                         source); a "clipitem" holding a nested "sequence" is, in a video track,
                         the sources of the nested sequence's video tracks (counted alike), and
-                        in an audio track one; anything else none. A "file" with an "id" and no
-                        children stands for the first full "file" of that id in the document.
+                        in an audio track one; anything else none. A "file" or a nested
+                        "sequence" with an "id" and no children stands for the first full one of
+                        that id in the document.
   titles T1 T2 ...      per track (same order) its titles: the "generatoritem" children whose
                         "effect" is one of the editor's text generators or a subtitle generator
                         of "Digital Heaven" (an Avid-compatible AAF export writes one more
@@ -38,6 +39,11 @@ Prints:
                         "generatoritem", a "clipitem" whose file has no "pathurl", and a
                         "clipitem" holding a nested "sequence" (by the item's and the nested
                         sequence's names)
+  item KIND T START LENGTH IN NAME
+                        with --items, one line per enabled "clipitem" of a track (video first, then
+                        audio, T counting the tracks of each kind from 1) that shows a file (not a
+                        nested sequence) and has a "start" and an "end" of its own (no transition
+                        beside it): its start, end - start, "in" and "name"
 Exit status 0, 1 when the file has no sequence, 2 on bad usage.
 """
 
@@ -52,6 +58,9 @@ SUBTITLES = ("DH_Subtitle", "DH_Subtitle DEMO", "DH_Subtitle 2.0", "DH_Subtitle 
 
 
 def main(argv):
+    items = len(argv) == 3 and argv[1] == "--items"
+    if items:
+        argv = [argv[0], argv[2]]
     if len(argv) != 2:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
@@ -78,6 +87,10 @@ def main(argv):
     for f in root.iter("file"):
         if f.get("id") and len(f):
             files.setdefault(f.get("id"), f)
+    nests = {}
+    for n in root.iter("sequence"):
+        if n.get("id") and len(n):
+            nests.setdefault(n.get("id"), n)
 
     def sources(item, kind):
         if item.tag == "generatoritem":
@@ -88,6 +101,8 @@ def main(argv):
         if nested is not None:
             if kind == "audio":
                 return 1
+            if not len(nested):
+                nested = nests.get(nested.get("id"), nested)
             nested_media = nested.find("media")
             part = nested_media.find(kind) if nested_media is not None else None
             return sum(sources(x, kind) for t in (part.findall("track") if part is not None else []) for x in t)
@@ -155,6 +170,21 @@ def main(argv):
     for n in sorted(unlocated):
         if n:
             print("unlocated " + n)
+    if items:
+        def number(item, name):
+            text = (item.findtext(name) or "").strip()
+            return int(float(text)) if text else -1
+
+        for kind in ("video", "audio"):
+            for index, track in enumerate(tracks[kind], 1):
+                for item in track.findall("clipitem"):
+                    if not enabled(item) or item.find("sequence") is not None or item.find("file") is None:
+                        continue
+                    start, end = number(item, "start"), number(item, "end")
+                    if start < 0 or end < start:
+                        continue
+                    print("item %s %d %d %d %d %s" % (kind, index, start, end - start, number(item, "in"),
+                                                      (item.findtext("name") or "").strip()))
     return 0
 
 
