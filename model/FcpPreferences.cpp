@@ -107,6 +107,11 @@ bool effectModeValid(int format, int v) {
   return v == (format == 1 ? 4 : 0);
 }
 
+// The kinds of audio file a block can create. PCM (3) is written as MXF
+// files, which an OMF composition cannot describe: its file mobs and
+// locators name WAVE or AIFC media only, so the OMF block never takes it.
+int highestAudioFormat(int format) { return format == 1 ? 2 : 3; }
+
 int hexDigit(char ch) {
   if (ch >= '0' && ch <= '9') return ch - '0';
   if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
@@ -499,7 +504,7 @@ int FcpPreferences::setAudioFormat(int format, int value) {
   Block* b = block(format);
   if (!b) return 0;
   int previous = b->audioFormat;
-  if (value >= 0 && value <= 3) storeValue(b->audioFormat, value, dirty_);
+  if (value >= 0 && value <= highestAudioFormat(format)) storeValue(b->audioFormat, value, dirty_);
   return previous;
 }
 
@@ -656,7 +661,7 @@ void FcpPreferences::loadBlock(int format, FILE* log) {
   readInt("video media", b.videoMedia, [](int v) { return v >= 0 && v <= 2; });
   if (b.videoMedia == 1 && getSettingForceVideoEmbedEnable()) b.videoMedia = 2;
   readInt("audio media", b.audioMedia, [](int v) { return v >= 0 && v <= 2; });
-  readInt("audio format", b.audioFormat, [](int v) { return v >= 1 && v <= 3; });
+  readInt("audio format", b.audioFormat, [format](int v) { return v >= 1 && v <= highestAudioFormat(format); });
   readInt("omf mode", b.omfMode, [format](int v) { return format == 1 ? (v == 1 || v == 2) : v == 0; });
   readInt("handle type", b.handleType, [](int v) { return v >= 1 && v <= 3; });
   readInt("handle size", b.handleSize, [](int v) { return v >= 0 && v <= kMaxHandleSize; });

@@ -103,7 +103,7 @@ class FcpPreferences : public RootObject {
   bool setAmaLink(int format, bool on);
   // Stores 2 in place of 1 while the setting "forcevideoembedenable" is on.
   int setVideoMedia(int format, int value);
-  int setAudioFormat(int format, int value);         // only 0 to 3
+  int setAudioFormat(int format, int value);         // only 0 to 3; 0 to 2 in the OMF block
   int setSampleRateIndex(int format, int index);     // 1..4; returns the previous rate
   int setSampleSizeIndex(int format, int index);     // 1 16 bits, 2 24 bits; returns the previous size
   int setMediaTcFps(int format, int fps);            // 24, 25, 30, 50, 60; anything else 30

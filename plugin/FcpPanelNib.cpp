@@ -105,7 +105,9 @@ void omfPane(UiControl* pane) {
   labelled(pane, UiControlKind::CheckBox, C::MediaServer, "Media on an EditShare server", 102);
   radios(pane, UiControlId{uiCode("omed"), 1},
          {{C::OmfAudioCreate, "Audio: external media files"}, {C::OmfAudioEmbed, "Audio: embedded"}}, 126);
-  radioGroup(pane, C::OmfAudioFile, "Audio files", {"WAVE", "AIFC", "PCM"}, 170);
+  // An OMF composition describes WAVE and AIFC files only (PCM is written as
+  // MXF files): the OMF pane does not offer PCM.
+  radioGroup(pane, C::OmfAudioFile, "Audio files", {"WAVE", "AIFC"}, 170);
   mediaRates(pane, 194);
   radioGroup(pane, C::Handles, "Handles", {"Entire clip", "No handles", "Frames"}, 242);
   handleLength(pane, PanelView::OmfFrameField, 266);

@@ -56,7 +56,8 @@ const Entry kEntries[] = {
     {{"--audio-media", fourCC("AAEX"), OF::InAaf | OF::InOmf, "link|create|embed",
       "audio: link to existing media (AAF only), create media files or embed"},
      "link=0,create=1,embed=2"},
-    {{"--audio-file", fourCC("ATYP"), OF::InAaf | OF::InOmf, "wave|aifc|pcm", "the kind of audio file created"},
+    {{"--audio-file", fourCC("ATYP"), OF::InAaf | OF::InOmf, "wave|aifc|pcm",
+      "the kind of audio file created (pcm: PCM in MXF files, AAF only)"},
      "wave=1,aifc=2,pcm=3"},
     {{"--sample-rate", fourCC("ASRT"), OF::InAaf | OF::InOmf, "32000|44100|48000|96000",
       "the sample rate of processed audio (Hz)"},
@@ -407,6 +408,12 @@ bool OptionFlags::apply(FcpOptionsPanel& panel, const Target& target, const std:
       }
       if (row->command == fourCC("AAEX") && format == 1 && c.value == 0) {
         *error = "--audio-media of the OMF format is create or embed";
+        return false;
+      }
+      if (row->command == fourCC("ATYP") && format == 1 && c.value == 3) {
+        *error =
+            "--audio-file pcm is not an option of the OMF format: PCM audio is written as MXF files, which an OMF "
+            "composition cannot describe (wave or aifc)";
         return false;
       }
     } else if (row->command == fourCC("FRSZ")) {

@@ -97,7 +97,7 @@ TEST_F(CliOptions, FlagsAreSavedAndShownAgain) {
   EXPECT_TRUE(startsWith(r.out, summary)) << r.out;
   for (const char* line : {"  (*) Composition with audio for DAWs           --omf-mode daw\n",
                            "  (*) Audio: external media files               --audio-media create\n",
-                           "  Audio files: (*) WAVE  ( ) AIFC  ( ) PCM      --audio-file\n",
+                           "  Audio files: (*) WAVE  ( ) AIFC               --audio-file\n",
                            "  Handles: ( ) Entire clip  ( ) No handles  (*) Frames  --handles\n",
                            "    [12]                                        --handle-frames\n"}) {
     EXPECT_TRUE(has(r.out, line)) << line << r.out;
@@ -186,6 +186,10 @@ TEST_F(CliOptions, BadFlagsAreRefusedAndNothingIsWritten) {
       {{"options", "--frobnicate"}, "vantrel: unknown option '--frobnicate'\n"},
       {{"export", kExample, "-o", "x.omf", "--format", "omf", "--effects", "avid"},
        "vantrel: --effects is not an option of the OMF format\n"},
+      {{"export", kExample, "-o", "x.omf", "--format", "omf", "--omf-mode", "daw", "--audio-media", "create",
+        "--audio-file", "pcm"},
+       "vantrel: --audio-file pcm is not an option of the OMF format: PCM audio is written as MXF files, which an "
+       "OMF composition cannot describe (wave or aifc)\n"},
   };
   for (const Case& c : cases) {
     CliResult r = run(c.args);

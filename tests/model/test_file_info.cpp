@@ -410,7 +410,8 @@ TEST(FileInfo, MobTrackOfAnAudioChannel) {
       {"OMF referenced", ModelHarness::kOmfOptions, 1, 2, 4},
       {"OMF WAVE files", ModelHarness::kOmfOptions | created, 1, 1, 3},
       {"OMF AIFC files", ModelHarness::kOmfOptions | created, 2, 1, 3},
-      {"OMF PCM in MXF", ModelHarness::kOmfOptions | created, 3, 2, 4},
+      // The OMF options take no PCM (MXF) files: the AIFC files stay.
+      {"OMF refusing PCM in MXF", ModelHarness::kOmfOptions | created, 3, 1, 3},
       {"OMF with video files", ModelHarness::kOmfOptions | created | OptVideoMedia | OptVideoCreate, 1, 2, 4},
   };
   for (const Case& c : cases) {

@@ -180,6 +180,11 @@ TEST_F(ExportOptions, SettersClampAndAnswerThePreviousValue) {
        [](FcpPreferences& p) { return p.getAudioFormat(0); }, 2, false},
       {"audio format 3", [](FcpPreferences& p) { return p.setAudioFormat(0, 3); }, 2,
        [](FcpPreferences& p) { return p.getAudioFormat(0); }, 3, true},
+      // PCM is written as MXF files, which an OMF composition cannot describe.
+      {"OMF audio format 3 changes nothing", [](FcpPreferences& p) { return p.setAudioFormat(1, 3); }, 2,
+       [](FcpPreferences& p) { return p.getAudioFormat(1); }, 2, false},
+      {"OMF audio format 1", [](FcpPreferences& p) { return p.setAudioFormat(1, 1); }, 2,
+       [](FcpPreferences& p) { return p.getAudioFormat(1); }, 1, true},
       {"file format 3 changes nothing", [](FcpPreferences& p) { return p.setFileFormat(3); }, 0,
        [](FcpPreferences& p) { return p.getFileFormat(); }, 0, false},
       {"file format OMF", [](FcpPreferences& p) { return p.setFileFormat(1); }, 0,
@@ -348,6 +353,7 @@ TEST_F(ExportOptions, StoredGarbageIsIgnoredOnLoad) {
       {"Tarnwick:Vantrel:OMF:audio media", "-2", [](FcpPreferences& p) { return p.getAudioMedia(1, false); }, 2},
       {"Tarnwick:Vantrel:AAF:audio format", "0", [](FcpPreferences& p) { return p.getAudioFormat(0); }, 2},
       {"Tarnwick:Vantrel:AAF:audio format", "12", [](FcpPreferences& p) { return p.getAudioFormat(0); }, 2},
+      {"Tarnwick:Vantrel:OMF:audio format", "3", [](FcpPreferences& p) { return p.getAudioFormat(1); }, 2},
       {"Tarnwick:Vantrel:OMF:omf mode", "3", [](FcpPreferences& p) { return p.getOmfMode(1); }, 1},
       {"Tarnwick:Vantrel:AAF:handle type", "4", [](FcpPreferences& p) { return p.getHandleType(0); }, 2},
       {"Tarnwick:Vantrel:AAF:handle size", "-30", [](FcpPreferences& p) { return p.getHandleSize(0); }, 30},
@@ -376,9 +382,11 @@ TEST_F(ExportOptions, StoredGarbageIsIgnoredOnLoad) {
   TempHome::writeFile(home.file("prefs.plist"), "");
   storeRaw("Tarnwick:Vantrel:XML:prune", "5");
   storeRaw("Tarnwick:Vantrel:file format", " 2 ");
+  storeRaw("Tarnwick:Vantrel:AAF:audio format", "3");
   std::unique_ptr<FcpPreferences> p = make();
   p->load(log);
   EXPECT_TRUE(p->getPrune(2));
+  EXPECT_EQ(p->getAudioFormat(0), 3);
   EXPECT_EQ(p->getFileFormat(), 2);
   EXPECT_EQ(takeLog(), "");
 }

@@ -132,6 +132,9 @@ TEST_F(OptionFlagsTest, RefusedFlagsChangeNothing) {
       {0, {"--handle-frames", "-5"}, "--handle-frames takes a number of frames, not '-5'"},
       {0, {"--handle-frames", "12x"}, "--handle-frames takes a number of frames, not '12x'"},
       {1, {"--audio-media", "link"}, "--audio-media of the OMF format is create or embed"},
+      {1, {"--omf-mode", "daw", "--audio-media", "create", "--audio-file", "pcm"},
+       "--audio-file pcm is not an option of the OMF format: PCM audio is written as MXF files, which an OMF "
+       "composition cannot describe (wave or aifc)"},
       {0, {"--project", "0"}, "no project type '0'; offered: "},
       {0, {"--project", "24p PAL"}, "no project type '24p PAL'; offered: "},  // in the file, not offered
       {0, {"--project", "720p 50", "--compression", "DV50"},

@@ -330,7 +330,7 @@ TEST_F(OptionsPanel, EveryControlIsFilledFromTheOptions) {
   prefs_->setHandleSize(0, 45);
   prefs_->setSampleRateIndex(0, 4);
   prefs_->setOmfMode(1, 2);
-  prefs_->setAudioFormat(1, 3);
+  prefs_->setAudioFormat(1, 1);
   prefs_->setPrune(2, true);
   prefs_->setFileFormat(1);
   withPanel([&](FcpOptionsPanel& p) {
@@ -352,7 +352,7 @@ TEST_F(OptionsPanel, EveryControlIsFilledFromTheOptions) {
     EXPECT_EQ(in(p, 0, C::FrameCount)->justification(), UiJustify::Right);
     EXPECT_EQ(in(p, 0, C::SampleRate)->chosenItem(), "96000 Hz");
     EXPECT_EQ(in(p, 1, C::OmfDaw)->value(), 1);
-    EXPECT_EQ(in(p, 1, C::OmfAudioFile)->value(), 3);
+    EXPECT_EQ(in(p, 1, C::OmfAudioFile)->value(), 1);
     EXPECT_EQ(in(p, 2, C::Prune)->value(), 1);
     EXPECT_EQ(p.frameFields[0], in(p, 0, C::FrameCount));
     EXPECT_EQ(p.frameFields[1], in(p, 1, C::FrameCount));
