@@ -3,7 +3,8 @@
 # (tests/fuzz/fuzz_export.cpp) for SECONDS (default 600) on every core, or on
 # VANTREL_JOBS of them. --ci is the short run of ./test: a slow input (a
 # machine under load) is reported but only a crash or a sanitizer report
-# fails it.
+# fails it. VANTREL_FUZZ_DIR names another build folder (a long run beside
+# the short ones of ./test).
 #
 # Builds the target in build-fuzz/ with Debian's clang (libFuzzer, address
 # and undefined-behaviour sanitizers), makes the seed corpus at run time from
@@ -25,7 +26,7 @@ seconds="${1:-600}"
 timeout=10
 [ "$ci" = 1 ] && timeout=60
 jobs="${VANTREL_JOBS:-$(nproc)}"
-dir="$root/build-fuzz"
+dir="${VANTREL_FUZZ_DIR:-$root/build-fuzz}"
 samples="${VANTREL_SAMPLES_DIR:-$root/../shared/samples}"
 
 "$root/.ci/setup"
