@@ -400,6 +400,26 @@ TEST_F(CliExport, CtrlCCancelsWithoutAProgressWindow) {
   EXPECT_TRUE(contains(log(), "**** user aborted.\n")) << log();
 }
 
+TEST_F(CliExport, ACtrlCInTheFirstMomentsCancels) {
+  // The handler is installed before anything else; an interrupt that came
+  // before the export started ends the run as cancelled, with nothing made.
+  std::string out = home_.file("early.aaf");
+  requestInterrupt();
+  CliRun r = run({"export", kExample, "-o", out, "-q"});
+  clearInterrupt();
+  EXPECT_EQ(r.status, 130);
+  EXPECT_FALSE(TempHome::exists(out));
+  EXPECT_FALSE(TempHome::exists(home_.file("early.html")));
+  EXPECT_EXIT(
+      {
+        installInterruptHandler();
+        raise(SIGINT);
+        std::exit(vantrelMain({"export", kExample, "-o", out, "-q"}));
+      },
+      ::testing::ExitedWithCode(130), "");
+  EXPECT_FALSE(TempHome::exists(out));
+}
+
 TEST_F(CliExport, ASecondCtrlCLeavesNoPartFile) {
   std::string folder = home_.file("stopped");
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
