@@ -58,7 +58,18 @@ FcpSequence::FcpSequence(TarnNode* xmlNode, bool topLevel, FcpPlugin* parent)
           break;
         }
       }
-      if (!found) {
+      // A nest that refers to a sequence it lies in (by its id: a nest built
+      // anew from the same element is that sequence too) would hold itself
+      // without end: it is left empty.
+      bool cycle = false;
+      for (FcpPlugin* p = parent; !childId.isEmpty() && p && !cycle; p = p->parent()) {
+        cycle = p->isType("SEQUENCE") && static_cast<FcpSequence*>(p)->id_ == childId;
+      }
+      if (cycle) {
+        plog(log, "** nested sequence '%s' lies in itself; left empty\n", childId.getString());
+        sequenceNode_ = nullptr;
+        element_ = nullptr;
+      } else if (!found) {
         context.sequences->addTail(this);
       } else {
         sequenceNode_ = found->sequenceNode_;

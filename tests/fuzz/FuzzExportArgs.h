@@ -15,6 +15,9 @@ inline std::vector<std::string> fuzzExportArgs(const std::string& input, const s
   uint8_t choice = size > 0 ? data[size - 1] : 0;
   if (choice & 1) args.insert(args.end(), {"--effects", "protocol"});
   if (choice & 2) args.insert(args.end(), {"--audio-media", "create"});
-  if (choice & 4) args.insert(args.end(), {"--handles", "frames", "--handle-frames", "12"});
+  // Handles exist only for media that is made; without it, a project type
+  // of another rate.
+  if ((choice & 6) == 6) args.insert(args.end(), {"--handles", "frames", "--handle-frames", "12"});
+  if ((choice & 6) == 4) args.insert(args.end(), {"--project", "30i NTSC"});
   return args;
 }
