@@ -19,7 +19,8 @@ namespace {
 // the picture lies in it.
 //
 // D-10 (IMX) frames are intra-only MPEG-2 4:2:2 at a constant bit rate,
-// each frame the compression's frame size, carried in QuickTime behind the
+// each frame the compression's frame size (the encoder keeps every frame
+// within it; zero bytes fill the rest), carried in QuickTime behind the
 // key and length of their D-10 picture element (SMPTE 386M), as the
 // composition writers expect them (they drop those 20 bytes). The stored
 // raster is 608 lines (625/50: two fields of lines 7-310 and 320-623) or
@@ -28,7 +29,7 @@ namespace {
 // (lines 21-263, 283-525, bottom field first) 27 lines down, its last line
 // (263) outside the stored raster.
 #define IMX_CODING \
-  "pix_fmt=yuv422p g=1 flags=+ildct+ilme top=1 dc=10 intra_vlc=1 non_linear_quant=1 ps=1 qmin=1 qmax=12 " \
+  "pix_fmt=yuv422p g=1 flags=+ildct+ilme dc=10 intra_vlc=1 non_linear_quant=1 qmin=1 qmax=28 " \
   "order=tff prefix=d10 "
 #define IMX_625 "store=720x608 pad_top=32"
 #define IMX_525 "store=720x512 pad_top=27"
@@ -37,6 +38,10 @@ namespace {
 // above each field's picture (8 at 25 frames a second, else 5); the
 // composition writers describe them so (separate fields).
 #define JPEG_FIELDS "mjpeg pix_fmt=yuv422p layout=fields "
+// DNxHD: the encoder takes the compression id from the bit rate, the
+// raster and the bit depth; a compression's name gives its data rate at its
+// project's frame rate, and where the encoder lists that id under another
+// rate (720p at 50 and 29.97 frames a second) that rate is given.
 #define DNXHD "dnxhd pix_fmt=yuv422p "
 #define DNXHD_10 "dnxhd pix_fmt=yuv422p10le "
 #define DNXHD_FIELDS "flags=+ildct order=tff "
@@ -58,13 +63,13 @@ const PresetRow kPresets[] = {
     {"30i NTSC", "DV25 411", 10900, 0, "AVdv", 720, 480, "dvvideo pix_fmt=yuv411p order=bff store=720x480"},
     {"30i NTSC", "DV50", 10900, 0, "AVdv", 720, 480, "dvvideo pix_fmt=yuv422p order=bff store=720x480"},
     {"30i NTSC", "IMX 30", 10900, 0, "AVmp", 720, 486,
-     "mpeg2video b=30000000 minrate=30000000 maxrate=30000000 bufsize=1001000 rc_init_occupancy=1001000 "
+     "mpeg2video b=30000000 maxrate=30000000 bufsize=1001000 rc_init_occupancy=1001000 "
      "frame_bytes=125125 " IMX_CODING IMX_525},
     {"30i NTSC", "IMX 40", 10900, 0, "AVmp", 720, 486,
-     "mpeg2video b=40000000 minrate=40000000 maxrate=40000000 bufsize=1334666 rc_init_occupancy=1334666 "
+     "mpeg2video b=40000000 maxrate=40000000 bufsize=1334667 rc_init_occupancy=1334667 "
      "frame_bytes=166833 " IMX_CODING IMX_525},
     {"30i NTSC", "IMX 50", 10900, 0, "AVmp", 720, 486,
-     "mpeg2video b=50000000 minrate=50000000 maxrate=50000000 bufsize=1668333 rc_init_occupancy=1668333 "
+     "mpeg2video b=50000000 maxrate=50000000 bufsize=1668334 rc_init_occupancy=1668334 "
      "frame_bytes=208541 " IMX_CODING IMX_525},
     {"30i NTSC", "1:1", 10900, 0, "AVup", 720, 486, "rawvideo pix_fmt=uyvy422 order=bff pad_top=10"},
     {"30i NTSC", "1:1 10bit", 10900, 0, "AVup", 720, 486, "v210 order=bff pad_top=10"},
@@ -74,13 +79,13 @@ const PresetRow kPresets[] = {
     {"25i PAL", "DV25P 420", 10900, 0, "AVdv", 720, 576, "dvvideo pix_fmt=yuv420p order=bff store=720x576"},
     {"25i PAL", "DV50", 10900, 0, "AVdv", 720, 576, "dvvideo pix_fmt=yuv422p order=bff store=720x576"},
     {"25i PAL", "IMX 30", 10900, 0, "AVmp", 720, 576,
-     "mpeg2video b=30000000 minrate=30000000 maxrate=30000000 bufsize=1200000 rc_init_occupancy=1200000 "
+     "mpeg2video b=30000000 maxrate=30000000 bufsize=1200000 rc_init_occupancy=1200000 "
      "frame_bytes=150000 " IMX_CODING IMX_625},
     {"25i PAL", "IMX 40", 10900, 0, "AVmp", 720, 576,
-     "mpeg2video b=40000000 minrate=40000000 maxrate=40000000 bufsize=1600000 rc_init_occupancy=1600000 "
+     "mpeg2video b=40000000 maxrate=40000000 bufsize=1600000 rc_init_occupancy=1600000 "
      "frame_bytes=200000 " IMX_CODING IMX_625},
     {"25i PAL", "IMX 50", 10900, 0, "AVmp", 720, 576,
-     "mpeg2video b=50000000 minrate=50000000 maxrate=50000000 bufsize=2000000 rc_init_occupancy=2000000 "
+     "mpeg2video b=50000000 maxrate=50000000 bufsize=2000000 rc_init_occupancy=2000000 "
      "frame_bytes=250000 " IMX_CODING IMX_625},
     {"25i PAL", "1:1", 10900, 0, "AVup", 720, 576, "rawvideo pix_fmt=uyvy422 order=tff pad_top=10"},
     {"25i PAL", "1:1 10bit", 10900, 0, "AVup", 720, 576, "v210 order=tff pad_top=16"},
@@ -121,14 +126,14 @@ const PresetRow kPresets[] = {
 
     {"720p 29.97", "DNxHD 75", 10900, 0, "AVdn", 1280, 720, DNXHD "b=75000000"},
     {"720p 29.97", "DNxHD 110", 10900, 0, "AVdn", 1280, 720, DNXHD "b=110000000"},
-    {"720p 29.97", "DNxHD 110 X", 10900, 0, "AVdn", 1280, 720, DNXHD_10 "b=110000000"},
+    {"720p 29.97", "DNxHD 110 X", 10900, 0, "AVdn", 1280, 720, DNXHD_10 "b=90000000"},
     {"720p 29.97", "DVCPro HD", 10900, 0, "AVd1", 1280, 720, "dvvideo pix_fmt=yuv422p store=960x720"},
     {"720p 29.97", "1:1", 10900, 0, "AV1x", 1280, 720, "rawvideo pix_fmt=uyvy422"},
     {"720p 29.97", "1:1 10bit", 10900, 0, "AV1x", 1280, 720, "v210"},
 
     {"720p 50", "DNxHD 120", 10900, 0, "AVdn", 1280, 720, DNXHD "b=120000000"},
-    {"720p 50", "DNxHD 185", 10900, 0, "AVdn", 1280, 720, DNXHD "b=185000000"},
-    {"720p 50", "DNxHD 185 X", 10900, 0, "AVdn", 1280, 720, DNXHD_10 "b=185000000"},
+    {"720p 50", "DNxHD 185", 10900, 0, "AVdn", 1280, 720, DNXHD "b=180000000"},
+    {"720p 50", "DNxHD 185 X", 10900, 0, "AVdn", 1280, 720, DNXHD_10 "b=180000000"},
     {"720p 50", "DVCPro HD", 10900, 0, "AVd1", 1280, 720, "dvvideo pix_fmt=yuv422p store=960x720"},
     {"720p 50", "1:1", 10900, 0, "AV1x", 1280, 720, "rawvideo pix_fmt=uyvy422"},
     {"720p 50", "1:1 10bit", 10900, 0, "AV1x", 1280, 720, "v210"},

@@ -77,7 +77,7 @@ int16_t movieExportProgressProc(const QtMovie*, int16_t message, int16_t, int32_
     case qtMovieProgressOpen:
       return callback(0);
     case qtMovieProgressUpdatePercent:
-      return callback(static_cast<int32_t>(static_cast<int64_t>(percentDone) * 100 / 65536));
+      return callback(static_cast<int32_t>((static_cast<int64_t>(percentDone) * 100 + 32768) / 65536));
     case qtMovieProgressClose:
       return callback(100);
     default:
@@ -172,7 +172,9 @@ bool OpQTVideoConvert::convert(OpStack* stack) {
   if (err == 0) {
     DFile folder = FcpExportContext::instance().mediaFolder;
     if (folder.isEmpty() || !folder.isFolder()) folder = DFile(FolderTemp);
-    std::string target = std::string(folder.posixPath()) + "/" + temporaryLeaf(path);
+    std::string where = folder.posixPath();
+    while (where.size() > 1 && where.back() == '/') where.pop_back();
+    std::string target = where + "/" + temporaryLeaf(path);
     temporaryMovie.reset(new PartFile(target));
     int made = temporaryMovie->open();
     if (made != 0) {

@@ -124,7 +124,6 @@ bool number(const std::string& text, int64_t* out) {
 // The plan of the settings: 0, or -50 with the reason.
 int32_t readPlan(const QtAtomContainer& settings, bool has, Plan* plan, std::string* why) {
   if (!has) {
-    plan->options.emplace_back("pix_fmt", "yuvj420p");
     plan->pixelFormat = AV_PIX_FMT_YUVJ420P;
     plan->qscale = 3;
     return qtNoErr;
@@ -145,7 +144,6 @@ int32_t readPlan(const QtAtomContainer& settings, bool has, Plan* plan, std::str
   }
   QtAtomContainer::Atom encoder = video ? settings.findChildByIndex(video, qtFourCC("VTen"), 1) : 0;
   if (!encoder) {
-    plan->options.emplace_back("pix_fmt", "yuvj420p");
     plan->pixelFormat = AV_PIX_FMT_YUVJ420P;
     plan->qscale = 3;
     return qtNoErr;
@@ -446,7 +444,10 @@ int32_t QtMovieExporter::Run::openDecoder() {
   decoder_->height = sourceHeight_;
   decoder_->bits_per_coded_sample = facts.depth;
   decoder_->pkt_timebase = AVRational{1, static_cast<int>(std::min<uint32_t>(media_.timeScale(), 0x7FFFFFFF))};
+  // Slices of each frame on every core: no frame held back, no context
+  // per thread.
   decoder_->thread_count = 0;
+  decoder_->thread_type = FF_THREAD_SLICE;
   if (!facts.extradata.empty()) {
     decoder_->extradata = static_cast<uint8_t*>(av_mallocz(facts.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!decoder_->extradata) return fail(qtMemFullErr, "no memory for the decoder");
@@ -493,6 +494,7 @@ int32_t QtMovieExporter::Run::openEncoder() {
   // Video-range Y'CbCr in a JPEG is the form these compressions take.
   encoder_->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
   encoder_->thread_count = 0;
+  encoder_->thread_type = FF_THREAD_SLICE;
   if (plan_.qscale) {
     encoder_->flags |= AV_CODEC_FLAG_QSCALE;
     encoder_->global_quality = plan_.qscale * FF_QP2LAMBDA;
@@ -816,6 +818,9 @@ int32_t QtMovieExporter::Run::convert(const AVFrame* source) {
 
 int32_t QtMovieExporter::Run::encodeFrame(AVFrame* frame) {
   frame->pts = encoded_;
+  // The field order the encoders write into their pictures' headers.
+  frame->interlaced_frame = plan_.order != Order::Progressive && !plan_.fields;
+  frame->top_field_first = plan_.order == Order::Top;
   int err = avcodec_send_frame(encoder_, frame);
   if (err < 0) return libraryFailure(qtCodecErr, "encoding failed", err);
   return drainEncoder(false);
@@ -893,7 +898,14 @@ int32_t QtMovieExporter::Run::drainEncoder(bool flush) {
 
 int32_t QtMovieExporter::Run::writeSample(const uint8_t* data, size_t size, bool key) {
   size_t body = size;
-  if (plan_.frameBytes > 0 && body < static_cast<size_t>(plan_.frameBytes)) body = static_cast<size_t>(plan_.frameBytes);
+  if (plan_.frameBytes > 0) {
+    // Frames of one size: a larger one would not be the compression's.
+    if (body > static_cast<size_t>(plan_.frameBytes)) {
+      return fail(qtCodecErr, "a frame of " + std::to_string(body) + " bytes, more than the " +
+                                  std::to_string(plan_.frameBytes) + " of the compression");
+    }
+    body = static_cast<size_t>(plan_.frameBytes);
+  }
   size_t prefix = plan_.d10Prefix ? kD10Prefix : 0;
   if (body > 0xFFFFFF && prefix) return fail(qtParamErr, "a D-10 frame larger than its length can say");
   AVPacket* packet = av_packet_alloc();
