@@ -1,5 +1,6 @@
 #include "model/FcpxXmlDoc.h"
 
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <cstring>
@@ -65,20 +66,25 @@ bool hasElementChild(xmlNodePtr node) {
 }
 
 // Every element named "file" below the root, in document order: what
-// "//file" selects in a document without a default namespace.
+// "//file" selects in a document without a default namespace. (A walk over
+// the tree's own links: no list of children is made per element.)
 void collectFiles(xmlNodePtr root, std::vector<xmlNodePtr>& files) {
-  std::vector<xmlNodePtr> stack;
-  stack.push_back(root);
-  while (!stack.empty()) {
-    xmlNodePtr node = stack.back();
-    stack.pop_back();
-    if (node->type != XML_ELEMENT_NODE) continue;
-    if (!node->ns && xmlStrcmp(node->name, BAD_CAST "file") == 0) files.push_back(node);
-    std::vector<xmlNodePtr> children;
-    for (xmlNodePtr child = node->children; child; child = child->next) {
-      if (child->type == XML_ELEMENT_NODE) children.push_back(child);
+  if (!root || root->type != XML_ELEMENT_NODE) return;
+  xmlNodePtr node = root;
+  while (node) {
+    if (!node->ns && xmlStrEqual(node->name, BAD_CAST "file")) files.push_back(node);
+    // Down to the first element child, else on to the next element beside
+    // this one or beside one of its parents, never above the root.
+    xmlNodePtr next = nullptr;
+    for (xmlNodePtr c = node->children; c && !next; c = c->next) {
+      if (c->type == XML_ELEMENT_NODE) next = c;
     }
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    for (xmlNodePtr up = node; !next && up && up != root; up = up->parent) {
+      for (xmlNodePtr s = up->next; s && !next; s = s->next) {
+        if (s->type == XML_ELEMENT_NODE) next = s;
+      }
+    }
+    node = next;
   }
 }
 
@@ -93,13 +99,25 @@ bool isBlankText(xmlNodePtr node) {
 // A copy of an element for the target's document, without the text nodes
 // that only indent the source (they carry nothing the model reads, and a
 // reference is filled many times over in a large sequence).
+// The text of a copy lives once in the document's dictionary, shared by
+// every copy of the definition (the parser keeps short texts there too).
+xmlNodePtr copyText(xmlNodePtr text, xmlDocPtr doc) {
+  if (!doc->dict || text->name != xmlStringText || !text->content) return xmlDocCopyNode(text, doc, 1);
+  const xmlChar* shared = xmlDictLookup(doc->dict, text->content, -1);
+  if (!shared) return xmlDocCopyNode(text, doc, 1);
+  xmlNodePtr copy = xmlNewDocText(doc, nullptr);
+  if (copy) copy->content = const_cast<xmlChar*>(shared);
+  return copy;
+}
+
 xmlNodePtr copyWithoutIndentation(xmlNodePtr source, xmlDocPtr doc) {
   xmlNodePtr copy = xmlDocCopyNode(source, doc, 2);  // the node and its attributes
   if (!copy) return nullptr;
   for (xmlNodePtr child = source->children; child; child = child->next) {
     if (isBlankText(child)) continue;
     xmlNodePtr part = child->type == XML_ELEMENT_NODE ? copyWithoutIndentation(child, doc)
-                                                       : xmlDocCopyNode(child, doc, 1);
+                      : child->type == XML_TEXT_NODE  ? copyText(child, doc)
+                                                      : xmlDocCopyNode(child, doc, 1);
     if (part && !xmlAddChild(copy, part)) xmlFreeNode(part);
   }
   return copy;
