@@ -331,7 +331,7 @@ CfbWriter::CfbWriter(uint32_t sectorSize) : _sectorSize(sectorSize) {
   _names.assign(kRoot, kRoot + root.nameLength);
   _storages.emplace_back();
   _nodes.push_back(root);
-  _childIndex.assign(1024, kNoNode);
+  _childIndex.assign(1024, Slot{kNoNode, 0});
 }
 
 CfbWriter::~CfbWriter() = default;
@@ -401,27 +401,31 @@ CfbWriter::NodeId CfbWriter::findChild(NodeId parent, const char16_t* name, size
   size_t mask = _childIndex.size() - 1;
   uint32_t hash = uint32_t(nameHash(parent, name, length));
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    NodeId id = _childIndex[i];
-    if (id == kNoNode) return kNoNode;
-    const Node& n = _nodes[id];
-    if (n.hash == hash && n.parent == parent && compareUnits(nameOf(n), n.nameLength, name, length) == 0)
-      return id;
+    const Slot& slot = _childIndex[i];
+    if (slot.id == kNoNode) return kNoNode;
+    if (slot.hash != hash) continue;
+    const Node& n = _nodes[slot.id];
+    if (n.parent == parent && compareUnits(nameOf(n), n.nameLength, name, length) == 0) return slot.id;
   }
 }
 
 void CfbWriter::indexChild(NodeId id) {
   if ((_indexed + 1) * 2 > _childIndex.size()) {
-    std::vector<NodeId> old(_childIndex.size() * 2, kNoNode);
+    std::vector<Slot> old(_childIndex.size() * 2, Slot{kNoNode, 0});
     old.swap(_childIndex);
-    _indexed = 0;
-    for (NodeId o : old)
-      if (o != kNoNode) indexChild(o);
+    size_t mask = _childIndex.size() - 1;
+    for (const Slot& o : old) {
+      if (o.id == kNoNode) continue;
+      size_t i = o.hash & mask;
+      while (_childIndex[i].id != kNoNode) i = (i + 1) & mask;
+      _childIndex[i] = o;
+    }
   }
-  const Node& n = _nodes[id];
+  uint32_t hash = _nodes[id].hash;
   size_t mask = _childIndex.size() - 1;
-  size_t i = n.hash & mask;
-  while (_childIndex[i] != kNoNode) i = (i + 1) & mask;
-  _childIndex[i] = id;
+  size_t i = hash & mask;
+  while (_childIndex[i].id != kNoNode) i = (i + 1) & mask;
+  _childIndex[i] = Slot{id, hash};
   ++_indexed;
 }
 

@@ -110,7 +110,11 @@ class CfbWriter {
   uint32_t _sectorSize;
   std::vector<Node> _nodes;
   std::vector<char16_t> _names;
-  std::vector<NodeId> _childIndex;  // open addressing, kNoNode where empty
+  struct Slot {
+    NodeId id;      // kNoNode where empty
+    uint32_t hash;  // the entry's, so that a probe need not look at the entry
+  };
+  std::vector<Slot> _childIndex;  // open addressing
   size_t _indexed = 0;
   std::vector<StorageTimes> _storages;  // class ids and times, by storage
   std::vector<std::string> _paths;      // streams from files
