@@ -64,14 +64,22 @@ std::u16string mangled(const std::wstring& name, uint16_t pid, size_t budget) {
 std::u16string singletonName(const std::wstring& name, uint16_t pid) { return mangled(name, pid, 32); }
 std::u16string collectionName(const std::wstring& name, uint16_t pid) { return mangled(name, pid, 22); }
 
-std::u16string elementName(const std::u16string& collection, uint32_t key) {
+// The name of a collection's element storage; the text lives until the next
+// call (each is handed straight to the compound file, which copies it).
+const std::u16string& elementName(const std::u16string& collection, uint32_t key) {
   static const char* digits = "0123456789abcdef";
-  std::u16string hex;
+  thread_local std::u16string name;
+  char16_t hex[8];
+  int n = 0;
   do {
-    hex.insert(hex.begin(), char16_t(digits[key & 15]));
+    hex[n++] = char16_t(digits[key & 15]);
     key >>= 4;
   } while (key);
-  return collection + u"{" + hex + u"}";
+  name.assign(collection);
+  name.push_back(u'{');
+  while (n > 0) name.push_back(hex[--n]);
+  name.push_back(u'}');
+  return name;
 }
 
 void put16(std::vector<uint8_t>& b, uint16_t v) {
@@ -127,20 +135,29 @@ const aafUID_t& metaClassOf(AafTypeKind kind) {
 // The object's properties in declaration order: the root class's first,
 // each class's in the order it declares them.
 void ordered(const ImplObject* o, std::vector<const OmProperty*>& v) {
+  const std::vector<OmProperty>& all = o->properties();
+  v.clear();
+  for (const OmProperty& p : all) v.push_back(&p);
+  // The keys of the few properties of an object, found once each.
   struct Keyed {
     int depth;
     int ordinal;
-    const OmProperty* p;
   };
-  std::vector<Keyed> keyed;
-  keyed.reserve(o->properties().size());
-  for (const OmProperty& p : o->properties()) keyed.push_back(Keyed{p.def->owner()->depth(), p.def->ordinal(), &p});
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.depth != b.depth) return a.depth < b.depth;
-    return a.ordinal < b.ordinal;
+  Keyed local[32];
+  std::vector<Keyed> more;
+  Keyed* keys = local;
+  if (all.size() > 32) {
+    more.resize(all.size());
+    keys = more.data();
+  }
+  for (size_t i = 0; i < all.size(); ++i) keys[i] = Keyed{all[i].def->owner()->depth(), all[i].def->ordinal()};
+  const OmProperty* base = all.data();
+  std::stable_sort(v.begin(), v.end(), [&](const OmProperty* a, const OmProperty* b) {
+    const Keyed& x = keys[a - base];
+    const Keyed& y = keys[b - base];
+    if (x.depth != y.depth) return x.depth < y.depth;
+    return x.ordinal < y.ordinal;
   });
-  v.clear();
-  for (const Keyed& k : keyed) v.push_back(k.p);
 }
 
 const std::u16string kPropertiesStream = u"properties";
@@ -196,6 +213,12 @@ bool AafStoreWriter::check(ImplObject* o) {
         return false;
       }
       for (size_t i = 0; i < keys.size(); i += keySize) {
+        // Most references name the same few definitions: each target is
+        // resolved (and its class or type taken in) once.
+        Resolved resolvedKey{w, uint8_t(std::min<size_t>(keySize, sizeof resolvedKey.key)), {}};
+        std::memcpy(resolvedKey.key, keys.data() + i, resolvedKey.size);
+        bool known = keySize <= sizeof resolvedKey.key && _resolved.count(resolvedKey);
+        if (known) continue;
         ImplUnknown* t =
             dictionary ? dictionary->resolveWeakReference(w->targetPath(), keys.data() + i, keySize) : nullptr;
         if (!t) {
@@ -204,6 +227,7 @@ bool AafStoreWriter::check(ImplObject* o) {
         }
         if (auto* cd = dynamic_cast<ImplClassDef*>(t)) addClass(cd);
         if (auto* td = dynamic_cast<ImplTypeDef*>(t)) addType(td);
+        if (keySize <= sizeof resolvedKey.key) _resolved.insert(resolvedKey);
       }
     } else if (form == ImplTypeDef::kData && type->resolved()->kind() == AafTypeKind::Indirect) {
       aafUID_t id{};

@@ -14,6 +14,7 @@
 // unknown type fail the save (AAFRESULT_INVALID_OBJ, with the reason in
 // AAFGetLastErrorText()).
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -83,6 +84,23 @@ class AafStoreWriter {
   std::unordered_map<const ImplPropertyDef*, Names> _singletonNames;
   std::unordered_map<const ImplPropertyDef*, Names> _collectionNames;
   std::vector<uint8_t> _scratch;
+  // Weak-reference targets already found: the reference's type and the key.
+  struct Resolved {
+    const ImplTypeDef* type;
+    uint8_t size;
+    uint8_t key[32];
+    bool operator==(const Resolved& o) const {
+      return type == o.type && size == o.size && std::memcmp(key, o.key, size) == 0;
+    }
+  };
+  struct ResolvedHash {
+    size_t operator()(const Resolved& r) const {
+      size_t h = std::hash<const void*>()(r.type);
+      for (uint8_t i = 0; i < r.size; ++i) h = (h ^ r.key[i]) * 0x100000001b3ull;
+      return h;
+    }
+  };
+  std::unordered_set<Resolved, ResolvedHash> _resolved;
   std::map<aafUID_t, ImplTypeDef*> _types;
   std::vector<std::vector<uint16_t>> _paths;
 };
