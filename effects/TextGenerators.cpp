@@ -65,14 +65,6 @@ bool readTitleText(TarnNode* node, const char* path, CStr& text) {
   return true;
 }
 
-// The text cut to at most n bytes, never inside a UTF-8 character.
-void cutText(CStr& text, int n) {
-  if (text.getLength() <= n) return;
-  const char* s = text.getString();
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  text.truncate(n);
-}
-
 // The generator's text; "Lower 3rd" joins its second line after a carriage
 // return when that line is not empty.
 CStr generatorText(TarnNode* node, const TextGeneratorRow* row) {
@@ -157,14 +149,14 @@ int32_t translateTitleRecord(TarnNode* node, FcpEffect* effect, const TextGenera
 int32_t translateNamedTitle(TarnNode* node, FcpEffect* effect, const TextGeneratorRow* row) {
   CStr text;
   readTitleText(node, row->text, text);
-  cutText(text, kNamedTextBytes);
+  text.truncateAtCharacter(kNamedTextBytes);
   if (std::strcmp(row->text, "parameter[parameterid='str1']/value") == 0) {
     CStr second;
     if (readTitleText(node, kSecondLinePath, second) && second.getLength() > 0) {
-      cutText(second, kNamedTextBytes);
+      second.truncateAtCharacter(kNamedTextBytes);
       text += "\r";
       text += second.getString();
-      cutText(text, kNamedTextBytes);
+      text.truncateAtCharacter(kNamedTextBytes);
     }
   }
   effect->setStringNamed(3, text.getString(), "TitleText");
@@ -177,7 +169,7 @@ int32_t translateNamedTitle(TarnNode* node, FcpEffect* effect, const TextGenerat
   }
   CStr font;
   if (readTitleText(node, row->font, font) && font.getLength() > 0) {
-    cutText(font, kNamedTextBytes);
+    font.truncateAtCharacter(kNamedTextBytes);
     effect->setStringNamed(4, font.getString(), "FontName");
   }
   if (TarnNode* element = elementAt(node, row->size)) effect->readScalarParmNamed(element, 5, 1.0f, "TitleSize");

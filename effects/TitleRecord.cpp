@@ -115,13 +115,6 @@ int32_t maxLines(int32_t size) { return ((kTitleCoordinateMax - size) * 3) / (4 
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// The UTF-8 text cut to its first n bytes, never inside a character.
-void cutAtCharacter(CStr& text, int n) {
-  const char* s = text.getString();
-  while (n > 0 && n < text.getLength() && isContinuation(static_cast<unsigned char>(s[n]))) --n;
-  text.truncate(n);
-}
-
 // The text converted as the record takes it.
 CStr converted(const CStr& source, const char* charset) {
   CStr text(source);
@@ -215,7 +208,7 @@ bool buildTitleRecord(CStr& text, const char* fontName, int32_t fontSize, int32_
   std::memset(r + kFontName, 0, kFontNameRoom);
   if (fontName) {
     CStr font(fontName);
-    if (font.getLength() > 255) cutAtCharacter(font, 255);
+    font.truncateAtCharacter(255);
     r[kFontName] = static_cast<uint8_t>(font.getLength());
     std::memcpy(r + kFontName + 1, font.getString(), static_cast<size_t>(font.getLength()));
   }

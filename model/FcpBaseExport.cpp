@@ -21,6 +21,7 @@
 #include "share/ResourceStrings.h"
 #include "share/Settings.h"
 #include "share/TarnMobID.h"
+#include "share/TextConvert.h"
 
 FcpBaseExport::FcpBaseExport(FcpExportContext* ctx, FcpSequence* sequence, uint32_t opts)
     : FcpRoot("BASE_EXPORT"), context(ctx), options(opts), sequenceTimebase(sequence ? sequence->timebase() : 0) {
@@ -312,14 +313,6 @@ int32_t FcpBaseExport::FinishExport(FcpExportContext* ctx, DFile* output) {
 
 namespace {
 
-std::string cutAtCharacter(const char* text, size_t maxBytes) {
-  std::string s(text ? text : "");
-  if (s.size() <= maxBytes) return s;
-  size_t n = maxBytes;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return s.substr(0, n);
-}
-
 // A name from the host's XML becomes a plain file name: no separators, no
 // characters that other systems refuse in names, no control characters.
 std::string sanitizedName(const std::string& name) {
@@ -347,7 +340,7 @@ int FcpBaseExport::RenameMediaFile(DFile* file, const char* base, const char* ex
   size_t maxBase = getSettingMediaLongFileNameEnable() ? 128 : 16;
   char tail[16];
   std::snprintf(tail, sizeof tail, ".%c%02d.", letter, number);
-  std::string stem = sanitizedName(cutAtCharacter(base, maxBase) + tail);
+  std::string stem = sanitizedName(utf8Prefix(base, maxBase) + tail);
   std::string ext = sanitizedName(extension ? extension : "");
 
   std::string from = file->posixPath();

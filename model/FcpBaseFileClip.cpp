@@ -29,6 +29,7 @@
 #include "share/TListIterator.h"
 #include "share/TarnNode.h"
 #include "share/str/CStr.h"
+#include "share/TextConvert.h"
 
 namespace {
 
@@ -98,11 +99,7 @@ void cutAtComma(CStr& text) {
 
 void copyOut(const CStr& text, char* buffer, uint32_t size) {
   if (!buffer || size == 0) return;
-  size_t n = static_cast<size_t>(text.getLength());
-  if (n > size - 1) {
-    n = size - 1;
-    while (n > 0 && (static_cast<unsigned char>(text.getString()[n]) & 0xC0) == 0x80) --n;
-  }
+  size_t n = utf8CutLength(text.getString(), static_cast<size_t>(text.getLength()), size - 1);
   std::memcpy(buffer, text.getString(), n);
   buffer[n] = '\0';
 }

@@ -18,6 +18,7 @@
 #include "share/Plog.h"
 #include "share/Rates.h"
 #include "share/Settings.h"
+#include "share/TextConvert.h"
 
 namespace {
 
@@ -44,17 +45,6 @@ bool subClipPredicate(void* data, void* argument, bool sameFootage) {
 
 bool findSameRange(void* data, void* argument) { return subClipPredicate(data, argument, true); }
 bool findSameName(void* data, void* argument) { return subClipPredicate(data, argument, false); }
-
-// The longest prefix of at most limit bytes that ends on a whole UTF-8
-// character.
-std::string cutUtf8(const char* text, size_t limit) {
-  size_t n = text ? std::strlen(text) : 0;
-  if (n > limit) {
-    n = limit;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
-  return std::string(text ? text : "", n);
-}
 
 }  // namespace
 
@@ -445,10 +435,10 @@ int FcpFileClip::exportPhase(FcpBaseExport* w, int phase, void* argument, double
       // A layer of a file with several pictures carries its layer in a
       // comment: the clip's name, "/", the file's leaf.
       if (segment && (flags & kLayerGiven) && footage && footage->videoChannels > 1) {
-        std::string text = cutUtf8(name(), 32);
+        std::string text = utf8Prefix(name(), 32);
         if (!text.empty()) text += "/";
         text += leafName(footage->getPath());
-        text = cutUtf8(text.c_str(), 63);
+        text = utf8Prefix(text.c_str(), 63);
         int32_t values[8] = {videoLayer, layerHeight, layerWidth, 0, 0, 0, 0, 0};
         reportUnexpectedError(w->SetClipCommentInfo(segment, text.c_str(), 12, values), nullptr);
       }

@@ -23,6 +23,7 @@
 #include "share/TListIterator.h"
 #include "share/TarnNode.h"
 #include "share/str/CStr.h"
+#include "share/TextConvert.h"
 
 namespace {
 
@@ -34,22 +35,6 @@ int32_t g_auxReel = 1;
 const int32_t kHighestChannel = 30;
 
 uint32_t exportOptions() { return FcpExportContext::instance().options; }
-
-// The byte count of the longest prefix of at most `limit` bytes that ends
-// on a whole UTF-8 character.
-size_t cutLength(const char* text, size_t limit) {
-  size_t n = text ? std::strlen(text) : 0;
-  if (n <= limit) return n;
-  n = limit;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
-
-void copyCut(char* out, size_t size, const char* text) {
-  size_t n = cutLength(text, size - 1);
-  if (n) std::memcpy(out, text, n);
-  out[n] = '\0';
-}
 
 const char* alphaName(int32_t alpha) {
   static const char* const names[] = {"IGNORE", "STRAIGHT", "STRAIGHT-I", "PREMUL-B", "PREMUL-B-I", "PREMUL-W",
@@ -260,7 +245,7 @@ void FcpFileInfo::readFile(TarnNode* clipItem, FcpPlugin* clip) {
     }
     xmlTimecode = timecode_;
     rate = ntscTimebaseToRational(ntsc != 0, durationTimebase, (exportOptions() & OptAaf) != 0);
-    if (reelText[0]) copyCut(reel_, sizeof reel_, reelText);
+    if (reelText[0]) copyUtf8Prefix(reel_, sizeof reel_, reelText);
     else std::strcpy(reel_, "AUX");
 
     if (GetXmlValue(file, nullptr, XmlTypePresence, "pathurl") != XmlFound) {
@@ -395,7 +380,7 @@ Rational FcpFileInfo::editRate() { return rate; }
 const char* FcpFileInfo::getPath() { return path_; }
 
 void FcpFileInfo::setPath(const char* text) {
-  copyCut(path_, sizeof path_, text);
+  copyUtf8Prefix(path_, sizeof path_, text);
   pathHashValid_ = false;
 }
 
@@ -489,7 +474,7 @@ void FcpFileInfo::setSampleSize(int32_t bits) { sampleSize = bits; }
 const char* FcpFileInfo::tempMediaName(int channel, bool video) {
   static CStr text;
   const char* leaf = leafName(path_);
-  std::string base(leaf, cutLength(leaf, 23));
+  std::string base = utf8Prefix(leaf, 23);
   text.format("%s_%c%02dTEMP", base.c_str(), video ? 'V' : 'A', channel);
   text.replace("/", "-");
   text.remove(".mov");

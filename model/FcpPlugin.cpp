@@ -6,6 +6,7 @@
 #include "model/FcpXmlAccess.h"
 #include "share/FcpxEventLog.h"
 #include "share/TarnNode.h"
+#include "share/TextConvert.h"
 
 FcpPlugin::FcpPlugin() = default;
 
@@ -30,14 +31,7 @@ FcpPlugin::~FcpPlugin() {
 }
 
 void FcpPlugin::setName(const char* name) {
-  const char* n = name ? name : "";
-  size_t len = std::strlen(n);
-  if (len > 255) {
-    len = 255;
-    while (len > 0 && (static_cast<unsigned char>(n[len]) & 0xC0) == 0x80) --len;
-  }
-  std::memcpy(name_, n, len);
-  name_[len] = '\0';
+  copyUtf8Prefix(name_, 256, name);
 }
 
 FcpRoot* FcpPlugin::copyTo(FcpRoot* other) {

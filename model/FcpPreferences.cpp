@@ -16,6 +16,7 @@
 #include "share/TListRef.h"
 #include "share/TarnNode.h"
 #include "share/TarnXmlDoc.h"
+#include "share/TextConvert.h"
 
 namespace {
 
@@ -83,14 +84,7 @@ bool parseInt(const std::string& text, int* value) {
 
 // Copies at most size - 1 bytes, never ending inside a UTF-8 sequence.
 void copyCut(char* field, size_t size, const char* text) {
-  if (!text) text = "";
-  size_t n = std::strlen(text);
-  if (n > size - 1) {
-    n = size - 1;
-    // Back up over continuation bytes to the start of the cut character.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(field, text, n);
+  size_t n = copyUtf8Prefix(field, size, text);
   std::memset(field + n, 0, size - n);
 }
 

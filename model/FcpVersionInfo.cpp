@@ -6,19 +6,9 @@
 #include <sys/utsname.h>
 
 #include "ProductSettings.h"
+#include "share/TextConvert.h"
 
 namespace {
-
-// Copies at most size - 1 bytes, never splitting a UTF-8 character.
-void copyCut(char* out, size_t size, const char* text) {
-  size_t n = std::strlen(text);
-  if (n > size - 1) {
-    n = size - 1;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(out, text, n);
-  out[n] = '\0';
-}
 
 // "a.b.c..." as up to three numbers.
 void parseVersion(const char* text, unsigned parts[3]) {
@@ -47,7 +37,7 @@ FcpVersionInfo::FcpVersionInfo() {
 
 void FcpVersionInfo::fill(const char* shortVersion, const char* sysName, const char* sysRelease,
                           const char* mediaVersion) {
-  copyCut(shortVersion_, sizeof shortVersion_, shortVersion ? shortVersion : "");
+  copyUtf8Prefix(shortVersion_, sizeof shortVersion_, shortVersion ? shortVersion : "");
   std::snprintf(versionText_, sizeof versionText_, "%s %s", "Release", shortVersion_);
 
   unsigned v[3];
@@ -59,17 +49,17 @@ void FcpVersionInfo::fill(const char* shortVersion, const char* sysName, const c
   } else {
     os[0] = '\0';
   }
-  copyCut(osText_, sizeof osText_, os);
+  copyUtf8Prefix(osText_, sizeof osText_, os);
 
   if (mediaVersion && *mediaVersion) {
     parseVersion(mediaVersion, v);
     qtNumber_ = (v[0] & 0xFF) << 24 | (v[1] & 0xFF) << 16 | (v[2] & 0xFFFF);
     char qt[64];
     std::snprintf(qt, sizeof qt, "lavf%u.%u.%u", v[0], v[1], v[2]);
-    copyCut(qtText_, sizeof qtText_, qt);
+    copyUtf8Prefix(qtText_, sizeof qtText_, qt);
   } else {
     qtNumber_ = 0;
-    copyCut(qtText_, sizeof qtText_, "lavf-");
+    copyUtf8Prefix(qtText_, sizeof qtText_, "lavf-");
   }
 }
 

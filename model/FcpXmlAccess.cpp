@@ -23,6 +23,7 @@
 #include "share/TarnNode.h"
 #include "share/TarnPath.h"
 #include "share/str/CStr.h"
+#include "share/TextConvert.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 
 // Copies at most size - 1 bytes, never ending inside a UTF-8 sequence.
 void copyText(const std::string& text, char* out, size_t size) {
-  size_t n = text.size();
-  if (n > size - 1) {
-    n = size - 1;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
+  size_t n = utf8CutLength(text.data(), text.size(), size - 1);
   std::memcpy(out, text.data(), n);
   out[n] = '\0';
 }

@@ -7,6 +7,7 @@
 #include "platform/BundleStrings.h"
 #include "plugin/HostLayer.h"
 #include "share/str/CStr.h"
+#include "share/TextConvert.h"
 
 const FcpAlertErrorRow FcpAlertErrorTable[] = {
     {105, "FCPInvalidFCPRevision"},
@@ -61,13 +62,7 @@ namespace {
 
 const size_t kMessageBytes = 259;  // a message holds at most 259 bytes
 
-std::string cutMessage(std::string text) {
-  if (text.size() <= kMessageBytes) return text;
-  size_t n = kMessageBytes;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  text.resize(n);
-  return text;
-}
+std::string cutMessage(const std::string& text) { return utf8Prefix(text, kMessageBytes); }
 
 // The unusual-error text followed by the support line, composed whole and
 // then cut, so that neither part can overrun the message.

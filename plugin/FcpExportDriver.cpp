@@ -40,6 +40,7 @@
 #include "share/TarnXmlScope.h"
 #include "writers/FcpAafExport.h"
 #include "writers/FcpWritersMediaFactory.h"
+#include "share/TextConvert.h"
 
 namespace {
 
@@ -138,12 +139,7 @@ void setExportFreesItsTree(bool frees) {
 }
 
 std::string proposedOutputName(const char* elementName, int fileFormat) {
-  std::string name = elementName ? elementName : "";
-  if (name.size() > 27) {
-    size_t n = 27;
-    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
-    name.resize(n);
-  }
+  std::string name = utf8Prefix(elementName, 27);
   while (!name.empty() && isBlank(name.back())) name.pop_back();
   while (!name.empty() && name.back() == '.') name.pop_back();
   size_t lead = 0;

@@ -1,4 +1,5 @@
 #include "share/FcpEventLogMacroExpand.h"
+#include "share/TextConvert.h"
 
 #include <cstring>
 
@@ -6,17 +7,6 @@ const BaseMacroExpand::Macro FcpEventLogMacroExpand::kFcpEventLogMacroTable[] = 
     {"$(INTROFILE)", 0}, {"$(INTROTIME)", 1}, {"$(PRODVERSION)", 2}, {"$(SUMMARY)", 3}};
 
 namespace {
-
-void copyCut(char* buffer, size_t size, const char* text) {
-  if (!text) text = "";
-  size_t n = std::strlen(text);
-  if (n > size - 1) {
-    n = size - 1;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(buffer, text, n);
-  buffer[n] = 0;
-}
 
 const char kIntroFile[] =
     "Export Log for <b>$(SEQUNAME)</b> <br>\nExported to <i>$(FILEPATH)$(FILENAME)</i>\n"
@@ -30,8 +20,8 @@ constexpr int kMaxPageReplacements = 32;
 
 FcpEventLogMacroExpand::FcpEventLogMacroExpand(const char* productName,
                                                const char* productVersion) {
-  copyCut(m_productName, sizeof m_productName, productName);
-  copyCut(m_productVersion, sizeof m_productVersion, productVersion);
+  copyUtf8Prefix(m_productName, sizeof m_productName, productName);
+  copyUtf8Prefix(m_productVersion, sizeof m_productVersion, productVersion);
 }
 
 void FcpEventLogMacroExpand::setSummary(const char* text) {

@@ -16,19 +16,6 @@
 
 namespace {
 
-// Copies at most size - 1 bytes of the text into the buffer, never ending
-// inside a UTF-8 sequence.
-void copyText(char* buffer, size_t size, const char* text) {
-  if (!text) text = "";
-  size_t n = std::strlen(text);
-  if (n > size - 1) {
-    n = size - 1;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(buffer, text, n);
-  buffer[n] = 0;
-}
-
 void clearTextList(TListValue<char*>& list);
 
 // A list of owned text copies (strdup), freed with the list.
@@ -159,7 +146,7 @@ void resetForLoad() {
 #define SETTING_INT(key, Name, def)
 #define SETTING_DOUBLE(key, Name, def)
 #define SETTING_TEXT(key, Name, size, def, reset) \
-  if (reset) copyText(g_##Name, size, def);
+  if (reset) copyUtf8Prefix(g_##Name, size, def);
 #define SETTING_LIST(key, Name) clearTextList(g_##Name);
 #define SETTING_SPECIAL(key, Name)
 #include "share/SettingsKeys.def"
@@ -201,7 +188,7 @@ void resetForLoad() {
 #define SETTING_TEXT(key, Name, size, def, reset)    \
   const char* getSetting##Name() { return g_##Name; } \
   const char* setSetting##Name(const char* value) {  \
-    copyText(g_##Name, size, value);                 \
+    copyUtf8Prefix(g_##Name, size, value);                 \
     return g_##Name;                                 \
   }
 #define SETTING_LIST(key, Name)                                           \
@@ -274,7 +261,7 @@ int setSettingPixelAspectCorrections(TarnNode* element) {
     for (int b = 0; b < 4 && codec[b]; ++b) {
       o.codec |= uint32_t(static_cast<unsigned char>(codec[b])) << (24 - 8 * b);
     }
-    copyText(o.name, sizeof o.name, f->getValue("@name"));
+    copyUtf8Prefix(o.name, sizeof o.name, f->getValue("@name"));
     o.frameWidth = f->getInt("width");
     if (g_PixelAspectCorrections.add(o)) ++added;
   }
@@ -389,7 +376,7 @@ void resetSettingsToDefaults() {
 #define SETTING_BOOL(key, Name, def) g_##Name = def;
 #define SETTING_INT(key, Name, def) g_##Name = def;
 #define SETTING_DOUBLE(key, Name, def) g_##Name = def;
-#define SETTING_TEXT(key, Name, size, def, reset) copyText(g_##Name, size, def);
+#define SETTING_TEXT(key, Name, size, def, reset) copyUtf8Prefix(g_##Name, size, def);
 #define SETTING_LIST(key, Name)
 #define SETTING_SPECIAL(key, Name)
 #include "share/SettingsKeys.def"

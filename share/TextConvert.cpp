@@ -68,6 +68,30 @@ bool isUrlEscaped(unsigned char c) {
 
 // ------------------------------------------------------------------ UTF-8
 
+size_t utf8CutLength(const char* text, size_t length, size_t maxBytes) {
+  if (!text || length <= maxBytes) return text ? length : 0;
+  size_t n = maxBytes;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+std::string utf8Prefix(const char* text, size_t maxBytes) {
+  if (!text) return std::string();
+  return std::string(text, utf8CutLength(text, std::strlen(text), maxBytes));
+}
+
+std::string utf8Prefix(const std::string& text, size_t maxBytes) {
+  return text.substr(0, utf8CutLength(text.data(), text.size(), maxBytes));
+}
+
+size_t copyUtf8Prefix(char* out, size_t size, const char* text) {
+  if (!out || size == 0) return 0;
+  size_t n = text ? utf8CutLength(text, std::strlen(text), size - 1) : 0;
+  if (n) std::memcpy(out, text, n);
+  out[n] = '\0';
+  return n;
+}
+
 int utf8CharLength(const char* p, int n) {
   if (n == 0 || !p || *p == '\0') return 0;
   unsigned char c = static_cast<unsigned char>(*p);

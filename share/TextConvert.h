@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,6 +52,18 @@ int utf8CharLength(const char* p, int n);
 int utf8Decode(const char* p, int n, uint32_t* cp);
 // Whether n bytes at p are well-formed UTF-8.
 bool isValidUtf8(const char* p, int n);
+// Cutting UTF-8 text to a byte limit without splitting a character: the
+// cut backs up over the continuation bytes of the character it would split.
+// The byte count of the longest prefix of the length bytes at text that
+// holds at most maxBytes bytes and ends on a whole character.
+size_t utf8CutLength(const char* text, size_t length, size_t maxBytes);
+// That prefix of a NUL-terminated text (null: the empty text).
+std::string utf8Prefix(const char* text, size_t maxBytes);
+std::string utf8Prefix(const std::string& text, size_t maxBytes);
+// Copies that prefix of at most size - 1 bytes of text (null: the empty
+// text) into out and terminates it; nothing when size is 0. Returns the
+// bytes copied.
+size_t copyUtf8Prefix(char* out, size_t size, const char* text);
 // Writes 1 to 4 bytes and a NUL into out (5 bytes); -1 (nothing written) for
 // a negative value or one of 0x200000 or more.
 int encodeUtf8(char* out, long codePoint);

@@ -8,9 +8,6 @@ class Progress2Bars;
 
 // Texts of the Broadcast WAV and AIFC writers.
 
-// The longest prefix of text of at most maxBytes bytes that ends on a whole
-// UTF-8 character.
-std::string utf8Prefix(const char* text, size_t maxBytes);
 // Fills a fixed-size text field: as much of text as fits, cut at a whole
 // character, then zero bytes to the field's end (none when the text fills
 // it).

@@ -18,6 +18,7 @@
 #include "share/WallClock.h"
 #include "writers/FcpMediaFileText.h"
 #include "writers/MediaBytes.h"
+#include "share/TextConvert.h"
 
 namespace {
 

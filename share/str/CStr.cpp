@@ -482,6 +482,11 @@ CStr& CStr::truncate(int n) {
   return *this;
 }
 
+CStr& CStr::truncateAtCharacter(int n) {
+  if (n < 0 || n >= m_length) return *this;
+  return truncate(static_cast<int>(utf8CutLength(m_pBuf, static_cast<size_t>(m_length), static_cast<size_t>(n))));
+}
+
 CStr& CStr::makeLower() {
   for (int i = 0; i < m_length; ++i) {
     if (m_pBuf[i] >= 'A' && m_pBuf[i] <= 'Z') m_pBuf[i] = static_cast<char>(m_pBuf[i] - 'A' + 'a');

@@ -106,6 +106,8 @@ class CStr {
   CStr& remove(const char* text);
   CStr& replaceChar(char oldChar, char newChar);
   CStr& truncate(int n);  // 0 <= n < length cuts to n bytes, otherwise unchanged
+  // Cuts UTF-8 text to at most n bytes (0 <= n), never inside a character.
+  CStr& truncateAtCharacter(int n);
   CStr& makeLower();      // ASCII letters only
   CStr& makeUpper();
   CStr& trimLeft();       // bytes 1 to 32

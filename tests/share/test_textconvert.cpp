@@ -453,6 +453,55 @@ TEST(Utf, Utf8Routines) {
   EXPECT_STREQ(buf, "a\xC3\xA9");
 }
 
+TEST(Utf, CutsToAByteLimitAtWholeCharacters) {
+  // "é" is 2 bytes, "€" 3, "𝄞" 4: each limit that falls inside one backs
+  // up to the character's start; a limit on a boundary keeps it whole.
+  struct Case {
+    const char* text;
+    size_t limit;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"abc", 5, "abc"},
+      {"abc", 3, "abc"},
+      {"abc", 2, "ab"},
+      {"abc", 0, ""},
+      {"a\xC3\xA9", 2, "a"},
+      {"a\xC3\xA9", 3, "a\xC3\xA9"},
+      {"\xE2\x82\xAC\xE2\x82\xAC", 4, "\xE2\x82\xAC"},
+      {"\xE2\x82\xAC\xE2\x82\xAC", 5, "\xE2\x82\xAC"},
+      {"\xE2\x82\xAC\xE2\x82\xAC", 6, "\xE2\x82\xAC\xE2\x82\xAC"},
+      {"x\xF0\x9D\x84\x9E", 4, "x"},
+      {"x\xF0\x9D\x84\x9E", 1, "x"},
+      {"\xF0\x9D\x84\x9E", 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " to " + std::to_string(c.limit));
+    EXPECT_EQ(utf8Prefix(c.text, c.limit), c.expected);
+    EXPECT_EQ(utf8Prefix(std::string(c.text), c.limit), c.expected);
+    EXPECT_EQ(utf8CutLength(c.text, std::strlen(c.text), c.limit), std::strlen(c.expected));
+
+    char out[8];
+    std::memset(out, 'Z', sizeof out);
+    size_t n = copyUtf8Prefix(out, c.limit + 1, c.text);
+    EXPECT_EQ(n, std::strlen(c.expected));
+    EXPECT_STREQ(out, c.expected);
+    EXPECT_EQ(out[c.limit + 1], 'Z');  // nothing past the buffer
+
+    CStr cut(c.text);
+    cut.truncateAtCharacter(static_cast<int>(c.limit));
+    EXPECT_STREQ(cut.getString(), c.expected);
+    EXPECT_EQ(cut.getLength(), static_cast<int>(std::strlen(c.expected)));
+  }
+  // A null text is the empty text; a zero-size buffer is left alone.
+  EXPECT_EQ(utf8Prefix(static_cast<const char*>(nullptr), 4), "");
+  char one = 'Z';
+  EXPECT_EQ(copyUtf8Prefix(&one, 0, "abc"), 0u);
+  EXPECT_EQ(one, 'Z');
+  EXPECT_EQ(copyUtf8Prefix(&one, 1, nullptr), 0u);
+  EXPECT_EQ(one, '\0');
+}
+
 TEST(Utf, Utf16Strings) {
   char buf[8];
   std::u16string text = u"a\u00E9\u20AC\U0001F3AC";
