@@ -7,7 +7,6 @@
 namespace {
 
 FcpMediaJobRunner* g_installed = nullptr;
-FcpMediaJobRunner* g_own = nullptr;
 
 FcpMediaJobRunner& builtIn() {
   static FcpMediaJobRunner runner;
@@ -33,11 +32,8 @@ int32_t FcpMediaJobRunner::runOpChainBySamples(FcpBaseExport* writer, int32_t, O
 }
 
 FcpMediaJobRunner& FcpMediaJobRunner::installed() {
-  if (g_installed) return *g_installed;
-  return g_own ? *g_own : builtIn();
+  return g_installed ? *g_installed : builtIn();
 }
-
-void FcpMediaJobRunner::setOwn(FcpMediaJobRunner* runner) { g_own = runner; }
 
 FcpMediaJobRunner* FcpMediaJobRunner::install(FcpMediaJobRunner* runner) {
   FcpMediaJobRunner* previous = g_installed;

@@ -22,18 +22,14 @@ class FcpMediaJobRunner {
   virtual int32_t runOpChainByFrames(FcpBaseExport* writer, int32_t track, OpJob* job, FILE* log);
   virtual int32_t runOpChainBySamples(FcpBaseExport* writer, int32_t track, OpJob* job, FILE* log);
 
-  // The runner in use: the installed one, else the build's own, else a
-  // runner that moves no media: it logs the job, reports the media warning
-  // (321 video, 320 audio) and answers as a chain whose codec is missing
-  // (-43 for video, 0 for sound).
+  // The runner in use: the installed one, else a runner that moves no
+  // media: it logs the job, reports the media warning (321 video, 320
+  // audio) and answers as a chain whose codec is missing (-43 for video, 0
+  // for sound).
   static FcpMediaJobRunner& installed();
-  // Installs a runner (null: back to the build's own); returns the
-  // previous one. The runner is not owned.
+  // Installs a runner (null: back to the one that moves no media); returns
+  // the previous one. The runner is not owned.
   static FcpMediaJobRunner* install(FcpMediaJobRunner* runner);
-  // The build's own runner (the media layer's chain runner), in force while
-  // none is installed, so that a test's runner stays in force through a
-  // whole export. Null: none. The runner is not owned.
-  static void setOwn(FcpMediaJobRunner* runner);
 };
 
 int32_t runOpChainByFrames(FcpBaseExport* writer, int32_t track, OpJob* job, FILE* log);

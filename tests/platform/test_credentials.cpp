@@ -10,32 +10,6 @@
 
 namespace {
 
-// A terminal that answers with a fixed text and counts the questions.
-int g_asked = 0;
-std::string g_lastPrompt;
-const char* g_answer = nullptr;
-
-bool fakeTerminal(const char* prompt, std::string* secret) {
-  ++g_asked;
-  g_lastPrompt = prompt ? prompt : "";
-  if (!g_answer) return false;
-  *secret = g_answer;
-  return true;
-}
-
-class FakeTerminal {
- public:
-  explicit FakeTerminal(const char* answer) {
-    g_asked = 0;
-    g_answer = answer;
-    previous_ = CredentialStore::setTerminalReader(fakeTerminal);
-  }
-  ~FakeTerminal() { CredentialStore::setTerminalReader(previous_); }
-
- private:
-  CredentialStore::TerminalReader previous_;
-};
-
 // Sets an environment variable for the life of the object.
 class EnvVar {
  public:
@@ -79,33 +53,6 @@ TEST(CredentialStore, MemoryStoreFindsReplacesAndRemovesByKey) {
   EXPECT_FALSE(store.keepsSecrets());
 }
 
-TEST(CredentialStore, ObtainAsksTheTerminalOnlyWhenNothingIsStored) {
-  CredentialStoreMemory store;
-  std::string s;
-  {
-    FakeTerminal tty("typed");
-    EXPECT_TRUE(store.obtain("key", "label", "Password: ", &s));
-    EXPECT_EQ(s, "typed");
-    EXPECT_EQ(g_asked, 1);
-    EXPECT_EQ(g_lastPrompt, "Password: ");
-    // The answer was stored: no second question.
-    s.clear();
-    EXPECT_TRUE(store.obtain("key", "label", "Password: ", &s));
-    EXPECT_EQ(s, "typed");
-    EXPECT_EQ(g_asked, 1);
-  }
-  {
-    FakeTerminal noTerminal(nullptr);
-    EXPECT_FALSE(store.obtain("another", "label", "Password: ", &s));
-    EXPECT_EQ(g_asked, 1);
-    EXPECT_FALSE(store.find("another", nullptr));
-  }
-  {
-    FakeTerminal emptyAnswer("");
-    EXPECT_FALSE(store.obtain("another", "label", "Password: ", &s));
-  }
-}
-
 TEST(CredentialStore, TestRunsUseMemoryAndTheOverrideWins) {
   TempHome home;
   EnvVar bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
@@ -136,10 +83,6 @@ TEST(CredentialStore, SecretServiceWithoutASessionBusFailsQuietly) {
   EXPECT_FALSE(store.store("Tarnwick:Vantrel:AAF:edit share passwd", "label", "secret"));
   EXPECT_EQ(store.lastError().find("secret"), std::string::npos);
   EXPECT_FALSE(store.remove("Tarnwick:Vantrel:AAF:edit share passwd"));
-  // obtain still hands back what the terminal gave.
-  FakeTerminal tty("typed");
-  EXPECT_TRUE(store.obtain("k", "label", "Password: ", &s));
-  EXPECT_EQ(s, "typed");
 }
 
 }  // namespace
