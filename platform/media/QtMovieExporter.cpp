@@ -444,10 +444,10 @@ int32_t QtMovieExporter::Run::openDecoder() {
   decoder_->height = sourceHeight_;
   decoder_->bits_per_coded_sample = facts.depth;
   decoder_->pkt_timebase = AVRational{1, static_cast<int>(std::min<uint32_t>(media_.timeScale(), 0x7FFFFFFF))};
-  // Slices of each frame on every core: no frame held back, no context
-  // per thread.
+  // Frames (or slices of each frame) on every core: the few frames each
+  // thread holds are all the decoder keeps, whatever the length.
   decoder_->thread_count = 0;
-  decoder_->thread_type = FF_THREAD_SLICE;
+  decoder_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   if (!facts.extradata.empty()) {
     decoder_->extradata = static_cast<uint8_t*>(av_mallocz(facts.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!decoder_->extradata) return fail(qtMemFullErr, "no memory for the decoder");
