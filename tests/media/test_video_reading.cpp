@@ -616,6 +616,22 @@ TEST_F(VideoReading, DvOfAnotherDataRateIsMadeAnew) {
   EXPECT_EQ(writer_.writeBytes[0], 288000u) << "a DV50 frame";
 }
 
+TEST_F(VideoReading, ExportDialogAskedForStillExportsWithThePreset) {
+  // There is no settings dialog on this host: a line says so and the
+  // preset's movie is made all the same.
+  std::string source = fixtures_.ffmpegVideo("clip.mov", numbered("720x576", "25"), 3, "-c:v prores_ks");
+  ASSERT_FALSE(source.empty());
+  setSettingQtExportMovieDialogEnable(true);
+  TestLog log;
+  OpJob j = job(source, 3, 25, 1, "25i PAL", "DV25 411", "AVdv", 720, 576);
+  EXPECT_EQ(runner_.runOpChainByFrames(&writer_, 1, &j, log.file()), 0) << log.text();
+  EXPECT_EQ(log.count("   movie export dialog not available; using the preset"), 1) << log.text();
+  ASSERT_EQ(gKeptMovies.size(), 1u);
+  EXPECT_EQ(probe(gKeptMovies[0])["streams.stream.0.codec_name"], "dvvideo");
+  EXPECT_EQ(writer_.writeCounts, std::vector<uint32_t>(3, 1u));
+  EXPECT_EQ(FcpExportContext::instance().record.warnings, 0u);
+}
+
 TEST_F(VideoReading, VideoScaleSetsThePictureToTheProjectsSize) {
   std::string source = fixtures_.ffmpegVideo("clip.mov", numbered("720x576", "25"), 2, "-c:v prores_ks");
   ASSERT_FALSE(source.empty());
