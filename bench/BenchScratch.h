@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,20 @@ inline void removeFiles() {
 inline void keep(const std::string& file) {
   if (madeFiles().empty()) std::atexit(removeFiles);
   madeFiles().push_back(file);
+}
+
+// A scratch file of the name made once in the process by a shell command
+// given the file's path as its last word: the path, or "" when the command
+// fails.
+inline std::string madeOnce(const std::string& name, const std::string& command) {
+  static std::map<std::string, std::string> made;
+  auto it = made.find(name);
+  if (it != made.end()) return it->second;
+  std::string file = path(name);
+  if (std::system((command + " " + file).c_str()) != 0) return "";
+  keep(file);
+  made[name] = file;
+  return file;
 }
 
 // The median wall time of a shell command run the given number of times;

@@ -25,7 +25,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -41,16 +40,9 @@ using benchscratch::path;
 
 // A 16-bit mono WAV of a 997 Hz sine at 44.1 kHz for seconds, made once.
 std::string inputFile(int seconds) {
-  static std::map<int, std::string> made;
-  auto it = made.find(seconds);
-  if (it != made.end()) return it->second;
-  std::string file = path("in-" + std::to_string(seconds) + ".wav");
-  std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=997:sample_rate=44100:duration=" +
-                        std::to_string(seconds) + " -ac 1 -c:a pcm_s16le " + file;
-  if (std::system(command.c_str()) != 0) return "";
-  benchscratch::keep(file);
-  made[seconds] = file;
-  return file;
+  return benchscratch::madeOnce("in-" + std::to_string(seconds) + ".wav",
+                                "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=997:sample_rate=44100:duration=" +
+                                    std::to_string(seconds) + " -ac 1 -c:a pcm_s16le");
 }
 
 // A media writer that counts what it is given and keeps nothing.

@@ -25,7 +25,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -42,16 +41,9 @@ using benchscratch::path;
 
 // seconds of 1920x1080 ProRes 422 at 25 frames a second, made once.
 std::string inputFile(int seconds) {
-  static std::map<int, std::string> made;
-  auto it = made.find(seconds);
-  if (it != made.end()) return it->second;
-  std::string file = path("in-" + std::to_string(seconds) + ".mov");
-  std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -t " +
-                        std::to_string(seconds) + " -c:v prores_ks -profile:v 2 " + file;
-  if (std::system(command.c_str()) != 0) return "";
-  benchscratch::keep(file);
-  made[seconds] = file;
-  return file;
+  return benchscratch::madeOnce("in-" + std::to_string(seconds) + ".mov",
+                                "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -t " +
+                                    std::to_string(seconds) + " -c:v prores_ks -profile:v 2");
 }
 
 // A media writer that counts what it is given and keeps nothing.
