@@ -186,6 +186,11 @@ int FcpSubClip::exportPhase(FcpBaseExport* w, int phase, void* argument, double 
 
   bool videoPart = w->currentDataKind == w->videoDataKind;
   if (!inPlace) {
+    // The use that made the nest's composition mob fills it, in whichever
+    // part of the walk it stands: a nest used only from audio tracks has no
+    // use in the video part. (Its repeats refer to the same mob; in the
+    // video part they only note that they are repeats.)
+    bool fills = !nestedSequence_->isRepeat() || videoPart;
     FcpSourceRef ref;
     ref.slotId = static_cast<uint32_t>(sourceChannel + 2);
     ref.start = static_cast<int64_t>(getIn());
@@ -197,7 +202,7 @@ int FcpSubClip::exportPhase(FcpBaseExport* w, int phase, void* argument, double 
     record.segment = segment;
     record.composition = composition;
     FcpBaseFileClip::exportPhase(w, 11, &record, static_cast<double>(frames));
-    if (videoPart) nestedSequence_->exportPhase(w, 11, composition, static_cast<double>(frames));
+    if (fills) nestedSequence_->exportPhase(w, 11, composition, static_cast<double>(frames));
     return 0;
   }
 

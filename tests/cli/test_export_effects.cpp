@@ -208,6 +208,42 @@ TEST(CliExportEffects, TheGainOfADisabledClipIsSilence) {
       << e.events;
 }
 
+// A nest used only from audio tracks (both channels of "brekktester 2"),
+// in the edit-protocol mode: each use is a source clip into a slot of the
+// nest's composition that exists, and through it the reversed 20 % remap
+// of its clip plays at speed -5 over ten source frames.
+TEST(CliExportEffects, AnAudioOnlyNestPlaysThroughItsComposition) {
+  if (!haveSamples()) GTEST_SKIP() << "the shared samples are not beside this work tree";
+  TempHome home;
+  Exported e = exportFile(home, sample("fcp7-v1_elsker_25.xml"), "elsker-nest", {"--effects", "protocol"});
+  EXPECT_EQ(e.status, 0);
+  int status = -1;
+  std::string edits = run(tool("aafcheck.py") + " edits " + quote(e.output), &status);
+  EXPECT_EQ(status, 0) << edits;
+  EXPECT_EQ(count(edits, " missing\n"), 0) << edits;
+  const std::string clip = "clip 'BUBBLESWA\xe2\x80\xa6TENSITYSI60103801.WAV' slot=";
+  for (const char* line : {"edit 3 0 161 nest 'brekktester 2' slot=3 start=0\n",
+                           "edit 3/3 8 48 op 'Video Speed Control'\n",
+                           "edit 4/in.1 0 161 nest 'brekktester 2' slot=4 start=0\n",
+                           "edit 4/in.1/4/in.1 8 48 op 'Video Speed Control'\n"}) {
+    EXPECT_EQ(count(edits, line), 1) << line << edits;
+  }
+  EXPECT_EQ(count(edits, "edit 3/3/in.1 8 10 " + clip + "2 start=63\n"), 1) << edits;
+  EXPECT_EQ(count(edits, "edit 4/in.1/4/in.1/in.1 8 10 " + clip + "3 start=63\n"), 1) << edits;
+  EXPECT_EQ(linesWithAll(e.effects, {"effect nested 3 depth=0 op='Video Speed Control' length=48 "
+                                     "inputs=[Sequence(SourceClip(10))]",
+                                     "Speed Ratio=-5/1"})
+                .size(),
+            1u)
+      << e.effects.substr(0, 3000);
+  EXPECT_EQ(linesWithAll(e.effects, {"effect nested 4 depth=1 op='Video Speed Control' length=48 "
+                                     "inputs=[Sequence(SourceClip(10))]",
+                                     "Speed Ratio=-5/1"})
+                .size(),
+            1u)
+      << e.effects.substr(0, 3000);
+}
+
 // A "speed" of 0.25 is read as per cent, as every speed is: 400 record
 // frames per source frame, the clip's one frame held.
 TEST(CliExportEffects, ASpeedGivenAsAFraction) {

@@ -637,6 +637,42 @@ TEST(Sequence, RepeatSharesFirstInstance) {
   EXPECT_TRUE(model.writer()->outstanding().empty()) << model.writer()->balance();
 }
 
+// A nest used only from audio tracks (its two channels on A1 and A2, the
+// second use a repeat): the first use fills the composition mob it made
+// with the nest's sound slots, the slots both uses' source clips name.
+TEST(Sequence, AnAudioOnlyNestFillsItsComposition) {
+  auto use = [](int channel, bool whole) {
+    std::string sequence =
+        whole ? "<sequence id='n'><name>Sound nest</name><duration>200</duration>" + rate() +
+                    "<media><audio><track>" + clipItem("x", 0, 200, 0, 200, fileElement("a", "a.mov")) +
+                    "</track><track>" + clipItem("y", 0, 200, 0, 200, "<file id='a'/>") +
+                    "</track></audio></media></sequence>"
+              : std::string("<sequence id='n'/>");
+    return "<clipitem><name>Sound nest</name><duration>200</duration>" + rate() +
+           "<start>0</start><end>200</end><in>0</in><out>200</out>" + sequence +
+           "<sourcetrack><mediatype>audio</mediatype><trackindex>" + std::to_string(channel) +
+           "</trackindex></sourcetrack></clipitem>";
+  };
+  for (uint32_t options : {ModelHarness::kAafOptions, uint32_t(OptAaf | OptVideo | OptAudio | OptAafEffects)}) {
+    SCOPED_TRACE(options);
+    ModelHarness model(sequenceXml({}, {use(1, true), use(2, false)}, 200), options, true);
+    std::string calls = model.walk(RecordingExport::Format::Aaf);
+    std::vector<std::string> nests = linesWith(calls, "usage=22");
+    ASSERT_EQ(nests.size(), 1u) << calls;
+    std::string mob = nests[0].substr(nests[0].rfind(' ') + 1);
+    // The slots the nest's composition gets, and those its uses name.
+    std::vector<std::string> slots, named;
+    for (const std::string& l : linesWith(calls, "AppendTimelineSlot mob=" + mob + " ")) {
+      slots.push_back(l.substr(l.find(" slot=") + 6, 1));
+    }
+    for (const std::string& l : linesWith(calls, " target=" + mob + " ")) {
+      named.push_back(l.substr(l.find(" slot=") + 6, 1));
+    }
+    EXPECT_EQ(slots, (std::vector<std::string>{"3", "4"})) << calls;
+    EXPECT_EQ(named, (std::vector<std::string>{"3", "4"})) << calls;
+  }
+}
+
 TEST(Sequence, NestedSequencesWithoutAnIdAreNotRepeats) {
   // Two different nested edits that carry no id: each is built from its own
   // element, with its own media; a third with an id is built as well.

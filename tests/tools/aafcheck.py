@@ -96,8 +96,8 @@ by "/" and the nested slot id (and layer), or by "/in.N" for the N-th input segm
 shows where it plays, how long, and from which frame.
 
 bounds: a SourceClip of a composition mob must name a mob (not the zero mob id: that plays nothing), and
-every SourceClip of every mob whose SourceID is not the zero mob id must lie inside the slot it
-references: StartTime >= 0 and StartTime + Length <= that slot's length, both counted in the referenced
+every SourceClip of every mob whose SourceID is not the zero mob id must name a mob of the file that
+has the slot it names (SourceMobSlotID), and lie inside that slot: StartTime >= 0 and StartTime + Length <= that slot's length, both counted in the referenced
 slot's edit rate; a slot with no length (a timecode or an event slot, or a segment without a Length)
 bounds nothing. In every composition mob every Sequence must be as long as its components (segments
 minus transitions), every layer of a NestedScope and every input of an OperationGroup as long as the
@@ -742,9 +742,17 @@ def bounds(doc):
                 errors.append("%s: source clip of %d that names no mob (the zero mob id)" % (where, p.get("Length")))
             return
         counts["clips"] += 1
-        slot = find_slot(mob, p.get("SourceMobSlotID")) if mob else None
+        if mob is None:
+            errors.append("%s: source clip %d+%d names no mob of the file: %s" %
+                          (where, p.get("StartTime", 0), p.get("Length", 0), sid))
+            return
+        slot = find_slot(mob, p.get("SourceMobSlotID"))
         if slot is None:
-            return  # the chains report names it
+            errors.append("%s: source clip %d+%d names slot %s of %s %r, which has no such slot (slots %s)" %
+                          (where, p.get("StartTime", 0), p.get("Length", 0), p.get("SourceMobSlotID"), mob["class"],
+                           props(mob).get("Name"),
+                           ",".join(str(props(s).get("SlotID")) for s in props(mob).get("Slots") or []) or "none"))
+            return
         limit = props(props(slot).get("Segment")).get("Length")
         if limit is None or data_kind(props(slot).get("Segment")) in ("Timecode", "DescriptiveMetadata"):
             return
