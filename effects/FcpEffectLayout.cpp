@@ -127,9 +127,13 @@ int32_t writeAafClipEffect(FcpEffect* effect, FcpBaseExport* w, int phase, Effec
   if (inputs == 1) {
     uintptr_t clone = 0;
     uintptr_t input = inner;
-    if (innerIsSegment && (kind == 41 || kind == 42) && record->segment) {
-      effect->reportUnexpectedError(
-          w->CloneSourceClip(record->segment, speedCloneLength(effect, length, nullptr), &clone), nullptr);
+    // A time warp plays a copy of the clip's segment as long as the source
+    // it takes: a speed change length / |speed| frames, a freeze frame the
+    // one frame it repeats over its length (a longer input would play on
+    // as motion, and past media made for that one frame).
+    if (innerIsSegment && (kind == 41 || kind == 42 || kind == 44) && record->segment) {
+      int64_t played = kind == 44 ? 1 : speedCloneLength(effect, length, nullptr);
+      effect->reportUnexpectedError(w->CloneSourceClip(record->segment, played, &clone), nullptr);
       input = clone;
     }
     append(effect, w, sequence, input);

@@ -168,8 +168,9 @@ TEST(CliExportEffects, AProgrammeInTheAvidCompatibleMode) {
   EXPECT_EQ(linesWith(e.effects, "op='Video Speed Control' length=107 inputs=[Sequence(SourceClip(161))]").size(), 1u);
 }
 
-// A collapsed sub-clip's freeze frame: a Video Repeat, with its phase in the
-// Avid-compatible mode and without it in the edit protocol; the
+// A collapsed sub-clip's freeze frame: a Video Repeat of its one frame, with
+// its phase in the Avid-compatible mode and without it in the edit
+// protocol; the
 // "Flashframe" transitions forced to dissolves; distorts at their defaults
 // reported nowhere.
 TEST(CliExportEffects, FreezeFramesAndForcedDissolves) {
@@ -177,8 +178,8 @@ TEST(CliExportEffects, FreezeFramesAndForcedDissolves) {
   struct Run {
     const char* mode;
     const char* repeat;
-  } runs[] = {{"protocol", "op='Video Repeat' length=76 inputs=[Sequence(SourceClip(76))]\n"},
-              {"avid", "op='Video Repeat' length=76 inputs=[Sequence(SourceClip(76))] PhaseOffset=0/1\n"}};
+  } runs[] = {{"protocol", "op='Video Repeat' length=76 inputs=[Sequence(SourceClip(1))]\n"},
+              {"avid", "op='Video Repeat' length=76 inputs=[Sequence(SourceClip(1))] PhaseOffset=0/1\n"}};
   for (const Run& r : runs) {
     SCOPED_TRACE(r.mode);
     TempHome home;
