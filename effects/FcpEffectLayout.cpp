@@ -6,6 +6,7 @@
 #include "effects/FcpEffect.h"
 #include "effects/FcpKeyframe.h"
 #include "model/EffectChainRecord.h"
+#include "model/FcpBaseFileClip.h"
 #include "model/FcpBaseExport.h"
 #include "model/FcpExportContext.h"
 #include "model/ReleaseHandle.h"
@@ -64,8 +65,7 @@ int64_t speedCloneLength(FcpEffect* effect, double length, double* speedOut) {
     speed = 1.0;
   }
   if (speedOut) *speedOut = speed;
-  double frames = std::floor(length / std::fabs(speed) + 0.5);
-  return frames < 1.0 ? 1 : wholeFrames(frames);
+  return speedSourceFrames(length, speed);
 }
 
 // Hands the chain on to the effect before this one (index - 1), when

@@ -646,6 +646,21 @@ bool isEffectKind(FcpBaseEffect* effect, void* kind) {
 
 bool isSpeedEffect(FcpBaseEffect* effect, void*) { return effect && (effect->flags & FcpBaseEffect::kSpeed) != 0; }
 
+int64_t speedSourceFrames(double length, double speed) {
+  if (!std::isfinite(speed) || speed == 0.0) speed = 1.0;
+  double frames = std::floor(length / std::fabs(speed) + 0.5);
+  if (!(frames >= 1.0)) return 1;
+  return frames < 9.0e15 ? static_cast<int64_t>(frames) : 0;
+}
+
+double clipEffectSpeed(FcpBaseFileClip* clip) {
+  if (!clip) return 1.0;
+  FcpBaseEffect* effect = clip->effects().find(isSpeedEffect, nullptr);
+  if (!effect) return 1.0;
+  double value = 0.0;
+  return effect->getValue(1, &value) ? value : clip->speed;
+}
+
 // The record's media is looked for on the media server by the record's
 // name; the identity asked of the file found is logged and the status
 // (0, a warning or an error of the server) reported. The answer itself is

@@ -186,3 +186,14 @@ void orderEffectsForAaf(TList<FcpBaseEffect>& effects);
 // speed effect (flag 0x80000).
 bool isEffectKind(FcpBaseEffect* effect, void* kind);
 bool isSpeedEffect(FcpBaseEffect* effect, void* unused);
+
+// The source frames a speed change plays over length record frames:
+// length / |speed| rounded, at least 1 (speed counts record frames per
+// source frame, as a speed effect's "Speed" holds it). A speed that gives
+// no such count (0, infinite, not a number) counts as 1.0. The composition's
+// copy of the clip plays that many frames, and media made for the clip
+// covers them.
+int64_t speedSourceFrames(double length, double speed);
+// The speed of the clip's speed effect ("Speed", parameter 1), else the
+// speed the clip was handed; 1.0 without a speed effect.
+double clipEffectSpeed(FcpBaseFileClip* clip);

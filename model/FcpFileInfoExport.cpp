@@ -238,7 +238,13 @@ void FcpFileInfo::prepareForClip(FcpBaseExport* w, FcpBaseFileClip* clip) {
     std::snprintf(label, sizeof label, "A%d", clip->sourceChannel);
   }
   uint32_t media = video ? OptVideoMedia : OptAudioMedia;
-  if ((w->options & media) && handlesInForce(w->options)) {
+  // A record played at another speed is its one clip's (no other clip
+  // shares it) and its media is made at that speed: always from the clip's
+  // range, whose frames the clip plays, even where other media is made
+  // whole (the whole file at the speed would not be the frames the clip's
+  // points count).
+  bool footage = handlesInForce(w->options) || (flags & kFootageSpeed);
+  if ((w->options & media) && footage) {
     plog(log, "\n   preparing media '%s' %s '%s' handle:%d\n", leafName(getPath()), label, getReel(),
          ctx().handleFrames);
     prepareFootage(clip);
@@ -411,6 +417,11 @@ FcpFileInfo::FcpFileInfo(FcpBaseFileClip* clip, int32_t handles, FcpFileInfo* so
     length = 1;
   } else if (isVideoClip(clip) && isSpeedClip(clip)) {
     double frames = std::fabs(clip->getOut() - clip->getIn());
+    // The composition's copy of the clip plays its length at the effect's
+    // speed, rounded: a frame more than the rounded points can span.
+    if (clip->flags & FcpBaseFileClip::kSpeedEffect) {
+      frames = std::max(frames, static_cast<double>(speedSourceFrames(length, clipEffectSpeed(clip))));
+    }
     plog(log, "   footage len=%d (vs clip len=%d) SPEED\n", static_cast<int>(frames), static_cast<int>(length));
     length = frames;
   }

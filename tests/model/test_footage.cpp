@@ -14,6 +14,7 @@
 #include "tests/model/test_phases_support.h"
 #include "tests/support/FakeMedia.h"
 #include "tests/support/ModelHarness.h"
+#include "tests/support/TranslatedEffects.h"
 
 using namespace phasestest;
 
@@ -160,4 +161,99 @@ TEST_F(Footage, EachVariantMakesItsMobsForAClipOfItsOwn) {
   // One MXF file per variant.
   EXPECT_EQ(linesWith(calls, "new MXF ").size(), 2u);
   EXPECT_TRUE(model.writer()->outstanding().empty()) << model.writer()->balance();
+}
+
+// Sound played at another speed is made at that speed, from the frames the
+// clip plays: with handles, without them and where media is made of whole
+// files alike. The job starts at the clip's source in (300 remapped frames
+// at 20 % are source frame 60, at 200 % frame 600, of a file whose
+// timecode starts at 1000) and renders the clip's 100 frames; the master
+// mob is as long as that media and the clip plays it from its start.
+TEST_F(Footage, SoundAtAnotherSpeedIsMadeOfTheFramesItsClipPlays) {
+  TranslatedEffectsScope translated;
+  struct Case {
+    const char* what;
+    double percent;
+    uint32_t handles;
+    int32_t handleFrames;
+    const char* job;
+  } cases[] = {
+      {"20 %, whole files", 20, 0, -1, "frames=100 samples=192000 start=1060 sourcestart=1000 "},
+      {"20 %, no handles", 20, OptNoHandles, 0, "frames=100 samples=192000 start=1060 sourcestart=1000 "},
+      {"20 %, handles of 10", 20, OptHandles, 10, "frames=100 samples=192000 start=1060 sourcestart=1000 "},
+      {"200 %, whole files", 200, 0, -1, "frames=100 samples=192000 start=1600 sourcestart=1000 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FcpExportContext::instance().handleFrames = c.handleFrames;
+    FileSpec f = file();
+    f.video = false;
+    f.audioChannels = 1;
+    ClipSpec a("Take", 0, 100, 300, 400, fileElement(f));
+    a.channel = 1;
+    std::ostringstream remap;
+    remap << "<filter><effect><name>Time Remap</name><effectid>timeremap</effectid><effecttype>motion</effecttype>"
+             "<parameter><parameterid>speed</parameterid><value>"
+          << c.percent << "</value></parameter></effect></filter>";
+    a.extra = remap.str();
+    ModelHarness model(sequenceXml({}, {clipItem(a)}),
+                       OptAaf | OptAudio | OptAafEffects | OptAudioMedia | OptAudioCreate | c.handles, true);
+    std::string calls = walk(model);
+    std::vector<std::string> jobs = linesWith(calls, "job audio ");
+    ASSERT_EQ(jobs.size(), 1u) << calls;
+    EXPECT_NE(jobs[0].find(c.job), std::string::npos) << jobs[0];
+    EXPECT_EQ(linesWith(calls, "AddMasterMobSlot mob=mob#1 kind=2 ").size(), 1u) << calls;
+    EXPECT_EQ(linesWith(calls, "AddMasterMobSlot mob=mob#1 kind=2 rate=25000/1000 slot=2 fileslot=1 name='' "
+                               "length=100 ").size(),
+              1u)
+        << calls;
+    EXPECT_EQ(linesWith(calls, "CreateSourceClip kind=2 length=100 ref=(0.0.0 slot=2 start=0) target=mob#1 ").size(),
+              1u)
+        << calls;
+    // Handles are not made for sound at another speed, and said so only
+    // where there were handles to make.
+    EXPECT_EQ(model.logCount("** forcing H=0 cuz of speed"), c.handleFrames > 0 ? 1 : 0);
+  }
+  FcpExportContext::instance().handleFrames = -1;
+}
+
+// A picture clip at 150 % (its time remap as the editor writes it: keys at
+// the start, in, out and end of an 864-frame file) plays its 107 record
+// frames over 161 source frames (107 x 1.5 = 160.5, rounded), one more than
+// its in and out points (source frames 65 and 225) span: the media made for
+// it holds every frame the composition's copy of the clip plays.
+TEST_F(Footage, PictureAtAnotherSpeedIsMadeOfEveryFrameItsClipPlays) {
+  TranslatedEffectsScope translated;
+  auto key = [](const char* kind, double when, double value) {
+    std::ostringstream k;
+    k << "<keyframe><when>" << when << "</when><value>" << value << "</value><" << kind << ">TRUE</" << kind
+      << "></keyframe>";
+    return k.str();
+  };
+  std::string remap =
+      "<filter><effect><name>Time Remap</name><effectid>timeremap</effectid><effecttype>motion</effecttype>"
+      "<parameter><parameterid>variablespeed</parameterid><value>0</value></parameter>"
+      "<parameter><parameterid>speed</parameterid><value>150</value></parameter>"
+      "<parameter><parameterid>reverse</parameterid><value>FALSE</value></parameter>"
+      "<parameter><parameterid>graphdict</parameterid>" +
+      key("speedkfstart", 0, 0.4626) + key("speedkfin", 43, 65) + key("speedkfout", 150, 225.593) +
+      key("speedkfend", 576, 864.463) + "</parameter></effect></filter>";
+  FcpExportContext::instance().handleFrames = 0;
+  FileSpec f = file();
+  f.duration = 864;
+  ClipSpec v("Take", 0, 107, 43, 150, fileElement(f));
+  v.extra = remap;
+  ModelHarness model(sequenceXml({clipItem(v)}, {}), (kVideoHandles & ~OptHandles) | OptNoHandles, true);
+  std::string calls = walk(model);
+  EXPECT_EQ(model.logCount("   footage len=161 (vs clip len=107) SPEED"), 1) << model.log();
+  EXPECT_EQ(linesWith(calls, "AddMasterMobSlot mob=mob#1 kind=1 rate=25000/1000 slot=1 fileslot=1 name='' "
+                             "length=161 ").size(),
+            1u)
+      << calls;
+  EXPECT_EQ(linesWith(calls, "job video ").size(), 1u) << calls;
+  EXPECT_NE(calls.find(" frames=161 "), std::string::npos) << calls;
+  std::vector<std::string> played = linesWith(calls, "CloneSourceClip ");
+  ASSERT_EQ(played.size(), 1u) << calls;
+  EXPECT_NE(played[0].find(" length=161 "), std::string::npos) << played[0];
+  FcpExportContext::instance().handleFrames = -1;
 }
