@@ -177,6 +177,7 @@ void FcpAafExport::runExport(DFile* output, FcpSequence* sequence) {
   bool saveTried = false;
   try {
     ExportSequence(context, output, sequence);
+    FollowChangedMobIds();
     AAFRESULT saved = file->Save();
     saveTried = true;
     if (saved == 0) {

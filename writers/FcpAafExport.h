@@ -267,6 +267,13 @@ class FcpAafExport : public FcpBaseExport {
   // component, a pulldown's input), whether its mob is in the file or not.
   static int32_t SlotSourceReference(IAAFMobSlot* slot, aafSourceRef_t* reference);
 
+  // An identity the media-server sync gave one of the composition's mobs.
+  // The sync moves the references of the mob it works through; every other
+  // mob that still names the old identity (the file mobs of a tape mob
+  // shared by records, or by the channels of one record, whose own files
+  // were not synchronised) follows it when the walk is over.
+  void NoteMobIdChanged(const aafMobID_t& old, const aafMobID_t& now);
+
   // Handles: the object's IUnknown pointer.
   static uintptr_t toHandle(IUnknown* object) { return reinterpret_cast<uintptr_t>(object); }
   static IUnknown* fromHandle(uintptr_t handle) { return reinterpret_cast<IUnknown*>(handle); }
@@ -312,4 +319,11 @@ class FcpAafExport : public FcpBaseExport {
   // The MXF writer's finish: the open medium's descriptor gets the MXF container.
   int32_t mxfDescriptor(AafPtr<IAAFFileDescriptor>& file);
   void runExport(DFile* output, FcpSequence* sequence);
+  // The slots' references (each slot's first source clip, as a source or
+  // master mob's slot holds it) to an identity that changed go to that
+  // mob's identity as it is now; one pass over the header's mobs. The
+  // composition's own clips are made after the sync and name the
+  // identities as they are.
+  void FollowChangedMobIds();
+  std::vector<std::pair<aafMobID_t, aafMobID_t>> changedMobIds;
 };

@@ -137,6 +137,11 @@ class FcpMxfExport : public FcpAafExport {
   void synchronise(FcpBaseFileClip* clip, FcpFileInfo* record, uint32_t slotId, uint32_t what);
   void inspect(uintptr_t mob, CStr* labels);
   FILE* logFile() const;
+  // The composition writer a synchronisation works for, when it is an AAF
+  // writer: only then are the composition's mobs library objects.
+  FcpAafExport* compositionWriter() const {
+    return parent && parent->IsAaf() ? dynamic_cast<FcpAafExport*>(parent) : nullptr;
+  }
 
   DFile* path = nullptr;
   DFile savedPath;  // the file as the library saves it

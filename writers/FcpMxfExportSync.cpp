@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "aaf/src/AafUtils.h"
@@ -275,12 +276,49 @@ int32_t FcpMxfExport::SyncMobId(IAAFMob* referencing, IAAFMob* mob, const aafMob
     }
   }
   hr = mob->SetMobID(newId);
-  if (hr == 0) return referencing->ChangeRef(old, newId);
+  if (hr == 0) {
+    if (FcpAafExport* composition = compositionWriter()) composition->NoteMobIdChanged(old, newId);
+    return referencing->ChangeRef(old, newId);
+  }
   if (hr == AAFRESULT_DUPLICATE_MOBID && sourceReferencing) {
     for (const aafMobID_t& id : held)
       if (!sameId(id, newId)) referencing->ChangeRef(id, newId);
   }
   return hr;
+}
+
+void FcpAafExport::NoteMobIdChanged(const aafMobID_t& old, const aafMobID_t& now) {
+  if (!sameId(old, now)) changedMobIds.emplace_back(old, now);
+}
+
+void FcpAafExport::FollowChangedMobIds() {
+  if (changedMobIds.empty() || !header) return;
+  auto key = [](const aafMobID_t& id) { return std::string(reinterpret_cast<const char*>(&id), sizeof id); };
+  std::unordered_map<std::string, aafMobID_t> renamed;
+  for (const auto& change : changedMobIds) renamed[key(change.first)] = change.second;
+  // An identity changed twice ends at the last one; a loop of changes
+  // stops after as many steps as there are changes.
+  auto current = [&](aafMobID_t id) {
+    for (size_t steps = 0; steps <= changedMobIds.size(); ++steps) {
+      auto at = renamed.find(key(id));
+      if (at == renamed.end()) break;
+      id = at->second;
+    }
+    return id;
+  };
+  AafPtr<IEnumAAFMobs> mobs;
+  if (header->GetMobs(nullptr, mobs.out()) != 0) return;
+  int followed = 0;
+  AafPtr<IAAFMob> mob;
+  while (mobs->NextOne(mob.out()) == 0) {
+    for (const aafMobID_t& id : referencedIds(mob.get())) {
+      if (!renamed.count(key(id))) continue;
+      aafMobID_t now = current(id);
+      if (!sameId(now, id) && mob->ChangeRef(id, now) == 0) ++followed;
+    }
+  }
+  if (followed) plog(log, "   %d mob references follow synchronised identities\n", followed);
+  changedMobIds.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -303,8 +341,7 @@ void FcpMxfExport::synchronise(FcpBaseFileClip* walkClip, FcpFileInfo* record, u
     plog(log, "** mxf mob query failed %x\n", unsigned(r));
     return;
   }
-  // The composition's mobs are AAF library objects only in an AAF export.
-  auto* aaf = parent && parent->IsAaf() ? dynamic_cast<FcpAafExport*>(parent) : nullptr;
+  FcpAafExport* aaf = compositionWriter();
   if (!aaf || !record) {
     plog(log, "** mxf sync %s failed %x\n", "composition", unsigned(AAFRESULT_NOINTERFACE));
     return;
@@ -319,9 +356,13 @@ void FcpMxfExport::synchronise(FcpBaseFileClip* walkClip, FcpFileInfo* record, u
 
   if (what & kSyncIdentities) {
     TarnMobID id;
-    if (GetMobID(toHandle(fileMaster.unknown()), &id, nullptr) == 0 && compositionMaster) {
+    aafMobID_t oldMaster{};
+    if (GetMobID(toHandle(fileMaster.unknown()), &id, nullptr) == 0 && masterMob &&
+        masterMob->GetMobID(&oldMaster) == 0) {
       r = aaf->SetMobID(compositionMaster, &id, nullptr);
       if (r == AAFRESULT_DUPLICATE_MOBID) plog(log, "   MMOB id already set\n");
+      aafMobID_t now{};
+      if (r == 0 && masterMob->GetMobID(&now) == 0) aaf->NoteMobIdChanged(oldMaster, now);
     }
     AafPtr<IAAFMob> file;
     aafMobID_t sourceId{};

@@ -333,3 +333,31 @@ TEST_F(MxfSync, DamagedFilesEndInAWarningOrALoggedFailure) {
 }
 
 }  // namespace
+
+// Two records of one reel share the composition's tape mob; only the file
+// of one of them is there to synchronise (the other's is missing: warning
+// 328), in either order. The tape mob takes the identity of the file's
+// tape mob, and the file mob of the record that was not synchronised
+// follows it too: every source clip still names a mob of the file.
+TEST_F(MxfSync, ATapeMobSharedWithARecordLeftUnsynchronisedKeepsItsReferences) {
+  OurFiles ours = makeOurs(home);
+  ASSERT_FALSE(ours.picture.empty());
+  std::string tape = packageField(mxfCheck(ours.picture), "source", "mobid");
+  ASSERT_FALSE(tape.empty());
+  std::string missing = home.file("missing.mxf");
+  for (const std::vector<std::string>& files : {std::vector<std::string>{ours.picture, missing},
+                                                std::vector<std::string>{missing, ours.picture}}) {
+    SCOPED_TRACE(files[0]);
+    Synced s = sync(sequence(files));
+    EXPECT_NE(s.warnings & fcpWarningBit(328), 0u) << s.log;
+    int status = -1;
+    std::string bounds = aaftest::run(aaftest::tool("aafcheck.py") + " bounds " + quote(s.output) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << bounds;
+    EXPECT_TRUE(aaftest::linesWith(bounds, "error: ").empty()) << bounds;
+    EXPECT_NE(s.chains.find(" unresolved=0"), std::string::npos) << s.chains;
+    // One tape mob of that identity, named by both records' file mobs.
+    EXPECT_EQ(aaftest::count(s.dump, "MobID: " + tape), 1) << s.dump.substr(0, 2000);
+    EXPECT_EQ(aaftest::count(s.dump, "SourceID: " + tape), 2) << s.dump.substr(0, 2000);
+    EXPECT_NE(s.log.find("   1 mob references follow synchronised identities\n"), std::string::npos) << s.log;
+  }
+}
