@@ -191,11 +191,7 @@ TEST_F(Footage, SoundAtAnotherSpeedIsMadeOfTheFramesItsClipPlays) {
     f.audioChannels = 1;
     ClipSpec a("Take", 0, 100, 300, 400, fileElement(f));
     a.channel = 1;
-    std::ostringstream remap;
-    remap << "<filter><effect><name>Time Remap</name><effectid>timeremap</effectid><effecttype>motion</effecttype>"
-             "<parameter><parameterid>speed</parameterid><value>"
-          << c.percent << "</value></parameter></effect></filter>";
-    a.extra = remap.str();
+    a.extra = speedFilter(c.percent);
     ModelHarness model(sequenceXml({}, {clipItem(a)}),
                        OptAaf | OptAudio | OptAafEffects | OptAudioMedia | OptAudioCreate | c.handles, true);
     std::string calls = walk(model);

@@ -72,6 +72,15 @@ inline std::string fileElement(const FileSpec& f) {
   return s.str();
 }
 
+// A time-remap filter of a constant speed in per cent.
+inline std::string speedFilter(double percent) {
+  std::ostringstream s;
+  s << "<filter><effect><name>Time Remap</name><effectid>timeremap</effectid><effecttype>motion</effecttype>"
+       "<parameter><parameterid>speed</parameterid><value>"
+    << percent << "</value></parameter></effect></filter>";
+  return s.str();
+}
+
 // A reference to a file element given in full elsewhere in the document.
 inline std::string fileRef(const std::string& id) { return "<file id='" + id + "'/>"; }
 

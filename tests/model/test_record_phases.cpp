@@ -455,11 +455,7 @@ TEST_F(RecordPhases, FootageSpeedReachesTheJobAsRecordOverSource) {
     f.video = false;
     ClipSpec a{"Take", 0, 100, 0, 100, fileElement(f)};
     a.channel = 1;
-    std::ostringstream remap;
-    remap << "<filter><effect><name>Time Remap</name><effectid>timeremap</effectid><effecttype>motion</effecttype>"
-             "<parameter><parameterid>speed</parameterid><value>"
-          << c.percent << "</value></parameter></effect></filter>";
-    a.extra = remap.str();
+    a.extra = speedFilter(c.percent);
     ModelHarness model(sequenceXml({}, {clipItem(a)}),
                        OptAaf | OptAudio | OptAafEffects | OptAudioMedia | OptAudioCreate, true);
     std::string calls = walk(model);
