@@ -415,6 +415,12 @@ int runExportCommand(const ExportArgs& args) {
     // that renames its files into place.
     DFile page(target.c_str(), PathKindPosix);
     page.replaceExtension(".html");
+    if (isFolder(page.posixPath())) {
+      say("'%s' is a folder where the event log would go; name another output with -o", shown(page.posixPath()).c_str());
+      refused = true;
+      nav->cancel();
+      return;
+    }
     for (const std::string& p : {target, std::string(page.posixPath())}) {
       if (exists(p) && !args.overwrite) {
         say("'%s' exists; add --overwrite to replace it", shown(p).c_str());

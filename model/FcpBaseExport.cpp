@@ -356,6 +356,9 @@ int FcpBaseExport::RenameMediaFile(DFile* file, const char* base, const char* ex
          name.c_str(), macErrorFromErrno(err));
     return 0;
   }
+  // Until the export is committed the file is one of its new files: a
+  // failed or cancelled export takes it away again.
+  (context ? context : &FcpExportContext::instance())->outputs.adopt(folder + name, from);
   file->set((folder + name).c_str(), PathKindPosix);
   return 1;
 }

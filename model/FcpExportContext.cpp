@@ -153,6 +153,7 @@ bool FcpExportContext::settleOutputs() {
     outputs.discardAll();
     return false;
   }
+  if (commitsAtEnd) return true;
   std::string target;
   const char* step = nullptr;
   int err = outputs.commitAll(&target, &step);

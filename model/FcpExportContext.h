@@ -86,6 +86,11 @@ class FcpExportContext {
   // aborted and warning 302 first. False when the export failed, also when
   // a rename failed (error 114 is recorded then).
   bool settleOutputs();
+  // Set by the export driver while its writer runs: the writer's settle
+  // then only takes away the files of a failed export, and the driver's,
+  // after the event log is written, commits them all together (a failure
+  // of the last keeps the first from being renamed into place).
+  bool commitsAtEnd = false;
 
   FILE* log = nullptr;
   FILE* logHandle = nullptr;

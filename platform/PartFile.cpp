@@ -180,6 +180,20 @@ void PartFile::discard() {
   _entry = nullptr;
 }
 
+WatchedFile::WatchedFile(const std::string& path) : _path(path), _entry(registerPath(path)) {}
+
+WatchedFile::~WatchedFile() { release(); }
+
+void WatchedFile::release() {
+  unregisterSlot(_entry);
+  _entry = nullptr;
+}
+
+void WatchedFile::remove() {
+  ::unlink(_path.c_str());
+  release();
+}
+
 void PartFile::removeAllParts() {
   for (Block* b = &gFirstBlock; b; b = b->next.load()) {
     for (auto& slot : b->slots) {

@@ -49,7 +49,7 @@ class PartFile {
   void discard();
 
   // Removes every part file of the process that is neither committed nor
-  // discarded. Only async-signal-safe calls: a signal handler calls it
+  // discarded, and every watched file (WatchedFile). Only async-signal-safe calls: a signal handler calls it
   // before the process ends.
   static void removeAllParts();
 
@@ -61,6 +61,29 @@ class PartFile {
   int _fd = -1;
   FILE* _stream = nullptr;
   std::atomic<char*>* _entry = nullptr;  // this file's slot among the process's part files
+};
+
+// A file made under its own name for work that is not committed yet (a
+// writer that writes in place, or a finished media file of an export still
+// running): while it is watched, removeAllParts removes it with the part
+// files when a signal stops the process. The object going (or release)
+// only stops the watch; remove takes the file away.
+class WatchedFile {
+ public:
+  explicit WatchedFile(const std::string& path);
+  ~WatchedFile();
+  WatchedFile(const WatchedFile&) = delete;
+  WatchedFile& operator=(const WatchedFile&) = delete;
+
+  const std::string& path() const { return _path; }
+  // Stops the watch; the file stays.
+  void release();
+  // Removes the file and stops the watch.
+  void remove();
+
+ private:
+  std::string _path;
+  std::atomic<char*>* _entry = nullptr;
 };
 
 // Moves from to to unless to exists, in one step: 0, or an errno value

@@ -35,19 +35,29 @@ bool PartFileSet::discard(const std::string& target) {
   return false;
 }
 
-void PartFileSet::discardAll() { _parts.clear(); }
+void PartFileSet::adopt(const std::string& path, const std::string& renamedFrom) {
+  if (!renamedFrom.empty()) _made.erase(renamedFrom);  // its watch ends, the file is gone by that name
+  _made[path].reset(new WatchedFile(path));
+}
+
+void PartFileSet::discardAll() {
+  _parts.clear();
+  for (auto& m : _made) m.second->remove();
+  _made.clear();
+}
 
 int PartFileSet::commitAll(std::string* failedTarget, const char** failedStep) {
   int rc = 0;
   const char* step = nullptr;
   std::string failed;
-  if (!_replace) {
-    for (const auto& p : _parts) {
-      struct stat st;
-      if (::lstat(p->target().c_str(), &st) == 0) {
-        rc = EEXIST, step = "rename", failed = p->target();
-        break;
-      }
+  // A target that is taken (without replace) or a folder (no file is
+  // renamed over one) is found before anything is renamed.
+  for (const auto& p : _parts) {
+    struct stat st;
+    if (::lstat(p->target().c_str(), &st) != 0) continue;
+    if (!_replace || S_ISDIR(st.st_mode)) {
+      rc = _replace ? EISDIR : EEXIST, step = "rename", failed = p->target();
+      break;
     }
   }
   for (size_t i = 0; rc == 0 && i < _parts.size(); ++i) {
@@ -55,6 +65,14 @@ int PartFileSet::commitAll(std::string* failedTarget, const char** failedStep) {
     if (rc != 0) failed = _parts[i]->target();
   }
   _parts.clear();
+  for (auto& m : _made) {
+    if (rc == 0) {
+      m.second->release();
+    } else {
+      m.second->remove();
+    }
+  }
+  _made.clear();
   if (failedTarget) *failedTarget = failed;
   if (failedStep) *failedStep = step;
   return rc;

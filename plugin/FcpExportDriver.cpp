@@ -360,7 +360,9 @@ int32_t runFcpExport(int32_t mode) {
           // New media files are written by this build's media writers
           // (unless a test has put its own in force).
           FcpMediaWriterFactory::setOwn(&FcpWritersMediaFactory::instance());
+          ctx.commitsAtEnd = true;
           run(&ctx, output.get(), sequence.get(), ctx.options);
+          ctx.commitsAtEnd = false;
         } else if (fileFormat == 2) {
           plog(ctx.log, ">> XML exporting...\n");
           plog(ctx.log, "NOT IMPLEMENTED...\n");

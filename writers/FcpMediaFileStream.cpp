@@ -25,9 +25,13 @@ int32_t FcpMediaFileStream::create(DFile* path, uint32_t type, uint32_t creator)
   if (file_ || created_) return fail(macParamErr);
   if (!path || path->isEmpty()) return fail(macFnfErr);
   path_ = *path;
+  watch_.reset(new WatchedFile(path_.posixPath()));
   errno = 0;
   file_ = std::fopen(path_.posixPath(), "wb");
-  if (!file_) return fail(lastError());
+  if (!file_) {
+    watch_.reset();
+    return fail(lastError());
+  }
   created_ = true;
   buffer_.reset(new char[kBufferSize]);
   std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
@@ -91,4 +95,5 @@ void FcpMediaFileStream::discard() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
   if (created_) path_.remove();
+  watch_.reset();
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/PartFile.h"
 #include "share/DFile.h"
 
 // The file under a Broadcast WAV or AIFC writer: created, written front to
@@ -50,6 +51,9 @@ class FcpMediaFileStream {
   void discard();
 
   DFile path_;
+  // Until the stream goes (its writer, and an OMF conversion after it, are
+  // done with the file), a signal that stops the process removes the file.
+  std::unique_ptr<WatchedFile> watch_;
   FILE* file_ = nullptr;
   std::unique_ptr<char[]> buffer_;
   bool created_ = false;

@@ -446,6 +446,51 @@ TEST_F(CliExport, ASecondCtrlCLeavesNoPartFile) {
   EXPECT_EQ(TempHome::readFile(out), "old composition");
 }
 
+TEST_F(CliExport, AFailedExportTakesAwayTheMediaItWroteInAFolderThatWasThere) {
+  // The example's media, and the media folder of an earlier export of it.
+  std::string media = home_.file("media");
+  CliProcessRun made = runProcess(home_.path(), std::string(VANTREL_FIXTURES) + "/../../examples/make-media", {media});
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string out = home_.file("cut.aaf"), folder = home_.file("cut");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  TempHome::writeFile(folder + "/harbour.mov.A01.earlie.wav", "the earlier export's sound");
+  TempHome::writeFile(out, "old composition");
+  const std::vector<std::string> args = {"export", kExample, "-o", out, "-q", "--overwrite", "--media-root", media,
+                                         "--audio-media", "create", "--audio-file", "wave"};
+  // The writer has written and named its media and its composition when a
+  // folder takes the event log's name: the commit fails before anything is
+  // renamed, and the media of this export go with it.
+  FcpWriterRun recording = RecordingExport::runner(RecordingExport::Format::Aaf);
+  bool wroteMedia = false;
+  setExportWriter(0, [&](FcpExportContext* c, DFile* o, FcpSequence* s, uint32_t opts) {
+    recording(c, o, s, opts);
+    wroteMedia = c->outputs.made() > 0;
+    std::filesystem::create_directories(home_.file("cut.html/in-the-way"));
+  });
+  CliRun failed = run(args);
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  EXPECT_TRUE(wroteMedia);
+  EXPECT_TRUE(contains(failed.err, "cannot write '" + home_.file("cut.html") + "': Is a directory")) << failed.err;
+  EXPECT_EQ(TempHome::readFile(out), "old composition");
+  std::vector<std::string> left;
+  for (auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"harbour.mov.A01.earlie.wav"});
+  // Refused before the export when the folder is there already.
+  CliRun refused = run(args);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(contains(refused.err, "'" + home_.file("cut.html") + "' is a folder where the event log would go"))
+      << refused.err;
+  std::filesystem::remove_all(home_.file("cut.html"));
+  // The same export succeeding keeps its media beside the earlier ones.
+  setExportWriter(0, RecordingExport::runner(RecordingExport::Format::Aaf));
+  CliRun done = run(args);
+  EXPECT_EQ(done.status, 0) << done.err;
+  size_t files = 0;
+  for (auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
+  EXPECT_GT(files, 1u);
+  EXPECT_NE(TempHome::readFile(out), "old composition");
+}
+
 TEST_F(CliExport, TheMediaFolderIsNeverTheOutput) {
   // An output without an extension: the media folder gets " Media".
   std::string out = home_.file("cut");

@@ -170,6 +170,75 @@ TEST(PartFileSet, CommitsTogetherOrNotAtAll) {
   EXPECT_EQ(namesIn(home.path()), (std::vector<std::string>{"cut.aaf", "cut.html"}));
 }
 
+TEST(PartFileSet, AFolderAtATargetStopsTheCommitBeforeAnythingMoves) {
+  TempHome home;
+  std::string aaf = home.file("cut.aaf"), html = home.file("cut.html");
+  TempHome::writeFile(aaf, "old composition");
+  std::filesystem::create_directories(html + "/inside");
+  PartFileSet set;
+  set.setReplace(true);
+  writeAll(set.create(aaf)->fd(), "composition");
+  writeAll(set.create(html)->fd(), "page");
+  std::string failed;
+  EXPECT_EQ(set.commitAll(&failed), EISDIR);
+  EXPECT_EQ(failed, html);
+  EXPECT_EQ(TempHome::readFile(aaf), "old composition");
+  EXPECT_EQ(namesIn(home.path()), (std::vector<std::string>{"cut.aaf", "cut.html"}));
+}
+
+// Media files an export wrote and named itself go with the export: kept
+// when it is committed, removed when it is discarded or its commit fails.
+TEST(PartFileSet, FilesMadeUnderTheirNamesGoWithTheExport) {
+  TempHome home;
+  std::string old = home.file("old.mxf");
+  TempHome::writeFile(old, "media of an earlier export");
+  struct Case {
+    const char* name;
+    bool commit;
+    bool folderInTheWay;
+    bool kept;
+  } cases[] = {
+      {"committed", true, false, true},
+      {"discarded", false, false, false},
+      {"commitFailed", true, true, false},
+  };
+  for (const Case& c : cases) {
+    std::string a = home.file(std::string(c.name) + ".A01.wav"), v = home.file(std::string(c.name) + ".V01.mxf");
+    std::string aaf = home.file(std::string(c.name) + ".aaf");
+    if (c.folderInTheWay) std::filesystem::create_directories(aaf);
+    {
+      PartFileSet set;
+      writeAll(set.create(aaf)->fd(), "composition");
+      TempHome::writeFile(a + ".tmp", "sound");
+      set.adopt(a + ".tmp");
+      // Named again (an OMF conversion): the new name takes the old one's place.
+      std::filesystem::rename(a + ".tmp", a);
+      set.adopt(a, a + ".tmp");
+      TempHome::writeFile(v, "picture");
+      set.adopt(v);
+      EXPECT_EQ(set.made(), 2u) << c.name;
+      if (c.commit) {
+        EXPECT_EQ(set.commitAll() == 0, c.kept) << c.name;
+      } else {
+        set.discardAll();
+      }
+      EXPECT_EQ(set.made(), 0u) << c.name;
+    }
+    EXPECT_EQ(TempHome::exists(a), c.kept) << c.name;
+    EXPECT_EQ(TempHome::exists(v), c.kept) << c.name;
+    EXPECT_FALSE(TempHome::exists(a + ".tmp")) << c.name;
+    EXPECT_EQ(TempHome::readFile(old), "media of an earlier export");
+  }
+  // The set's end without a commit takes them away too.
+  std::string left = home.file("left.wav");
+  {
+    PartFileSet set;
+    TempHome::writeFile(left, "sound");
+    set.adopt(left);
+  }
+  EXPECT_FALSE(TempHome::exists(left));
+}
+
 // The signals a user or the system sends: the first asks the export to
 // stop; the second ends the process at once, and the part files with it.
 TEST(PartFileSignals, ASecondSignalRemovesEveryPartFile) {
@@ -183,6 +252,13 @@ TEST(PartFileSignals, ASecondSignalRemovesEveryPartFile) {
           PartFile reserved(folder + "/out.aaf.part-x");
           if (made.open() != 0 || reserved.reserve() != 0) std::exit(3);
           TempHome::writeFile(reserved.path(), "written by the library");
+          // Media written in place and media named already, of the export
+          // not yet committed.
+          TempHome::writeFile(folder + "/clip_A01TEMP.wav", "half the sound");
+          WatchedFile writing(folder + "/clip_A01TEMP.wav");
+          PartFileSet outputs;
+          TempHome::writeFile(folder + "/clip.V01.abcdef.mxf", "picture");
+          outputs.adopt(folder + "/clip.V01.abcdef.mxf");
           raise(sig);
           if (!interruptRequested()) std::exit(4);
           raise(sig);
