@@ -35,7 +35,7 @@ int32_t FcpMediaFileStream::create(DFile* path, uint32_t type, uint32_t creator)
   created_ = true;
   buffer_.reset(new char[kBufferSize]);
   std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
-  path_.setTypeCreator(type, creator);
+  finderInfoSet_ = path_.setTypeCreator(type, creator);
   return 0;
 }
 
@@ -78,7 +78,7 @@ int32_t FcpMediaFileStream::finish(int label) {
     if (closed != 0) {
       fail(lastError());
     } else {
-      path_.setLabel(label);
+      finderInfoSet_ = path_.setLabel(label) && finderInfoSet_;
       return 0;
     }
   }

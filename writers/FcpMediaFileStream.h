@@ -41,6 +41,9 @@ class FcpMediaFileStream {
 
   bool isOpen() const { return file_ != nullptr; }
   bool created() const { return created_; }
+  // Whether the file took its Finder type, creator and label (a file
+  // system without extended attributes keeps none).
+  bool finderInfoSet() const { return finderInfoSet_; }
   int32_t status() const { return status_; }
   // Bytes written so far: the position at the end of the file.
   int64_t position() const { return position_; }
@@ -57,6 +60,7 @@ class FcpMediaFileStream {
   FILE* file_ = nullptr;
   std::unique_ptr<char[]> buffer_;
   bool created_ = false;
+  bool finderInfoSet_ = false;
   int32_t status_ = 0;
   int64_t position_ = 0;
 };
