@@ -259,16 +259,23 @@ int32_t FcpAafExport::LoadAafLibrary() {
 
 int32_t FcpAafExport::RegisterTypesAndParameters(IAAFFile* aafFile) {
   if (!aafFile) return AAFRESULT_NULL_PARAM;
+  // Each keyed or constant parameter value asks again; once every row is in
+  // the dictionary there is nothing left to look up.
+  if (aafFile == typesAndParametersOf) return AAFRESULT_SUCCESS;
   AafPtr<IAAFDictionary> dict;
   AAFRESULT hr = aafFile->GetDictionary(dict.out());
   if (hr != 0) return hr;
 
+  bool complete = true;
   for (const AafArrayTypeRow& row : AafArrayTypeTable) {
     AafPtr<IAAFTypeDef> existing;
     if (dict->LookupTypeDef(row.typeId, existing.out()) == 0) continue;
     AafPtr<IAAFTypeDef> element;
     hr = dict->LookupTypeDef(row.elementTypeId, element.out());
-    if (hr != 0) continue;
+    if (hr != 0) {
+      complete = false;
+      continue;
+    }
     AafPtr<IAAFTypeDef> typeDef;
     if (row.count < 1) {
       AafPtr<IAAFTypeDefVariableArray> array;
@@ -284,6 +291,7 @@ int32_t FcpAafExport::RegisterTypesAndParameters(IAAFFile* aafFile) {
       if (hr == 0) hr = AAF_QUERY(typeDef, array.unknown(), IAAFTypeDef);
     }
     if (hr == 0) hr = dict->RegisterTypeDef(typeDef.get());
+    if (hr != 0) complete = false;
   }
 
   for (const AafParameterDefRow& row : AafParameterDefTable) {
@@ -291,13 +299,18 @@ int32_t FcpAafExport::RegisterTypesAndParameters(IAAFFile* aafFile) {
     if (dict->LookupParameterDef(row.parameterId, existing.out()) == 0) continue;
     AafPtr<IAAFTypeDef> type;
     hr = dict->LookupTypeDef(row.typeId, type.out());
-    if (hr != 0) continue;
+    if (hr != 0) {
+      complete = false;
+      continue;
+    }
     AafPtr<IAAFParameterDef> parameter;
     hr = dict->CreateInstance(kAAFClassID_ParameterDefinition, IID_IAAFParameterDef,
                               reinterpret_cast<IUnknown**>(parameter.out()));
     if (hr == 0) hr = parameter->Initialize(row.parameterId, row.name, row.description, type.get());
     if (hr == 0) hr = dict->RegisterParameterDef(parameter.get());
+    if (hr != 0) complete = false;
   }
+  if (complete) typesAndParametersOf = aafFile;
   return hr;
 }
 

@@ -305,6 +305,9 @@ class FcpAafExport : public FcpBaseExport {
  private:
   // The medium's failed write (0: none): later writes return it unwritten.
   int32_t refusedWrite = 0;
+  // The file whose dictionary holds every array type and parameter
+  // definition of the tables: later registrations for it have nothing to do.
+  IAAFFile* typesAndParametersOf = nullptr;
   // The saved composition file's objects stay to the end of the process.
   bool leavesObjects = false;
   // Bytes per frame of the open video medium's compression (the 'AVup'
