@@ -23,8 +23,9 @@ void skipBlanks(const std::string& text, size_t& i) {
   while (i < text.size() && text[i] == ' ') ++i;
 }
 
+// (Siblings mostly differ in their first letter: it is compared first.)
 bool isNamed(xmlNodePtr node, const std::string& name) {
-  return node->type == XML_ELEMENT_NODE && !node->ns && node->name &&
+  return node->type == XML_ELEMENT_NODE && !node->ns && node->name && node->name[0] == xmlChar(name[0]) &&
          std::strcmp(reinterpret_cast<const char*>(node->name), name.c_str()) == 0;
 }
 
