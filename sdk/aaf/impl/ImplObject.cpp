@@ -67,13 +67,13 @@ bool ImplObject::uniqueKeyBytes(std::vector<uint8_t>& out) const {
 
 const OmProperty* ImplObject::find(uint16_t pid) const {
   for (const OmProperty& p : _properties)
-    if (p.def->pid() == pid) return &p;
+    if (p.pid == pid) return &p;
   return nullptr;
 }
 
 OmProperty* ImplObject::find(uint16_t pid) {
   for (OmProperty& p : _properties)
-    if (p.def->pid() == pid) return &p;
+    if (p.pid == pid) return &p;
   return nullptr;
 }
 
@@ -81,13 +81,13 @@ OmProperty* ImplObject::put(uint16_t pid) {
   if (OmProperty* p = find(pid)) return p;
   ImplPropertyDef* def = _class ? _class->findPropertyByPid(pid) : nullptr;
   if (!def) return nullptr;
-  _properties.push_back(OmProperty{def, OmValue()});
+  _properties.push_back(OmProperty{def, OmValue(), def->pid()});
   return &_properties.back();
 }
 
 void ImplObject::remove(uint16_t pid) {
   for (size_t i = 0; i < _properties.size(); ++i) {
-    if (_properties[i].def->pid() != pid) continue;
+    if (_properties[i].pid != pid) continue;
     for (auto& o : _properties[i].value.objects)
       if (o && o->_container == this) o->_container = nullptr;
     _properties.erase(_properties.begin() + long(i));
@@ -194,7 +194,7 @@ AAFRESULT ImplObject::assign(ImplPropertyDef* def, const OmValue& value) {
     if (!value.stream) return AAFRESULT_BAD_TYPE;
   }
   if (!existing) {
-    _properties.push_back(OmProperty{def, OmValue()});
+    _properties.push_back(OmProperty{def, OmValue(), def->pid()});
     existing = &_properties.back();
   }
   existing->value = value;

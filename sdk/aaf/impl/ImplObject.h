@@ -7,6 +7,7 @@
 // AAFRESULT_OBJECT_ALREADY_ATTACHED. Weak references hold the key of the
 // object they name.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class ImplPropertyDef;
 struct OmProperty {
   ImplPropertyDef* def;
   OmValue value;
+  uint16_t pid;  // the definition's, kept beside the value for lookups by pid
 };
 
 class ImplObject : public ImplUnknown, public IAAFObject {
