@@ -151,6 +151,35 @@ inline std::map<std::string, std::string> locatedFiles(const std::string& aaf) {
   return out;
 }
 
+// The value of a package line of mxfcheck.py: "package: KIND mobid=... name=...".
+inline std::string packageField(const std::string& check, const std::string& kind, const std::string& field) {
+  for (const std::string& line : linesStarting(check, "package: " + kind + " ")) {
+    size_t at = line.find(field + "=");
+    if (at == std::string::npos) continue;
+    at += field.size() + 1;
+    if (line[at] == '"') return line.substr(at + 1, line.find('"', at + 1) - at - 1);
+    return line.substr(at, line.find(' ', at) - at);
+  }
+  return "";
+}
+
+inline std::string mxfCheck(const std::string& path) {
+  return aaftest::run("/usr/bin/python3 " + quote(std::string(VANTREL_TOOLS) + "/mxfcheck.py") + " " + quote(path) +
+                      " 2>&1");
+}
+
+// The mob of that identity in a dump, from its class line to its end.
+inline std::string mobWithId(const std::string& dump, const std::string& mobId) {
+  size_t at = dump.find("MobID: " + mobId);
+  if (at == std::string::npos) return "";
+  size_t from = dump.rfind("]: ", at);
+  from = dump.rfind('\n', from) + 1;
+  // The next object at the mob's own indentation ends it.
+  std::string indent = dump.substr(from, dump.find('[', from) - from);
+  size_t to = dump.find("\n" + indent + "[", at);
+  return dump.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
 // The path of a file in file URL form, as an xmeml pathurl has it.
 inline std::string pathUrl(const std::string& path) { return "file://localhost" + path; }
 

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/cli/MxfExportSupport.h"
 #include "tests/support/EditShareLibraries.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/support/TempHome.h"
@@ -115,6 +117,72 @@ TEST_F(MediaServerExport, TheQueriesAreAnsweredAndAFileTheSpaceLacksIsAWarning) 
   answer(again, kMarker);
   EXPECT_EQ(again.finish(), 0) << again.output();
   EXPECT_NE(log().find("++ EditShare opened (0) TableQuery 1.0\n"), std::string::npos) << log();
+  EXPECT_EQ(filesHolding(kMarker), std::vector<std::string>{});
+}
+
+// The media space holds MXF files of the clip (made here by an export of
+// their own, so that their identities are none of the composition's): the
+// export re-links the composition to them, so that the clip's master, file
+// and tape mobs take the files' identities and every reference resolves.
+TEST_F(MediaServerExport, TheCompositionTakesTheIdentitiesOfTheFilesInTheSpace) {
+  using namespace mxftest;
+  std::string space = home_.file("space");
+  mkdir(space.c_str(), 0755);
+  {
+    TempHome maker;
+    std::string dv = maker.file("pal.dv");
+    mustRun("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=720x576:rate=25 -frames:v 30 -target pal-dv -an " +
+            quote(dv));
+    std::string xml = maker.file("one.xml");
+    writeText(xml, oneClip(25, false, 30, 720, 576));
+    Exported e =
+        exportMxf(maker, xml, "made", {"--project", "25i PAL", "--compression", "DV25 411"}, framesOf(dv, "dv"));
+    ASSERT_EQ(e.status, 0) << e.log;
+    ASSERT_TRUE(e.files.count("V01") && e.files.count("A01")) << e.log;
+    std::filesystem::copy_file(e.files["V01"], space + "/harbour_V1.mxf");
+    std::filesystem::copy_file(e.files["A01"], space + "/harbour_A1.mxf");
+  }
+  std::string picture = mxfCheck(space + "/harbour_V1.mxf");
+  std::string sound = mxfCheck(space + "/harbour_A1.mxf");
+  std::string master = packageField(picture, "material", "mobid");
+  std::string pictureMob = packageField(picture, "file", "mobid");
+  std::string soundMob = packageField(sound, "file", "mobid");
+  std::string tape = packageField(picture, "source", "mobid");
+  ASSERT_FALSE(master.empty() || pictureMob.empty() || soundMob.empty() || tape.empty()) << picture << sound;
+  EXPECT_EQ(packageField(sound, "material", "mobid"), master);
+
+  editshare::install(editshare::tableLibrary(), resources_);
+  std::vector<std::string> e = env();
+  e.push_back("VANTREL_TEST_MEDIA_SPACE=" + space);
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.startProgram(work_, VANTREL_CLI, args(), e));
+  answer(pty, kMarker);
+  EXPECT_EQ(pty.finish(), 0) << pty.output();
+  std::string text = log();
+  EXPECT_NE(text.find("   syncing fileInfo 'harbour.mov'\n"), std::string::npos) << text;
+  // Each file was opened for the sync: "   opening file '...:harbour_V1.mxf' 0".
+  std::vector<std::string> opened = linesStarting(text, "   opening file '");
+  for (const std::string file : {"harbour_V1.mxf' 0", "harbour_A1.mxf' 0"}) {
+    auto endsWithFile = [&](const std::string& line) {
+      return line.size() > file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0;
+    };
+    EXPECT_TRUE(std::any_of(opened.begin(), opened.end(), endsWithFile)) << file << "\n" << text;
+  }
+  EXPECT_EQ(text.find("** mxf"), std::string::npos) << text;
+
+  // The clip's mobs in the composition carry the files' identities; the
+  // master takes the files' master's name.
+  std::string output = work_ + "/cut.aaf";
+  std::string dump = aaftest::dump(output);
+  std::string composed = mobWithId(dump, master);
+  EXPECT_NE(composed.find("MasterMob"), std::string::npos) << dump.substr(0, 4000);
+  EXPECT_NE(composed.find("Name: \"Clip\""), std::string::npos) << composed;
+  EXPECT_NE(mobWithId(dump, pictureMob).find("SourceMob"), std::string::npos) << dump.substr(0, 4000);
+  EXPECT_NE(mobWithId(dump, soundMob).find("SourceMob"), std::string::npos) << dump.substr(0, 4000);
+  EXPECT_EQ(aaftest::count(dump, "MobID: " + tape), 1) << dump.substr(0, 4000);
+  std::string chains = aaftest::run(aaftest::tool("aafcheck.py") + " chains --no-locator " + quote(output) + " 2>&1");
+  EXPECT_EQ(chains.find("error"), std::string::npos) << chains;
+  EXPECT_NE(chains.find(" unresolved=0"), std::string::npos) << chains;
   EXPECT_EQ(filesHolding(kMarker), std::vector<std::string>{});
 }
 

@@ -53,23 +53,6 @@ std::string ffmpegDv(TempHome& home) {
   return path;
 }
 
-// The value of a package line of mxfcheck.py: "package: KIND mobid=... name=...".
-std::string packageField(const std::string& check, const std::string& kind, const std::string& field) {
-  for (const std::string& line : linesStarting(check, "package: " + kind + " ")) {
-    size_t at = line.find(field + "=");
-    if (at == std::string::npos) continue;
-    at += field.size() + 1;
-    if (line[at] == '"') return line.substr(at + 1, line.find('"', at + 1) - at - 1);
-    return line.substr(at, line.find(' ', at) - at);
-  }
-  return "";
-}
-
-std::string mxfCheck(const std::string& path) {
-  return aaftest::run("/usr/bin/python3 " + quote(std::string(VANTREL_TOOLS) + "/mxfcheck.py") + " " + quote(path) +
-                      " 2>&1");
-}
-
 // A composition's master mob with only a picture slot (physical number 1),
 // in an AAF file of its own.
 class PictureOnlyMob {
@@ -260,18 +243,6 @@ class MxfSync : public ::testing::Test {
   FcpMediaWriterFactory* previous_ = nullptr;
   int count_ = 0;
 };
-
-// The mob of that identity in a dump, from its class line to its end.
-std::string mobWithId(const std::string& dump, const std::string& mobId) {
-  size_t at = dump.find("MobID: " + mobId);
-  if (at == std::string::npos) return "";
-  size_t from = dump.rfind("]: ", at);
-  from = dump.rfind('\n', from) + 1;
-  // The next object at the mob's own indentation ends it.
-  std::string indent = dump.substr(from, dump.find('[', from) - from);
-  size_t to = dump.find("\n" + indent + "[", at);
-  return dump.substr(from, to == std::string::npos ? std::string::npos : to - from);
-}
 
 TEST_F(MxfSync, TwoRecordsOfOneTapeTakeTheFilesIdentities) {
   OurFiles ours = makeOurs(home);

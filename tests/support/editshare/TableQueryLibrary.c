@@ -6,13 +6,15 @@
  * A record of another size or version answers -20.
  *
  * Command 2 knows the leaf names of kFiles (case as written) and answers
- * "/space/<name without extension>_<track label>.mxf"; "nopath.mxf" is known
+ * "<space>/<name without extension>_<track label>.mxf", the space being the
+ * folder VANTREL_TEST_MEDIA_SPACE names, else "/space"; "nopath.mxf" is known
  * and answered with 0 and a null path; any other name is -2 (not found).
  * Commands 3 to 5 answer "mob<command>:<leaf>[:<track label>]" for any leaf.
  *
  * EditShareTestCounts, EditShareTestLastRequest, EditShareTestLastSetup and
  * EditShareTestReset let a test see what the library was given. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "model/EditShareQuery.h"
@@ -68,6 +70,7 @@ int EditShareQuery(int32_t kind, EditShareRequest* request) {
       return 0;
     case EditShareMediaPath: {
       const char* leaf = request->argument;
+      const char* space = getenv("VANTREL_TEST_MEDIA_SPACE");
       const char* dot;
       if (!knownFile(leaf)) return EDIT_SHARE_NOT_FOUND;
       if (strcmp(leaf, "nopath.mxf") == 0) {
@@ -75,7 +78,8 @@ int EditShareQuery(int32_t kind, EditShareRequest* request) {
         return 0;
       }
       dot = strrchr(leaf, '.');
-      snprintf(g_answer, sizeof g_answer, "/space/%.*s_%s.mxf", (int)(dot ? dot - leaf : (long)strlen(leaf)), leaf,
+      if (!space || !*space) space = "/space";
+      snprintf(g_answer, sizeof g_answer, "%s/%.*s_%s.mxf", space, (int)(dot ? dot - leaf : (long)strlen(leaf)), leaf,
                request->text ? request->text : "");
       request->answer = g_answer;
       return 0;
