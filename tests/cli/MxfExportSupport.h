@@ -190,4 +190,15 @@ inline void writeText(const std::string& path, const std::string& text) {
   std::fclose(out);
 }
 
+// A 30-frame PAL DV clip with two channels of sound (oneClip) exported with
+// new MXF media, under the name given: the files V01, A01 and A02.
+inline Exported exportDvClip(TempHome& home, const std::string& name) {
+  std::string dv = home.file(name + ".dv");
+  mustRun("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=720x576:rate=25 -frames:v 30 -target pal-dv -an " +
+          quote(dv));
+  std::string xml = home.file(name + ".xml");
+  writeText(xml, oneClip(25, false, 30, 720, 576));
+  return exportMxf(home, xml, name, {"--project", "25i PAL", "--compression", "DV25 411"}, framesOf(dv, "dv"));
+}
+
 }  // namespace mxftest

@@ -130,13 +130,7 @@ TEST_F(MediaServerExport, TheCompositionTakesTheIdentitiesOfTheFilesInTheSpace) 
   mkdir(space.c_str(), 0755);
   {
     TempHome maker;
-    std::string dv = maker.file("pal.dv");
-    mustRun("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=720x576:rate=25 -frames:v 30 -target pal-dv -an " +
-            quote(dv));
-    std::string xml = maker.file("one.xml");
-    writeText(xml, oneClip(25, false, 30, 720, 576));
-    Exported e =
-        exportMxf(maker, xml, "made", {"--project", "25i PAL", "--compression", "DV25 411"}, framesOf(dv, "dv"));
+    Exported e = exportDvClip(maker, "made");
     ASSERT_EQ(e.status, 0) << e.log;
     ASSERT_TRUE(e.files.count("V01") && e.files.count("A01")) << e.log;
     std::filesystem::copy_file(e.files["V01"], space + "/harbour_V1.mxf");

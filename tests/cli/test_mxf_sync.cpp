@@ -33,12 +33,7 @@ struct OurFiles {
 
 OurFiles makeOurs(TempHome& home) {
   OurFiles f;
-  std::string dv = home.file("pal.dv");
-  mustRun("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=720x576:rate=25 -frames:v 30 -target pal-dv -an " +
-          quote(dv));
-  std::string xml = home.file("one.xml");
-  writeText(xml, oneClip(25, false, 30, 720, 576));
-  Exported e = exportMxf(home, xml, "ours", {"--project", "25i PAL", "--compression", "DV25 411"}, framesOf(dv, "dv"));
+  Exported e = exportDvClip(home, "ours");
   EXPECT_EQ(e.status, 0);
   f.picture = e.files["V01"];
   f.sound1 = e.files["A01"];
