@@ -327,3 +327,28 @@ TEST_F(MxfSync, ATapeMobSharedWithARecordLeftUnsynchronisedKeepsItsReferences) {
     EXPECT_NE(s.log.find("   1 mob references follow synchronised identities\n"), std::string::npos) << s.log;
   }
 }
+
+// One record of picture and two channels of sound whose file is a picture
+// file only: the picture synchronises, the channels find no sound in it
+// ("mxf mob query failed"). The sound file mobs share the tape mob that
+// took the file's identity and follow it.
+TEST_F(MxfSync, TheChannelsOfARecordFollowTheTapeMobItsPictureSynchronised) {
+  OurFiles ours = makeOurs(home);
+  ASSERT_FALSE(ours.picture.empty());
+  std::string tape = packageField(mxfCheck(ours.picture), "source", "mobid");
+  ASSERT_FALSE(tape.empty());
+  std::string xml = oneClip(25, false, 30, 720, 576);
+  const std::string media = "file://localhost/Volumes/Media/clip.mov";
+  xml.replace(xml.find(media), media.size(), pathUrl(ours.picture));
+  std::string path = home.file("picture-and-sound.xml");
+  writeText(path, xml);
+  Synced s = sync(path);
+  EXPECT_EQ(aaftest::count(s.log, "** mxf mob query failed "), 2) << s.log;
+  EXPECT_NE(s.log.find("   2 mob references follow synchronised identities\n"), std::string::npos) << s.log;
+  int status = -1;
+  std::string bounds = aaftest::run(aaftest::tool("aafcheck.py") + " bounds " + quote(s.output) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << bounds;
+  EXPECT_TRUE(aaftest::linesWith(bounds, "error: ").empty()) << bounds;
+  EXPECT_EQ(aaftest::count(s.dump, "MobID: " + tape), 1);
+  EXPECT_EQ(aaftest::count(s.dump, "SourceID: " + tape), 3) << "the picture's and both channels' file mobs";
+}
