@@ -267,6 +267,77 @@ struct AvioTarget {
   int error = 0;
 };
 
+// A picture converter whose output lines are shared out among the cores
+// (libswscale's slice threads), made again when what it converts changes.
+class Scaler {
+ public:
+  Scaler() = default;
+  Scaler(const Scaler&) = delete;
+  Scaler& operator=(const Scaler&) = delete;
+  ~Scaler() { sws_freeContext(ctx_); }
+
+  bool prepare(int sw, int sh, AVPixelFormat from, int dw, int dh, AVPixelFormat to, int srcMatrix, int srcRange,
+               int dstMatrix, int dstRange) {
+    const int key[10] = {sw, sh, from, dw, dh, to, srcMatrix, srcRange, dstMatrix, dstRange};
+    if (ctx_ && std::equal(key, key + 10, key_)) return true;
+    sws_freeContext(ctx_);
+    ctx_ = sws_alloc_context();
+    if (!ctx_) return false;
+    av_opt_set_int(ctx_, "srcw", sw, 0);
+    av_opt_set_int(ctx_, "srch", sh, 0);
+    av_opt_set_int(ctx_, "src_format", from, 0);
+    av_opt_set_int(ctx_, "dstw", dw, 0);
+    av_opt_set_int(ctx_, "dsth", dh, 0);
+    av_opt_set_int(ctx_, "dst_format", to, 0);
+    av_opt_set_int(ctx_, "sws_flags", SWS_BICUBIC, 0);
+    av_opt_set_int(ctx_, "threads", 0, 0);  // one per core
+    if (sws_init_context(ctx_, nullptr, nullptr) < 0) {
+      sws_freeContext(ctx_);
+      ctx_ = nullptr;
+      return false;
+    }
+    sws_setColorspaceDetails(ctx_, sws_getCoefficients(srcMatrix), srcRange, sws_getCoefficients(dstMatrix),
+                             dstRange, 0, 1 << 16, 1 << 16);
+    std::copy(key, key + 10, key_);
+    return true;
+  }
+
+  // Converts planes lying in the buffers of the two frames (with lines of
+  // their own strides: a field is every other line of its frame).
+  bool scale(const AVFrame* sourceFrame, const uint8_t* const src[4], const int srcLines[4], const AVFrame* targetFrame,
+             uint8_t* const dst[4], const int dstLines[4]) {
+    if (!sourceFrame->buf[0] || !targetFrame->buf[0]) {
+      return sws_scale(ctx_, src, srcLines, 0, key_[1], dst, dstLines) >= 0;
+    }
+    AVFrame* in = av_frame_alloc();
+    AVFrame* out = av_frame_alloc();
+    bool ok = in && out && (in->buf[0] = av_buffer_ref(sourceFrame->buf[0])) &&
+              (out->buf[0] = av_buffer_ref(targetFrame->buf[0]));
+    if (ok) {
+      for (int p = 0; p < 4; ++p) {
+        in->data[p] = const_cast<uint8_t*>(src[p]);
+        in->linesize[p] = srcLines[p];
+        out->data[p] = dst[p];
+        out->linesize[p] = dstLines[p];
+      }
+      in->format = key_[2];
+      in->width = key_[0];
+      in->height = key_[1];
+      out->format = key_[5];
+      out->width = key_[3];
+      out->height = key_[4];
+      ok = sws_scale_frame(ctx_, out, in) >= 0;
+    }
+    av_frame_free(&in);
+    av_frame_free(&out);
+    return ok;
+  }
+
+ private:
+  SwsContext* ctx_ = nullptr;
+  int key_[10] = {};
+};
+
 int writeToFile(void* opaque, uint8_t* buffer, int size) {
   AvioTarget* target = static_cast<AvioTarget*>(opaque);
   int done = 0;
@@ -359,8 +430,8 @@ class QtMovieExporter::Run {
   AVFrame* picture_ = nullptr;  // the frame's raster, pads included
   AVFrame* shifted_ = nullptr;  // the picture before a field-order shift
   AVFrame* field_[2] = {nullptr, nullptr};
-  SwsContext* scaler_ = nullptr;
-  SwsContext* fieldScaler_ = nullptr;
+  Scaler scaler_;
+  Scaler fieldScaler_;
   int storedHeight_ = 0;
   int visibleLines_ = 0;  // of the picture, within the stored raster
   int fieldHeight_ = 0;
@@ -385,8 +456,6 @@ QtMovieExporter::Run::~Run() {
   av_frame_free(&shifted_);
   av_frame_free(&field_[0]);
   av_frame_free(&field_[1]);
-  sws_freeContext(scaler_);
-  sws_freeContext(fieldScaler_);
   if (muxer_) {
     if (muxer_->pb) {
       av_freep(&muxer_->pb->buffer);
@@ -493,8 +562,16 @@ int32_t QtMovieExporter::Run::openEncoder() {
                                                          : AV_FIELD_PROGRESSIVE;
   // Video-range Y'CbCr in a JPEG is the form these compressions take.
   encoder_->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
-  encoder_->thread_count = 0;
-  encoder_->thread_type = FF_THREAD_SLICE;
+  // Four frames at once where the encoder can (each thread holds a copy of
+  // the encoder's tables: some 70 MB at 1080 lines), else slices of each
+  // frame on every core.
+  if (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) {
+    encoder_->thread_count = 4;
+    encoder_->thread_type = FF_THREAD_FRAME;
+  } else {
+    encoder_->thread_count = 0;
+    encoder_->thread_type = FF_THREAD_SLICE;
+  }
   if (plan_.qscale) {
     encoder_->flags |= AV_CODEC_FLAG_QSCALE;
     encoder_->global_quality = plan_.qscale * FF_QP2LAMBDA;
@@ -740,13 +817,8 @@ int32_t QtMovieExporter::Run::convert(const AVFrame* source) {
   uint8_t* area[4] = {};
   for (int p = 0; p < planes; ++p) area[p] = picture_->data[p] + rowsOf(p, plan_.padTop) * picture_->linesize[p];
 
-  auto prepare = [&](SwsContext** ctx, int sw, int sh, int dw, int dh) {
-    *ctx = sws_getCachedContext(*ctx, sw, sh, from, dw, dh, to, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (*ctx) {
-      sws_setColorspaceDetails(*ctx, sws_getCoefficients(srcMatrix), srcRange, sws_getCoefficients(dstMatrix),
-                               dstRange, 0, 1 << 16, 1 << 16);
-    }
-    return *ctx != nullptr;
+  auto prepare = [&](Scaler* scaler, int sw, int sh, int dw, int dh) {
+    return scaler->prepare(sw, sh, from, dw, dh, to, srcMatrix, srcRange, dstMatrix, dstRange);
   };
 
   // The picture goes straight into the frame, unless it is to be moved
@@ -794,13 +866,17 @@ int32_t QtMovieExporter::Run::convert(const AVFrame* source) {
         dst[p] = canvas[p] + f * canvasLines[p];
         dstLines[p] = canvasLines[p] * 2;
       }
-      sws_scale(fieldScaler_, src, srcLines, 0, sh, dst, dstLines);
+      if (!fieldScaler_.scale(source, src, srcLines, direct ? picture_ : shifted_, dst, dstLines)) {
+        return fail(qtCodecErr, "the picture could not be converted");
+      }
     }
   } else {
     if (!prepare(&scaler_, source->width, source->height, plan_.width, plan_.height)) {
       return fail(kMissingCodec, "no conversion to " + std::string(av_get_pix_fmt_name(to)));
     }
-    sws_scale(scaler_, source->data, source->linesize, 0, source->height, canvas, canvasLines);
+    if (!scaler_.scale(source, source->data, source->linesize, direct ? picture_ : shifted_, canvas, canvasLines)) {
+      return fail(qtCodecErr, "the picture could not be converted");
+    }
   }
   if (direct) return qtNoErr;
   // Moved down a line, the first line doubled; what lies past the stored

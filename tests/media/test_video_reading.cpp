@@ -616,6 +616,43 @@ TEST_F(VideoReading, DvOfAnotherDataRateIsMadeAnew) {
   EXPECT_EQ(writer_.writeBytes[0], 288000u) << "a DV50 frame";
 }
 
+TEST_F(VideoReading, RgbPicturesTakeTheMatrixOfTheirRaster) {
+  // Pure red as Y'CbCr in video range: BT.601 for standard definition,
+  // BT.709 for high definition.
+  struct Case {
+    const char* size;
+    const char* project;
+    const char* compression;
+    const char* codec;
+    int32_t width, height;
+    int y, cb, cr;
+  };
+  const Case cases[] = {
+      {"720x576", "25i PAL", "DV25 411", "AVdv", 720, 576, 81, 90, 240},
+      {"1280x720", "720p 50", "DNxHD 120", "AVdn", 1280, 720, 63, 102, 240},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.compression);
+    gKeptMovies.clear();
+    std::string source = fixtures_.ffmpegVideo(std::string("red-") + c.codec + ".mov",
+                                               std::string("color=c=red:rate=25:size=") + c.size, 2,
+                                               "-c:v png -pix_fmt rgb24");
+    ASSERT_FALSE(source.empty());
+    TestLog log;
+    OpJob j = job(source, 2, 25, 1, c.project, c.compression, c.codec, c.width, c.height);
+    EXPECT_EQ(runner_.runOpChainByFrames(&writer_, 1, &j, log.file()), 0) << log.text();
+    ASSERT_EQ(gKeptMovies.size(), 1u) << log.text();
+    // Eight pixels from the middle of the first frame (4:1:1 holds its
+    // colour in fours), as 4:4:4.
+    std::string yuv = run("ffmpeg -nostdin -v error -i " + quote(gKeptMovies[0]) +
+                          " -vf crop=4:2:iw/2:ih/2,format=yuv444p -frames:v 1 -f rawvideo - 2>&1");
+    ASSERT_EQ(yuv.size(), 24u) << yuv;
+    EXPECT_NEAR(static_cast<uint8_t>(yuv[0]), c.y, 2);
+    EXPECT_NEAR(static_cast<uint8_t>(yuv[8]), c.cb, 2);
+    EXPECT_NEAR(static_cast<uint8_t>(yuv[16]), c.cr, 2);
+  }
+}
+
 TEST_F(VideoReading, ExportDialogAskedForStillExportsWithThePreset) {
   // There is no settings dialog on this host: a line says so and the
   // preset's movie is made all the same.
