@@ -16,14 +16,6 @@ double monotonicSeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string cutText(const char* text, int maxBytes) {
-  std::string s(text ? text : "");
-  if (static_cast<int>(s.size()) <= maxBytes) return s;
-  int n = maxBytes;
-  while (n > 0 && (static_cast<unsigned char>(s[static_cast<size_t>(n)]) & 0xC0) == 0x80) --n;
-  return s.substr(0, static_cast<size_t>(n));
-}
-
 }  // namespace
 
 ProgressBar2::ProgressBar2(const char* bundle, const int32_t* weights, uint32_t mask, bool timerEnabled)
@@ -83,12 +75,15 @@ const char* ProgressBar2::toSystemText(const char* text) { return text; }
 
 bool ProgressBar2::setItemText(int item, const char* text) {
   if (closing_) return false;
+  // The text at most 255 bytes long, cut at a whole character.
+  const char* given = text ? text : "";
+  std::string cut(given, static_cast<size_t>(cutLength(given, 255)));
   if (item == ItemStatus) {
-    cachedStatus_ = cutText(text, 255);
+    cachedStatus_ = cut;
   } else if (item == ItemDetail) {
-    cachedDetail_ = cutText(text, 255);
+    cachedDetail_ = cut;
   } else if (text && window_) {
-    if (item == ItemRights) window_->rights = cutText(text, 255);
+    if (item == ItemRights) window_->rights = cut;
   }
   idle(false, false);
   return true;

@@ -63,6 +63,10 @@ TEST(ProgressTexts, DetailFormatsCutsAndTitles) {
   EXPECT_EQ(std::string(bar.detailText()), std::string(126, 'a'));  // 127 bytes would split the "é"
   bar.setStatus("clip", false);
   EXPECT_EQ(bar.cachedStatus(), "clip");
+  std::string longStatus = std::string(254, 's') + "\xC3\xA9";
+  bar.setStatus(longStatus.c_str(), false);
+  EXPECT_EQ(bar.cachedStatus(), std::string(254, 's'));  // 255 bytes would split the "é"
+  bar.setStatus("clip", false);
   char title[256];
   EXPECT_EQ(bar.getTitle(title), 5);
   EXPECT_STREQ(title, "Title");
