@@ -13,7 +13,10 @@
 # keeps what the run learns in build-fuzz/corpus/ for the next run. An input
 # that crashes, trips a sanitizer, runs over 10 s or over 2 GiB lands in
 # build-fuzz/findings/; the script then ends with status 1. The last line
-# says how many inputs ran.
+# says how many inputs ran: first the seeds and the kept corpus, each run
+# once (the fixtures of tests/fixtures/fuzz/ among them, so that even a
+# short run checks every input that broke the export once), then the new
+# ones the fuzzer made.
 #
 # Minimise a finding with
 #   build-fuzz/tests/fuzz/fuzz_export -minimize_crash=1 -runs=10000 FILE
@@ -60,8 +63,11 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" ASAN_OPTIONS="detect_leaks=1:
 status=$?
 set -e
 runs="$(grep -o '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')"
+seeded="$(grep -o 'fork=[0-9]*: [0-9]* seed inputs' "$log" | head -n 1 | grep -o '[0-9]* seed' | tr -d ' seed')"
+corpus="$(ls "$dir/corpus" | wc -l)"
 findings="$(ls "$dir/findings" | wc -l)"
-echo "fuzz: ${runs:-0} inputs in ${seconds} s on ${jobs} workers; ${findings} findings in build-fuzz/findings/ (log: build-fuzz/fuzz.log)"
+echo "fuzz: ${seeded:-0} seed and corpus inputs, then ${runs:-0} new inputs in ${seconds} s on ${jobs} workers;" \
+  "corpus of ${corpus}; ${findings} findings in $dir/findings/ (log: $log)"
 failing="$findings"
 [ "$ci" = 1 ] && failing="$(ls "$dir/findings" | grep -c -v -e '^timeout-' -e '^slow-unit-' || true)"
 if [ "$findings" -gt 0 ]; then ls "$dir/findings" >&2; fi

@@ -226,11 +226,11 @@ void FcpFileInfo::readFile(TarnNode* clipItem, FcpPlugin* clip) {
     GetXmlValue(file, &xmlDuration, XmlTypeDouble, "duration");
     GetXmlValue(file, &xmlTimebase, XmlTypeInt, "rate/timebase");
     if (xmlDuration == 0.0 || xmlTimebase == 0) {
-      plog(log, "** bad duration detected %d[%d]\n", static_cast<int>(xmlDuration), xmlTimebase);
+      plog(log, "** bad duration detected %lld[%d]\n", wholeCount(xmlDuration), xmlTimebase);
       if (FcpBaseFileClip* owner = dynamic_cast<FcpBaseFileClip*>(clip)) {
         xmlDuration = owner->getMediaDuration(-1);
         xmlTimebase = owner->timebase();
-        plog(log, "   new duration %d[%d]\n", static_cast<int>(xmlDuration), xmlTimebase);
+        plog(log, "   new duration %lld[%d]\n", wholeCount(xmlDuration), xmlTimebase);
       }
     }
     durationFrames = xmlDuration;
@@ -362,7 +362,7 @@ int FcpFileInfo::dump(FILE* file, int depth, int level) {
     indent(file, level + 2);
     written += std::fprintf(file, "sampleRate: %d  %db\n", static_cast<int>(sampleRate_), sampleSize);
     indent(file, level + 2);
-    written += std::fprintf(file, "numSamples: %d\n", static_cast<int>(sampleCount));
+    written += std::fprintf(file, "numSamples: %lld\n", wholeCount(sampleCount));
     indent(file, level + 2);
     written += std::fprintf(file, "channels: 0x%08x of %d\n", channelMask, xmlChannels);
   }

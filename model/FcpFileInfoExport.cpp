@@ -212,10 +212,10 @@ int32_t FcpFileInfo::jamEditRate(FcpBaseExport* w, FcpBaseFileClip* clip) {
   setDuration(length.frames, length.timebase);
   double oldSamples = sampleCount;
   updateSampleCount();
-  plog(log, "** dur: %d[%d] -> %d[%d]\n", static_cast<int>(xmlDuration), xmlTimebase, static_cast<int>(durationFrames),
+  plog(log, "** dur: %lld[%d] -> %lld[%d]\n", wholeCount(xmlDuration), xmlTimebase, wholeCount(durationFrames),
        durationTimebase);
   if (audioChannels && oldSamples != sampleCount) {
-    plog(log, "** samples: %d -> %d  [%d %d]\n", static_cast<int>(oldSamples), static_cast<int>(sampleCount),
+    plog(log, "** samples: %lld -> %lld  [%d %d]\n", wholeCount(oldSamples), wholeCount(sampleCount),
          static_cast<int>(sampleRate_), sampleSize);
   }
   if (videoChannels) {
@@ -444,8 +444,8 @@ bool FcpFileInfo::setFootageRange(double in, double out, int32_t handles) {
   if ((source->flags & kFootageSpeed) && source->footageSpeed > 1.0) {
     double limit = lower + std::floor(source->footageSpeed * sourceLength + 0.5);
     if (out + handles > upper) {
-      plog(log, ">> new tc frame end %d -> %d; (%d,%2.1f)\n", static_cast<int>(upper), static_cast<int>(limit),
-           static_cast<int>(out + handles), source->footageSpeed);
+      plog(log, ">> new tc frame end %lld -> %lld; (%lld,%2.1f)\n", wholeCount(upper), wholeCount(limit),
+           wholeCount(out + handles), source->footageSpeed);
     }
     upper = limit;
   }
@@ -463,13 +463,12 @@ bool FcpFileInfo::setFootageRange(double in, double out, int32_t handles) {
   setDuration(length, durationTimebase);
   if (audioChannels && (options & OptAudioMedia)) {
     updateSampleCount();
-    plog(log, "%s footage adj tc:  %d,%d [%d] @%d  samples:%d->%d\n", mark, static_cast<int>(start),
-         static_cast<int>(end), static_cast<int>(length), handles, static_cast<int>(oldSamples),
-         static_cast<int>(sampleCount));
+    plog(log, "%s footage adj tc:  %lld,%lld [%lld] @%d  samples:%lld->%lld\n", mark, wholeCount(start),
+         wholeCount(end), wholeCount(length), handles, wholeCount(oldSamples), wholeCount(sampleCount));
   }
   if (videoChannels && (options & OptVideoMedia)) {
-    plog(log, "%s footage adj tc: %d,%d @%d  len:%d->%d\n", mark, static_cast<int>(start), static_cast<int>(end),
-         handles, static_cast<int>(oldLength), static_cast<int>(length));
+    plog(log, "%s footage adj tc: %lld,%lld @%d  len:%lld->%lld\n", mark, wholeCount(start), wholeCount(end), handles,
+         wholeCount(oldLength), wholeCount(length));
   }
   xmlDuration = (xmlTimebase > 0 && durationTimebase > 0) ? length * xmlTimebase / durationTimebase : length;
   return !bad;
@@ -608,8 +607,8 @@ int32_t FcpFileInfo::checkSoundFile(DFile* file) {
   int32_t status = probe.probeAiff(file, &yes, &no);
   if (status == 0 && yes) {
     status = probe.readAiffFormat(file, &rateHz, &bits, &frames);
-    if (status == 0 && frames > 0 && frames != static_cast<int32_t>(sampleCount)) {
-      plog(log, "++ AIF file overriding numSamples %d -> %d\n", static_cast<int>(sampleCount), frames);
+    if (status == 0 && frames > 0 && frames != wholeCount(sampleCount)) {
+      plog(log, "++ AIF file overriding numSamples %lld -> %d\n", wholeCount(sampleCount), frames);
       sampleCount = frames;
     }
     return status;
@@ -618,8 +617,8 @@ int32_t FcpFileInfo::checkSoundFile(DFile* file) {
   status = probe.isWave(file, &yes, &no);
   if (status == 0 && yes) {
     status = probe.readWaveInfo(file, &rateHz, &bits, &frames, log);
-    if (status == 0 && frames > 0 && frames != static_cast<int32_t>(sampleCount)) {
-      plog(log, "++ WAV file overriding numSamples %d -> %d\n", static_cast<int>(sampleCount), frames);
+    if (status == 0 && frames > 0 && frames != wholeCount(sampleCount)) {
+      plog(log, "++ WAV file overriding numSamples %lld -> %d\n", wholeCount(sampleCount), frames);
       sampleCount = frames;
     }
     return status;

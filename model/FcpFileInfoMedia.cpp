@@ -103,8 +103,8 @@ int32_t FcpFileInfo::exportMedia(FcpBaseExport* w, FcpBaseFileClip* clip) {
 
 int32_t FcpFileInfo::exportVideoMedia(FcpBaseExport* w, FcpBaseFileClip* clip) {
   if ((flags & kVideoMediaDone) || !(w->options & OptVideoMedia)) return 0;
-  plog(log, "   exporting media '%s' '%s' handle:%d %c[%d] %s\n", leafName(getPath()), getReel(), ctx().handleFrames,
-       'V', static_cast<int>(getDuration(-1)), ctx().timer.elapsedText());
+  plog(log, "   exporting media '%s' '%s' handle:%d %c[%lld] %s\n", leafName(getPath()), getReel(), ctx().handleFrames,
+       'V', wholeCount(getDuration(-1)), ctx().timer.elapsedText());
   showStatus(name(), w->mediaNumber, w->estimatedTracks);
 
   int32_t status = 0;
@@ -140,8 +140,8 @@ int32_t FcpFileInfo::exportVideoMedia(FcpBaseExport* w, FcpBaseFileClip* clip) {
 
 int32_t FcpFileInfo::exportAudioMedia(FcpBaseExport* w, FcpBaseFileClip* clip) {
   if ((flags & kAudioMediaDone) || !(w->options & OptAudioMedia)) return 0;
-  plog(log, "   exporting media '%s' '%s' handle:%d %c[%d:%d] %s\n", leafName(getPath()), getReel(),
-       ctx().handleFrames, 'A', static_cast<int>(getDuration(-1)), static_cast<int>(sampleCount),
+  plog(log, "   exporting media '%s' '%s' handle:%d %c[%lld:%lld] %s\n", leafName(getPath()), getReel(),
+       ctx().handleFrames, 'A', wholeCount(getDuration(-1)), wholeCount(sampleCount),
        ctx().timer.elapsedText());
 
   int limit = getSettingMaxAudioChannelCount();
@@ -310,8 +310,8 @@ int32_t FcpFileInfo::runAudioJob(FcpFileInfo* r, FcpBaseExport* w, FcpBaseFileCl
   if (spf > 0 && std::floor((job.sampleCount + 0.5) / spf) < frames) {
     double wanted = std::ceil(frames * spf);
     uint32_t adjusted = wanted >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(wanted);
-    plog(c.log, "   adjusting numSamples %d -> %d to satisy frame len %d  [%d]\n", static_cast<int>(job.sampleCount),
-         static_cast<int>(adjusted), static_cast<int>(frames), static_cast<int>(spf));
+    plog(c.log, "   adjusting numSamples %d -> %d to satisy frame len %lld  [%lld]\n", static_cast<int>(job.sampleCount),
+         static_cast<int>(adjusted), wholeCount(frames), wholeCount(spf));
     job.sampleCount = adjusted;
   }
 

@@ -149,6 +149,13 @@ double divideDoubles(double a, double b) {
   return a / b;
 }
 
+long long wholeCount(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 9223372036854775807.0) return 9223372036854775807LL;
+  if (x <= -9223372036854775807.0) return -9223372036854775807LL;
+  return static_cast<long long>(x);
+}
+
 Rational doubleToRational(double x) {
   if (std::isnan(x)) return make(0, 1);
   const double limit = 2147483647.0;

@@ -35,6 +35,10 @@ double rateDividedBySpeed(int32_t numerator, int32_t denominator, double speed);
 double framesToSeconds(double frames, int32_t numerator, int32_t denominator);
 // a / b; 0.0 when b is 0 (or either is not a number).
 double divideDoubles(double a, double b);
+// A count held in a double (frames, samples) as a whole number, for logs
+// and comparisons with integer counts: its truncation, held to the range
+// of a 64-bit integer (0 for not a number).
+long long wholeCount(double x);
 
 // x as an integer over a power of ten up to 10^5: 0.5 is 5/10, 29.97 is
 // 2997/100, 1/3 is 33333/100000. Values beyond the 32-bit range saturate at

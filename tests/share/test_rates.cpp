@@ -101,6 +101,18 @@ TEST(Rates, DivisionsByRatesAndZeros) {
   for (double z : zeros) EXPECT_EQ(z, 0.0);
 }
 
+TEST(Rates, WholeCountsTruncateAndHoldToTheRange) {
+  struct Case {
+    double x;
+    long long whole;
+  } cases[] = {
+      {1.07374e12, 1073740000000LL}, {1000.9, 1000}, {-3.7, -3}, {0.0, 0},
+      {1e30, 9223372036854775807LL}, {-1e30, -9223372036854775807LL}, {kNaN, 0},
+      {std::numeric_limits<double>::infinity(), 9223372036854775807LL},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wholeCount(c.x), c.whole) << c.x;
+}
+
 TEST(Rates, DoubleToRational) {
   struct Case {
     double x;
