@@ -8,9 +8,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -127,6 +129,61 @@ TEST(FirstHour, TheTerminalDisplayEndsAtTheEnd) {
   EXPECT_EQ(out.compare(last, done.size(), done), 0) << out.substr(last);
   EXPECT_EQ(out.find("[..........]"), std::string::npos) << out;
   EXPECT_NE(out.find("vantrel: wrote 'out.aaf'"), std::string::npos) << out;
+}
+
+// The launcher (./vantrel) on a first use: it says that it builds, shows the
+// build's own errors when the build fails, makes the example's media before
+// the first export, and is silent once the program is built. A copy of the
+// launcher runs against stand-ins for the setup, the build and the media.
+TEST(FirstHour, TheLauncherSaysWhatItDoesOnFirstUse) {
+  TempHome home;
+  const std::string root = home.file("repo");
+  std::filesystem::create_directories(root + "/.ci");
+  std::filesystem::create_directories(root + "/examples");
+  std::filesystem::copy_file(kRoot + "/vantrel", root + "/vantrel");
+  TempHome::writeFile(root + "/.ci/setup", "#!/bin/sh\nexit 0\n");
+  // The build fails while BUILD_FAILS is set (with a compiler's line on
+  // standard error), else makes a program that echoes its arguments.
+  TempHome::writeFile(root + "/.ci/build",
+                      "#!/bin/sh\n"
+                      "if [ -n \"$BUILD_FAILS\" ]; then echo \"cli/Main.cpp:3:1: error: expected ';'\" >&2; exit 1; fi\n"
+                      "mkdir -p \"$1/cli\"\n"
+                      "printf '#!/bin/sh\\necho ran \"$@\"\\n' > \"$1/cli/vantrel\"\n"
+                      "chmod +x \"$1/cli/vantrel\"\n");
+  TempHome::writeFile(root + "/examples/make-media", "#!/bin/sh\nmkdir -p \"$(dirname \"$0\")/media\"\n"
+                                                     "touch \"$(dirname \"$0\")/media/quay.mov\"\n");
+  for (const char* f : {"/vantrel", "/.ci/setup", "/.ci/build", "/examples/make-media"}) {
+    chmod((root + f).c_str(), 0755);
+  }
+  const std::string launcher = root + "/vantrel";
+  CliProcessRun failed = runProcess(root, launcher, {"export", "x.xml"}, "BUILD_FAILS=1");
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(linesHolding(failed.err, "vantrel: building vantrel (first use"), 1) << failed.err;
+  EXPECT_EQ(linesHolding(failed.err, "cli/Main.cpp:3:1: error: expected ';'"), 1) << failed.err;
+  EXPECT_EQ(linesHolding(failed.err, "vantrel: the build failed; the whole log is in "), 1) << failed.err;
+  EXPECT_EQ(failed.out, "");
+
+  CliProcessRun first = runProcess(root, launcher, {"export", "x.xml"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(linesHolding(first.err, "vantrel: building vantrel (first use"), 1) << first.err;
+  EXPECT_EQ(linesHolding(first.err, "vantrel: making the example's media in examples/media (first use)"), 1)
+      << first.err;
+  EXPECT_EQ(first.out, "ran export x.xml\n");
+
+  CliProcessRun again = runProcess(root, launcher, {"export", "x.xml"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(again.out, "ran export x.xml\n");
+
+  // A source newer than the program: it is built again, and says so.
+  std::filesystem::create_directories(root + "/cli");
+  TempHome::writeFile(root + "/cli/Main.cpp", "int main() {}\n");
+  std::filesystem::last_write_time(root + "/cli/Main.cpp", std::filesystem::file_time_type::clock::now() +
+                                                               std::chrono::seconds(5));
+  CliProcessRun changed = runProcess(root, launcher, {"options"});
+  EXPECT_EQ(changed.status, 0);
+  EXPECT_EQ(linesHolding(changed.err, "vantrel: rebuilding (the sources changed)"), 1) << changed.err;
+  EXPECT_EQ(changed.out, "ran options\n");
 }
 
 }  // namespace
