@@ -9,8 +9,10 @@
 // caller.
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
+#include "sdk/aaf/impl/ImplIdHash.h"
 #include "sdk/aaf/impl/ImplObject.h"
 
 class ImplDefObject;
@@ -88,5 +90,5 @@ class ImplDictionary : public ImplObject, public IAAFDictionary {
   template <class E, class T>
   AAFRESULT enumerate(uint16_t setPid, const IID& enumIid, const IID& itemIid, E** ppEnum);
 
-  std::map<uint16_t, std::map<aafUID_t, ImplDefObject*>> _index;
+  std::map<uint16_t, std::unordered_map<aafUID_t, ImplDefObject*, AafUidHash>> _index;
 };

@@ -3,7 +3,9 @@
 // storage (mobs and essence data, indexed by mob id) and the dictionary.
 
 #include <map>
+#include <unordered_map>
 
+#include "sdk/aaf/impl/ImplIdHash.h"
 #include "sdk/aaf/impl/ImplObject.h"
 
 class ImplMob;
@@ -68,6 +70,6 @@ class ImplHeader : public ImplObject, public IAAFHeader2 {
   void* queryInterface(REFIID riid) override;
 
  private:
-  std::map<aafMobID_t, ImplMob*> _mobs;
-  std::map<aafMobID_t, ImplEssenceData*> _essence;
+  std::unordered_map<aafMobID_t, ImplMob*, AafMobIdHash> _mobs;
+  std::unordered_map<aafMobID_t, ImplEssenceData*, AafMobIdHash> _essence;
 };
