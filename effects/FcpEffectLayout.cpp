@@ -170,7 +170,7 @@ int32_t writeOmfClipEffect(FcpEffect* effect, FcpBaseExport* w, int phase, Effec
   if ((kind == 41 || kind == 44) && record->index > 0) {
     // A speed or freeze effect plays a copy of the clip's segment: the
     // effects before it in the list have nothing to wrap.
-    plog(effect->log, "** %d effects under '%s' not written\n", static_cast<int>(record->index), effect->name());
+    plog(effect->log, "** %d effects under '%s' not written\n", wholeInt(record->index), effect->name());
   }
   if (kind == 41) {
     if (record->segment) {

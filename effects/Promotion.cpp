@@ -5,6 +5,7 @@
 #include "effects/FcpKeyframe.h"
 #include "model/FcpEventPost.h"
 #include "share/Plog.h"
+#include "share/Rates.h"
 
 const ParameterMapRow ParameterMapTable[kParameterMapCount] = {
     {20, 171, false, 49, 171, 0},  // opacity into superimpose
@@ -111,7 +112,7 @@ int32_t adoptPromotedParameters(FcpEffect* promoted, FcpEffect* other) {
       // The promoted effect has no place for it: reported for the clip,
       // at the clip's timecode, like the effects the clip drops.
       FcpPlugin* clip = other->parent();
-      plog(promoted->log, "   discarded parameter %d of '%s' in '%s'\n", static_cast<int>(parameter->getParameterId()),
+      plog(promoted->log, "   discarded parameter %d of '%s' in '%s'\n", wholeInt(parameter->getParameterId()),
            other->name(), promoted->name());
       postModelEvent(clip, clip ? clip->timecode() : nullptr, 346, other->name());
       delete parameter;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "share/Plog.h"
+#include "share/Rates.h"
 #include "share/Settings.h"
 #include "share/str/CStr.h"
 #include "share/str/ConvertKind.h"
@@ -163,8 +164,8 @@ bool buildTitleRecord(CStr& text, const char* fontName, int32_t fontSize, int32_
       if (s[cut] == '\r') ++seen;
       ++cut;
     }
-    plog(log, "** title text of %d lines cut to %d at size %d\n", static_cast<int>(lines), static_cast<int>(keep),
-         static_cast<int>(size));
+    plog(log, "** title text of %d lines cut to %d at size %d\n", wholeInt(lines), wholeInt(keep),
+         wholeInt(size));
     text.truncate(cut);
   }
   CStr result = converted(text, charset);

@@ -13,6 +13,7 @@
 #include "platform/media/QtMovie.h"
 #include "share/DFile.h"
 #include "share/Plog.h"
+#include "share/Rates.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void readTrackData(MovieSource* source, const QtTrack* track, FILE* log) {
   source->position = source->startTime;
   int64_t length = media.durationOfSample(1);
   if (length <= 0) {
-    plog(log, "** 1st media sample time failed %d\n", static_cast<int>(qtBadSampleNumber));
+    plog(log, "** 1st media sample time failed %d\n", wholeInt(qtBadSampleNumber));
     length = source->trackSampleDuration;
   }
   source->sampleDuration = clamp32(length);

@@ -101,13 +101,13 @@ bool OpEmbedData::execute(OpStack* stack) {
   if (!packet->isVideo && (packet->bits != writtenBits() || packet->data.size() < bytes)) {
     // A block getData could not bring to the written size, or one whose
     // Handle is shorter than its count: nothing of it is written.
-    plog(log, "** embed bad block %d [%d] %d bytes\n", n, packet->bits, static_cast<int>(packet->data.size()));
+    plog(log, "** embed bad block %d [%d] %d bytes\n", n, packet->bits, wholeInt(packet->data.size()));
     status |= OpStatusNoData;
     delete packet;
     return true;
   }
   samplesWritten += n;
-  plog(log, "   embed write %d [%d]\n", n, packet->isVideo ? static_cast<int>(packet->data.size()) : packet->bits);
+  plog(log, "   embed write %d [%d]\n", n, packet->isVideo ? wholeInt(packet->data.size()) : packet->bits);
   FcpMediaBlock block = packet->data.block(bytes);
   int32_t result = packet->isVideo ? writer->WriteVideoSamples(masterMob, static_cast<uint32_t>(n), &block)
                                    : writer->WriteAudioSamples(masterMob, static_cast<uint32_t>(n), &block);

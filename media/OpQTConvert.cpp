@@ -11,6 +11,7 @@
 #include "platform/media/QtMedia.h"
 #include "platform/media/QtSoundDescription.h"
 #include "share/Plog.h"
+#include "share/Rates.h"
 
 namespace {
 
@@ -93,8 +94,8 @@ bool OpQTConvert::open(OpStack* stack) {
     double converted = std::ceil(static_cast<double>(remaining) * outputRate / sourceHz);
     remaining = static_cast<int32_t>(std::min(converted, 2147483647.0));
   }
-  plog(log, "++ qt conv %dHz[%d] -> %dHz[%d] (%d)\n", static_cast<int>(sourceHz), source.bits,
-       static_cast<int>(outputRate), bits(), remaining);
+  plog(log, "++ qt conv %dHz[%d] -> %dHz[%d] (%d)\n", wholeInt(sourceHz), source.bits,
+       wholeInt(outputRate), bits(), remaining);
   if (!openConverter()) {
     converter.reset();
     return false;
@@ -143,7 +144,7 @@ bool OpQTConvert::openConverter() {
   converter->setOutputChannels(source.channels);
   double actual = converter->outputSampleRate();
   if (actual != outputRate) {
-    plog(log, "** output sample rate changed %dHz -> %dHz\n", static_cast<int>(outputRate), static_cast<int>(actual));
+    plog(log, "** output sample rate changed %dHz -> %dHz\n", wholeInt(outputRate), wholeInt(actual));
     outputRate = actual;
   }
   err = converter->begin();
@@ -265,7 +266,7 @@ bool OpQTConvert::execute(OpStack* stack) {
   int64_t n = frames;
   int64_t left = static_cast<int64_t>(remaining) - n;
   if (left < 0) {
-    plog(log, "   discarding %d samples\n", static_cast<int>(-left));
+    plog(log, "   discarding %d samples\n", wholeInt(-left));
     n += left;
     left = 0;
   }
@@ -273,8 +274,8 @@ bool OpQTConvert::execute(OpStack* stack) {
   extractChannel(readBuffer.bytes(), static_cast<int32_t>(n), source.channelIndex, source.channels, bits(), false);
   Rational r = rate();
   uint32_t rateNow[2] = {static_cast<uint32_t>(r.numerator), static_cast<uint32_t>(r.denominator)};
-  plog(log, "++ qt conv @%d req=%d got:%d rem:%d\n", static_cast<int>(currentTime), static_cast<int>(frames),
-       static_cast<int>(n), remaining);
+  plog(log, "++ qt conv @%d req=%d got:%d rem:%d\n", wholeInt(currentTime), wholeInt(frames),
+       wholeInt(n), remaining);
   samplesGot = static_cast<int32_t>(n);
   stack->push(new OpStackData(rateNow, bits(), static_cast<int32_t>(n), blockFlags(), readBuffer, false));
   ++cycle;

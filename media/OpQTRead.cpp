@@ -10,6 +10,7 @@
 #include "platform/media/QtErrors.h"
 #include "platform/media/QtMedia.h"
 #include "share/Plog.h"
+#include "share/Rates.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ bool OpQTRead::open(OpStack* stack) {
   char code[5];
   plog(log, "++ qt open fmt[%s] chan:%d,%d,%d  @%d %dHz [%d]\n", codeText(source.soundFormat.format, code), channel,
        source.channels, source.channelIndex, source.position,
-       source.rate[1] ? static_cast<int>(source.rate[0] / source.rate[1]) : 0, remaining);
+       source.rate[1] ? wholeInt(source.rate[0] / source.rate[1]) : 0, remaining);
   sampleFormat = source.soundFormat.format ? source.soundFormat.format : sampleFormat;
   sourceIsFloat = soundFormatIsFloat(source.soundFormat) ? 1 : 0;
   if (top && top->source) {
@@ -147,7 +148,7 @@ bool OpQTRead::open(OpStack* stack) {
 
 void OpQTRead::applyHandleOffset() {
   int64_t offset = static_cast<int64_t>(startFrame) - static_cast<int64_t>(sourceStartFrame);
-  plog(log, "++ media handle offset %df (ofst=%d)\n", static_cast<int>(offset), 0);
+  plog(log, "++ media handle offset %df (ofst=%d)\n", wholeInt(offset), 0);
   if (offset < 0) offset = 0;
   const QtMedia* media = source.media;
   double edit = rateOf(editRate);
@@ -161,8 +162,8 @@ void OpQTRead::applyHandleOffset() {
     if (at < 0) {
       // The footage starts past the media's end: reading starts at the end
       // and delivers silence, never the start of the file.
-      plog(log, "** start pos failed; %d, %d [%d]\n", static_cast<int>(offset), static_cast<int>(target),
-           static_cast<int>(media->duration()));
+      plog(log, "** start pos failed; %d, %d [%d]\n", wholeInt(offset), wholeInt(target),
+           wholeInt(media->duration()));
       at = media->duration();
     }
     source.position = static_cast<int32_t>(std::min<int64_t>(at, 0x7FFFFFFF));

@@ -18,6 +18,7 @@
 #include "platform/media/QtMovieExporter.h"
 #include "share/DFile.h"
 #include "share/Plog.h"
+#include "share/Rates.h"
 #include "share/Settings.h"
 
 namespace {
@@ -208,7 +209,7 @@ bool OpQTVideoConvert::convert(OpStack* stack) {
     if (progress) exporter->setProgressProc(movieExportProgressProc, &progress);
     err = exporter->exportTrackRange(*source.movie, source.track, start, duration, temporaryMovie->fd());
     if (exporter->framesRepeated() > 0) {
-      plog(log, "** MovieExport repeated %d frames it could not read\n", static_cast<int>(exporter->framesRepeated()));
+      plog(log, "** MovieExport repeated %d frames it could not read\n", wholeInt(exporter->framesRepeated()));
       status |= OpStatusPadded;
     }
     if (err != 0 && !exporter->failureText().empty()) plog(log, "   %s\n", exporter->failureText().c_str());

@@ -89,7 +89,7 @@ bool OpQTVideoRead::open(OpStack* stack) {
     if (at < 0) {
       // The footage starts past the media's end: reading starts there and
       // repeats what it can, never the start of the file.
-      plog(log, "** start pos failed; %d, %d (%d)\n", static_cast<int>(offset), source.startSample,
+      plog(log, "** start pos failed; %d, %d (%d)\n", wholeInt(offset), source.startSample,
            source.sampleCount);
       source.position = 0;
       source.frameIndex = static_cast<int32_t>(std::min<int64_t>(offset, 0x7FFFFFFF));
@@ -97,7 +97,7 @@ bool OpQTVideoRead::open(OpStack* stack) {
       source.position = static_cast<int32_t>(std::min<int64_t>(at, 0x7FFFFFFF));
       source.frameIndex = static_cast<int32_t>(offset);
     }
-    plog(log, "++ media handle offset %df (%d: %d)\n", static_cast<int>(offset), source.frameIndex, source.position);
+    plog(log, "++ media handle offset %df (%d: %d)\n", wholeInt(offset), source.frameIndex, source.position);
     source.sampleCount = opCount;
   } else {
     int64_t at = media->decodeTimeOfSample(static_cast<int64_t>(source.startSample) + 1);

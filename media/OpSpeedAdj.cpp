@@ -66,7 +66,7 @@ bool OpSpeedAdj::execute(OpStack* stack) {
     out->rate[1] = p->rate[1];
     stack->push(out);
     double adjustedHz = adjustedRate[1] ? static_cast<double>(adjustedRate[0]) / adjustedRate[1] : 0.0;
-    plog(log, "++ speedAdj complete %1.2lf %dHz [%d]\n", speed, static_cast<int>(adjustedHz), out->count);
+    plog(log, "++ speedAdj complete %1.2lf %dHz [%d]\n", speed, wholeInt(adjustedHz), out->count);
   }
   delete p;
   return true;

@@ -370,7 +370,7 @@ bool OpTWResample::execute(OpStack* stack) {
     }
     if (low + 1 > limit) {
       plog(log, "    execute: tHigh %g for outpt %d at tNorm %g, tLow %g\n", static_cast<double>(low + 1),
-           static_cast<int>(produced), t, static_cast<double>(low));
+           wholeInt(produced), t, static_cast<double>(low));
     }
     int64_t ra, sa, rb, sb;
     locate(low, &ra, &sa);

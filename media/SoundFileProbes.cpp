@@ -7,6 +7,7 @@
 #include "platform/media/QtBytes.h"
 #include "share/DFile.h"
 #include "share/Plog.h"
+#include "share/Rates.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ int32_t parseAiffChunks(const uint8_t* p, size_t length, int32_t* rate, int32_t*
       if (soundPosition) *soundPosition = at > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(at);
       break;
     } else if (id != qtFourCC("minf") && id != qtFourCC("umid") && id != qtFourCC("bext")) {
-      plog(log, "** unsupported AIFF chunk '%s' (%d)\n", qtFourCCText(id, text), static_cast<int>(size));
+      plog(log, "** unsupported AIFF chunk '%s' (%d)\n", qtFourCCText(id, text), wholeInt(size));
     }
     if (next > length) break;
     pos = static_cast<size_t>(next);

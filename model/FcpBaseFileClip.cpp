@@ -175,8 +175,8 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
   if (isAudio) GetXmlValue(xmlNode, &sourceChannel, XmlTypeInt, "sourcetrack[mediatype = 'audio']/trackindex");
 
   // 2.
-  plog(log, "   clip %c%d '%s' [%d,%d]\n", isAudio ? 'A' : 'V', sourceChannel, name(), static_cast<int>(_start),
-       static_cast<int>(_end));
+  plog(log, "   clip %c%d '%s' [%d,%d]\n", isAudio ? 'A' : 'V', sourceChannel, name(), wholeInt(_start),
+       wholeInt(_end));
 
   // 3. The speed of an audio clip's time remap: processed audio media plays
   // it from a record of its own speed.
@@ -310,8 +310,8 @@ void FcpBaseFileClip::readRateCheck() {
     fileInfo_->setDuration(_duration.frames, c);
     const FcpTimecode* tc = fileInfo_->getTimecode();
     fileInfo_->setTimecode(tc->startFrame, c, tc->dropFrame);
-    plog(log, "** clip/file rate mismatch %d != %d; len: %d -> %d\n", c, f, static_cast<int>(old),
-         static_cast<int>(_duration.frames));
+    plog(log, "** clip/file rate mismatch %d != %d; len: %d -> %d\n", c, f, wholeInt(old),
+         wholeInt(_duration.frames));
     postModelEvent(this, timecode(), 347, fileInfo_->name());
     return;
   }
@@ -327,8 +327,8 @@ void FcpBaseFileClip::readRateCheck() {
   double oldIn = in, oldLength = _duration.frames;
   in = std::floor(q * in + 0.5);
   _duration.frames = std::floor(q * _duration.frames + 0.5);
-  plog(log, "** clip/file rate mismatch %d != %d; in: %d -> %d  len: %d -> %d\n", c, f, static_cast<int>(oldIn),
-       static_cast<int>(in), static_cast<int>(oldLength), static_cast<int>(_duration.frames));
+  plog(log, "** clip/file rate mismatch %d != %d; in: %d -> %d  len: %d -> %d\n", c, f, wholeInt(oldIn),
+       wholeInt(in), wholeInt(oldLength), wholeInt(_duration.frames));
 }
 
 void FcpBaseFileClip::parseChildren(TarnNode* xmlNode) {
@@ -600,20 +600,20 @@ bool extendFootageToCover(FcpBaseFileClip* clip, bool isVideo) {
   if (e <= 0) return false;
   bool quiet = (!isVideo && e == 1.0) || (clip->flags & (FcpBaseFileClip::kGenerator | FcpBaseFileClip::kSpeedEffect));
   if (record->flags & FcpFileInfo::kFootageSpeed) {
-    plog(clip->log, "   duration adj (%d) done by footage speed (%1.2lf)\n", static_cast<int>(e), clip->speed);
+    plog(clip->log, "   duration adj (%d) done by footage speed (%1.2lf)\n", wholeInt(e), clip->speed);
     return false;
   }
   if (!quiet) {
     char kind = isVideo ? 'V' : 'A';
     if (outWins) {
       plog(clip->log, "** '%s' %c%d out:%d exceeds footage %d; inc %d (%1.2lf)\n", clip->name(), kind,
-           clip->sourceChannel, static_cast<int>(sourceOut), static_cast<int>(f), static_cast<int>(e), clip->speed);
+           clip->sourceChannel, wholeInt(sourceOut), wholeInt(f), wholeInt(e), clip->speed);
     } else {
       plog(clip->log, "** '%s' %c%d in:%d exceeds footage %d; inc %d (%1.2lf)\n", clip->name(), kind,
-           clip->sourceChannel, static_cast<int>(sourceIn), static_cast<int>(f), static_cast<int>(e), clip->speed);
+           clip->sourceChannel, wholeInt(sourceIn), wholeInt(f), wholeInt(e), clip->speed);
     }
   }
-  plog(clip->log, "   duration adj by %d to %d (%1.2lf)\n", static_cast<int>(e), static_cast<int>(f + e), clip->speed);
+  plog(clip->log, "   duration adj by %d to %d (%1.2lf)\n", wholeInt(e), wholeInt(f + e), clip->speed);
   record->setDuration(f + e, tb);
   record->updateSampleCount();
   return true;

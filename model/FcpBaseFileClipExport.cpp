@@ -119,7 +119,7 @@ void FcpBaseFileClip::addRangeSlot(FcpBaseExport* w, uint32_t kind, uint32_t slo
   bool present = false;
   w->HasSlot(compositionMob, slotId, &present);
   if (present) return;
-  plog(log, "   add cmob track '%s' %d\n", name(), static_cast<int>(slotId));
+  plog(log, "   add cmob track '%s' %d\n", name(), wholeInt(slotId));
   Rational rate = editRate();
   uintptr_t slot = 0;
   if (!w->IsAaf()) {

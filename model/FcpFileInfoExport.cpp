@@ -216,7 +216,7 @@ int32_t FcpFileInfo::jamEditRate(FcpBaseExport* w, FcpBaseFileClip* clip) {
        durationTimebase);
   if (audioChannels && oldSamples != sampleCount) {
     plog(log, "** samples: %lld -> %lld  [%d %d]\n", wholeCount(oldSamples), wholeCount(sampleCount),
-         static_cast<int>(sampleRate_), sampleSize);
+         wholeInt(sampleRate_), sampleSize);
   }
   if (videoChannels) {
     reportWarning(314, nullptr);
@@ -276,8 +276,8 @@ void FcpFileInfo::prepareFootage(FcpBaseFileClip* clip) {
     if (s <= in && out <= e) {
       v->joinClip(clip);
       clip->setIn(in - s - d);
-      plog(log, "   reuse footage %s for clip:'%s' [%d,%d] in=%d\n", v->name(), clip->name(), static_cast<int>(in),
-           static_cast<int>(out), static_cast<int>(in - s - d));
+      plog(log, "   reuse footage %s for clip:'%s' [%d,%d] in=%d\n", v->name(), clip->name(), wholeInt(in),
+           wholeInt(out), wholeInt(in - s - d));
       matched = true;
     } else if (in < s && s <= out) {
       if (e < out) {
@@ -289,8 +289,8 @@ void FcpFileInfo::prepareFootage(FcpBaseFileClip* clip) {
       v->joinClip(clip);
       double clipIn = std::min(static_cast<double>(handles), in - newStart) - d;
       clip->setIn(clipIn);
-      plog(log, "   adj clip:'%s' [%d,%d] in=%d\n", clip->name(), static_cast<int>(in), static_cast<int>(out),
-           static_cast<int>(clipIn));
+      plog(log, "   adj clip:'%s' [%d,%d] in=%d\n", clip->name(), wholeInt(in), wholeInt(out),
+           wholeInt(clipIn));
       v->readjustClips(clip, s - newStart);
       matched = true;
     } else if (in <= e && e < out) {
@@ -298,8 +298,8 @@ void FcpFileInfo::prepareFootage(FcpBaseFileClip* clip) {
       double newStart = v->footageStart();
       v->joinClip(clip);
       clip->setIn(in - newStart - d);
-      plog(log, "   adjust clip:'%s' [%d,%d] in=%d\n", clip->name(), static_cast<int>(in), static_cast<int>(out),
-           static_cast<int>(in - newStart - d));
+      plog(log, "   adjust clip:'%s' [%d,%d] in=%d\n", clip->name(), wholeInt(in), wholeInt(out),
+           wholeInt(in - newStart - d));
       v->readjustClips(clip, s - newStart);
       matched = true;
     }
@@ -315,8 +315,8 @@ void FcpFileInfo::prepareFootage(FcpBaseFileClip* clip) {
   variant->clips_.addTail(clip);
   double clipIn = in - variant->footageStart() - d;
   clip->setIn(clipIn);
-  plog(log, "++ new footage %s for clip:'%s' [%d,%d] in=%d\n", variant->name(), clip->name(), static_cast<int>(in),
-       static_cast<int>(out), static_cast<int>(clipIn));
+  plog(log, "++ new footage %s for clip:'%s' [%d,%d] in=%d\n", variant->name(), clip->name(), wholeInt(in),
+       wholeInt(out), wholeInt(clipIn));
 }
 
 double FcpFileInfo::footageStart() { return getTimecode()->startFrame; }
@@ -342,8 +342,8 @@ void FcpFileInfo::readjustClips(FcpBaseFileClip* except, double shift) {
     if (isSpeedClip(other) || shift == 0.0) continue;
     double moved = other->getIn() - clipOffset(other) + shift;
     other->setIn(moved);
-    plog(log, "   readj clip:'%s' [%d,%d] in=%d\n", other->name(), static_cast<int>(start), static_cast<int>(end),
-         static_cast<int>(moved));
+    plog(log, "   readj clip:'%s' [%d,%d] in=%d\n", other->name(), wholeInt(start), wholeInt(end),
+         wholeInt(moved));
   }
 }
 
@@ -382,7 +382,7 @@ void FcpFileInfo::mergeFootage() {
     if (ce > pe) {
       previous->setFootageRange(ps, ce, 0);
       plog(log, "   combine footage %s for clip:'%s' [%d,%d] in=%d\n", previous->name(), first ? first->name() : "",
-           static_cast<int>(ps), static_cast<int>(ce), static_cast<int>(cs - ps));
+           wholeInt(ps), wholeInt(ce), wholeInt(cs - ps));
     } else {
       plog(log, "++ footage '%s' disabled\n", current->name());
     }
@@ -413,7 +413,7 @@ FcpFileInfo::FcpFileInfo(FcpBaseFileClip* clip, int32_t handles, FcpFileInfo* so
   double start = source->getTimecode()->startFrame + clip->getIn();
   double length = clip->end() - clip->start();
   if (clip->flags & 0x400000) {
-    plog(log, "   footage len=%d (vs clip len=%d) FREEZE\n", 1, static_cast<int>(length));
+    plog(log, "   footage len=%d (vs clip len=%d) FREEZE\n", 1, wholeInt(length));
     length = 1;
   } else if (isVideoClip(clip) && isSpeedClip(clip)) {
     double frames = std::fabs(clip->getOut() - clip->getIn());
@@ -422,7 +422,7 @@ FcpFileInfo::FcpFileInfo(FcpBaseFileClip* clip, int32_t handles, FcpFileInfo* so
     if (clip->flags & FcpBaseFileClip::kSpeedEffect) {
       frames = std::max(frames, static_cast<double>(speedSourceFrames(length, clipEffectSpeed(clip))));
     }
-    plog(log, "   footage len=%d (vs clip len=%d) SPEED\n", static_cast<int>(frames), static_cast<int>(length));
+    plog(log, "   footage len=%d (vs clip len=%d) SPEED\n", wholeInt(frames), wholeInt(length));
     length = frames;
   }
   if (handles != 0 && (source->flags & kFootageSpeed)) {
@@ -493,7 +493,7 @@ void FcpFileInfo::estimateSize(FcpBaseExport* w) {
   }
   if (w->options & OptVideoMedia) w->estimatedTracks += videoChannels;
   plog(log, "  '%s' V%dA%d estimate:%d,%lld  %dMb\n", name(), videoChannels, audioChannels, w->estimatedTracks,
-       static_cast<long long>(bytes), static_cast<int>(w->estimatedBytes / 1000000));
+       static_cast<long long>(bytes), wholeInt(w->estimatedBytes / 1000000));
 }
 
 // ---------------------------------------------------------------------------
@@ -676,7 +676,7 @@ int32_t FcpFileInfo::exportVideoTrack(FcpBaseExport* w, FcpBaseFileClip* clip, d
   flags |= kVideoTrackDone;
   int32_t status = 0;
   if (videoChannels) {
-    plog(log, "   exporting video track '%s' '%s' %d [%d]\n", name(), getReel(), nextTrack, static_cast<int>(length));
+    plog(log, "   exporting video track '%s' '%s' %d [%d]\n", name(), getReel(), nextTrack, wholeInt(length));
     status = exportTrack(w, clip, 1, sourceMob, nextTrack, sourceLength);
     if (!(w->options & OptVideoEmbed)) exportFileMob(w, clip, 1, 1, sourceMob, length, 1, &trackMobs[1]);
   }
@@ -733,7 +733,7 @@ int32_t FcpFileInfo::exportTrack(FcpBaseExport* w, FcpBaseFileClip*, int32_t kin
   const FcpTimecode* tc = getTimecode();
   if (!mob) {
     plog(log, "   IGNORING %s track '%s' '%s' %d %s[%d]\n", kindName, name(), getReel(), trackNumber,
-         dropText(tc), static_cast<int>(sourceLength));
+         dropText(tc), wholeInt(sourceLength));
     return -1;
   }
   bool present = false;

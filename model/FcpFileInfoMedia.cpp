@@ -257,7 +257,7 @@ int32_t FcpFileInfo::runVideoJob(FcpFileInfo* r, FcpBaseExport* w, FcpBaseFileCl
   if (track >= 0 && track < kTrackMobCount) job.trackMob = r->trackMobs[track];
   job.progress = jobProgress;
   plog(c.log, "   %s: %s (%d) %s\n", leafName(r->getPath()), rationalToString(r->rate.numerator, r->rate.denominator),
-       static_cast<int>(job.frameCount), job.still ? "STILL" : "");
+       wholeInt(job.frameCount), job.still ? "STILL" : "");
   return runOpChainByFrames(w, track, &job, c.log);
 }
 
@@ -297,7 +297,7 @@ int32_t FcpFileInfo::runAudioJob(FcpFileInfo* r, FcpBaseExport* w, FcpBaseFileCl
       double delta = std::ceil((std::ceil(q) - q) * spf);
       if (1 < delta && delta < std::floor(spf)) {
         job.sampleCount += static_cast<uint32_t>(delta);
-        plog(c.log, "   sample count delta (%d) for drop editRate %d/%d\n", static_cast<int>(delta),
+        plog(c.log, "   sample count delta (%d) for drop editRate %d/%d\n", wholeInt(delta),
              r->rate.numerator, r->rate.denominator);
       }
     }
@@ -310,13 +310,13 @@ int32_t FcpFileInfo::runAudioJob(FcpFileInfo* r, FcpBaseExport* w, FcpBaseFileCl
   if (spf > 0 && std::floor((job.sampleCount + 0.5) / spf) < frames) {
     double wanted = std::ceil(frames * spf);
     uint32_t adjusted = wanted >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(wanted);
-    plog(c.log, "   adjusting numSamples %d -> %d to satisy frame len %lld  [%lld]\n", static_cast<int>(job.sampleCount),
-         static_cast<int>(adjusted), wholeCount(frames), wholeCount(spf));
+    plog(c.log, "   adjusting numSamples %d -> %d to satisy frame len %lld  [%lld]\n", wholeInt(job.sampleCount),
+         wholeInt(adjusted), wholeCount(frames), wholeCount(spf));
     job.sampleCount = adjusted;
   }
 
   double destHz = job.destRate[1] ? static_cast<double>(job.destRate[0]) / job.destRate[1] : 0;
-  plog(c.log, "   %s: %dHz [%d] --> %dHz [%d]  (%d)\n", leafName(r->getPath()), static_cast<int>(sourceHz),
-       job.sourceBits, static_cast<int>(destHz), job.destBits, static_cast<int>(job.sampleCount));
+  plog(c.log, "   %s: %dHz [%d] --> %dHz [%d]  (%d)\n", leafName(r->getPath()), wholeInt(sourceHz),
+       job.sourceBits, wholeInt(destHz), job.destBits, wholeInt(job.sampleCount));
   return runOpChainBySamples(w, track, &job, c.log);
 }

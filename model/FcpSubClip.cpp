@@ -15,6 +15,7 @@
 #include "model/FcpSourceRef.h"
 #include "model/FcpXmlAccess.h"
 #include "share/Plog.h"
+#include "share/Rates.h"
 
 FcpSubClip::FcpSubClip(TarnNode* xmlNode, FcpPlugin* parent) : FcpFileClip(xmlNode, parent, "SUBCLIP") {
   uint32_t options = FcpExportContext::instance().options;
@@ -98,7 +99,7 @@ double FcpSubClip::setEnd(double x) {
 
 void FcpSubClip::updateCollapsedLength(double frames) {
   if (frames != _duration.frames) {
-    plog(log, "** FF duration update %d -> %d\n", static_cast<int>(_duration.frames), static_cast<int>(frames));
+    plog(log, "** FF duration update %d -> %d\n", wholeInt(_duration.frames), wholeInt(frames));
     _duration.frames = frames;
     if (nestedSequence_) nestedSequence_->setDurationRecord(frames, _duration.timebase);
   }

@@ -156,6 +156,13 @@ long long wholeCount(double x) {
   return static_cast<long long>(x);
 }
 
+int wholeInt(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483647.0) return 2147483647;
+  if (x <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(x);
+}
+
 Rational doubleToRational(double x) {
   if (std::isnan(x)) return make(0, 1);
   const double limit = 2147483647.0;

@@ -39,6 +39,9 @@ double divideDoubles(double a, double b);
 // and comparisons with integer counts: its truncation, held to the range
 // of a 64-bit integer (0 for not a number).
 long long wholeCount(double x);
+// The same held to the range of an int, for the log lines that print
+// counts with %d.
+int wholeInt(double x);
 
 // x as an integer over a power of ten up to 10^5: 0.5 is 5/10, 29.97 is
 // 2997/100, 1/3 is 33333/100000. Values beyond the 32-bit range saturate at

@@ -113,6 +113,17 @@ TEST(Rates, WholeCountsTruncateAndHoldToTheRange) {
   for (const Case& c : cases) EXPECT_EQ(wholeCount(c.x), c.whole) << c.x;
 }
 
+TEST(Rates, WholeIntsTruncateAndHoldToTheRangeOfAnInt) {
+  struct Case {
+    double x;
+    int whole;
+  } cases[] = {
+      {2.8461e10, 2147483647}, {-2.8461e10, -2147483647 - 1}, {2147483646.9, 2147483646}, {-3.7, -3},
+      {kNaN, 0}, {-std::numeric_limits<double>::infinity(), -2147483647 - 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wholeInt(c.x), c.whole) << c.x;
+}
+
 TEST(Rates, DoubleToRational) {
   struct Case {
     double x;
