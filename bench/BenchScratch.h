@@ -3,17 +3,35 @@
 // Scratch files of the benchmarks (named in TMPDIR, or /tmp, after the
 // process, and removed when the process ends) and timings of other tools.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace benchscratch {
+
+// The process's resident memory now, in bytes.
+inline uint64_t residentBytes() {
+  std::ifstream f("/proc/self/statm");
+  uint64_t size = 0, resident = 0;
+  f >> size >> resident;
+  return resident * uint64_t(::sysconf(_SC_PAGESIZE));
+}
+
+// The process's peak resident memory so far, in MiB.
+inline double peakResidentMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
+}
 
 inline std::string path(const std::string& name) {
   const char* base = std::getenv("TMPDIR");

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchScratch.h"
 #include "model/ExportOptionWord.h"
 #include "model/FcpExportContext.h"
 #include "sdk/aaf/AAFConstants.h"
@@ -34,18 +35,8 @@
 
 namespace {
 
-uint64_t residentBytes() {
-  std::ifstream f("/proc/self/statm");
-  uint64_t size = 0, resident = 0;
-  f >> size >> resident;
-  return resident * uint64_t(::sysconf(_SC_PAGESIZE));
-}
-
-double peakResidentMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) / 1024.0;
-}
+using benchscratch::residentBytes;
+using benchscratch::peakResidentMiB;
 
 struct WorkFolder {
   std::string path;

@@ -24,9 +24,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchScratch.h"
 #include "sdk/aaf/cfb/CfbWriter.h"
 
 namespace {
+
+using benchscratch::residentBytes;
 
 // The generated stream: a fixed 1 MiB block repeated, every 4 KiB page starting with its own
 // 64-bit page number, so that no two sectors hold the same bytes and a misplaced sector shows
@@ -57,13 +60,6 @@ void generate(uint64_t offset, uint8_t* p, size_t len) {
       if (at >= offset && at < offset + len) p[at - offset] = uint8_t(page >> (8 * i));
     }
   }
-}
-
-uint64_t residentBytes() {
-  std::ifstream f("/proc/self/statm");
-  uint64_t size = 0, resident = 0;
-  f >> size >> resident;
-  return resident * uint64_t(::sysconf(_SC_PAGESIZE));
 }
 
 std::string tempDir() {

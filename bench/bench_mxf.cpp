@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchScratch.h"
 #include "model/FcpExportContext.h"
 #include "model/FcpFileInfo.h"
 #include "share/DFile.h"
@@ -43,18 +44,8 @@
 
 namespace {
 
-uint64_t residentBytes() {
-  std::ifstream f("/proc/self/statm");
-  uint64_t size = 0, resident = 0;
-  f >> size >> resident;
-  return resident * uint64_t(::sysconf(_SC_PAGESIZE));
-}
-
-double peakResidentMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) / 1024.0;
-}
+using benchscratch::residentBytes;
+using benchscratch::peakResidentMiB;
 
 uint64_t freeBytes(const std::string& path) {
   struct statvfs s {};

@@ -25,17 +25,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchScratch.h"
 #include "sdk/omf/OMF.h"
 #include "sdk/omf/OMFCodec.h"
 
 namespace {
 
-uint64_t residentBytes() {
-  std::ifstream f("/proc/self/statm");
-  uint64_t size = 0, resident = 0;
-  f >> size >> resident;
-  return resident * uint64_t(::sysconf(_SC_PAGESIZE));
-}
+using benchscratch::residentBytes;
 
 long peakRssKiB() {
   struct rusage usage;

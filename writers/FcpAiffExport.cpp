@@ -57,12 +57,6 @@ FcpAiffExport::FcpAiffExport(FcpExportContext* ctx, DFile* path, FcpFileInfo* re
 
 FcpAiffExport::~FcpAiffExport() = default;
 
-void FcpAiffExport::noteFinderInfo() {
-  if (stream_.finderInfoSet()) return;
-  FILE* log = context ? context->log : FcpExportContext::instance().log;
-  plog(log, "** file '%s': no Finder type or label (the file system keeps no extended attributes)\n", file.hfsPath());
-}
-
 int32_t FcpAiffExport::fail(int32_t status, const char* what) {
   FILE* log = context ? context->log : FcpExportContext::instance().log;
   plog(log, "** AIFC '%s' %s failed %d\n", file.hfsPath(), what, status);
@@ -170,6 +164,6 @@ int32_t FcpAiffExport::CloseAudioMedia() {
   stream_.patch(kSoundChunk + 4, header + kSoundChunk + 4, 4);
   int32_t status = stream_.finish(getSettingOmfColorLabel());
   if (status != 0) return fail(status, "close");
-  noteFinderInfo();
+  stream_.noteFinderInfo(context ? context->log : FcpExportContext::instance().log, file.hfsPath());
   return 0;
 }

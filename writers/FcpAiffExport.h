@@ -59,8 +59,6 @@ class FcpAiffExport : public FcpBaseExport {
 
  private:
   int32_t fail(int32_t status, const char* what);
-  // A diagnostic-log line when the closed file kept no Finder information.
-  void noteFinderInfo();
 
   FcpMediaFileStream stream_;
   bool opened_ = false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/MacErrors.h"
+#include "share/Plog.h"
 
 namespace {
 
@@ -96,4 +97,9 @@ void FcpMediaFileStream::discard() {
   file_ = nullptr;
   if (created_) path_.remove();
   watch_.reset();
+}
+
+void FcpMediaFileStream::noteFinderInfo(FILE* log, const char* name) const {
+  if (finderInfoSet_) return;
+  plog(log, "** file '%s': no Finder type or label (the file system keeps no extended attributes)\n", name);
 }

@@ -44,6 +44,8 @@ class FcpMediaFileStream {
   // Whether the file took its Finder type, creator and label (a file
   // system without extended attributes keeps none).
   bool finderInfoSet() const { return finderInfoSet_; }
+  // Says in the log when the file named `name` kept no Finder information.
+  void noteFinderInfo(FILE* log, const char* name) const;
   int32_t status() const { return status_; }
   // Bytes written so far: the position at the end of the file.
   int64_t position() const { return position_; }

@@ -51,12 +51,6 @@ FcpWaveExport::FcpWaveExport(FcpExportContext* ctx, DFile* path, FcpFileInfo* r,
 
 FcpWaveExport::~FcpWaveExport() = default;
 
-void FcpWaveExport::noteFinderInfo() {
-  if (stream_.finderInfoSet()) return;
-  FILE* log = context ? context->log : FcpExportContext::instance().log;
-  plog(log, "** file '%s': no Finder type or label (the file system keeps no extended attributes)\n", file.hfsPath());
-}
-
 int32_t FcpWaveExport::fail(int32_t status, const char* what) {
   FILE* log = context ? context->log : FcpExportContext::instance().log;
   plog(log, "** WAVE '%s' %s failed %d\n", file.hfsPath(), what, status);
@@ -223,7 +217,7 @@ int32_t FcpWaveExport::CloseAudioMedia() {
     omfiDataStart = 0;
     return fail(status, "close");
   }
-  noteFinderInfo();
+  stream_.noteFinderInfo(context ? context->log : FcpExportContext::instance().log, file.hfsPath());
   return 0;
 }
 

@@ -74,7 +74,7 @@ struct NavCBRec {
 using NavEventProc = void (*)(int32_t message, NavCBRec* params, void* clientData);
 
 // An item the filter is asked about: a file-system reference (a path), or a
-// file specification that also carries the Finder's file type.
+// file record that also carries the Finder's file type.
 struct NavFileOrFolderInfo {
   bool isFolder = false;
   uint32_t fileType = 0;

@@ -23,26 +23,14 @@
 #include "sdk/aaf/AAFTestHooks.h"
 #include "share/Settings.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/MediaFixtures.h"
 #include "tests/support/TestLog.h"
 #include "writers/AafWideText.h"
 #include "writers/FcpAafExport.h"
 
 namespace aaftest {
 
-inline std::string run(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) {
-    if (status) *status = -1;
-    return out;
-  }
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = ::pclose(p);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
+using mediafix::run;
 
 inline std::string quote(const std::string& s) {
   std::string q = "'";
