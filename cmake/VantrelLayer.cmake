@@ -1,11 +1,12 @@
-# vantrel_layer(<target> [DEPS <targets...>] [PKG <pkg-config modules...>] [LIBS <libs...>])
+# vantrel_layer(<target> [DEPS <targets...>] [PKG <pkg-config modules...>]
+#               [HEADERS <pkg-config modules...>] [LIBS <libs...>])
 #
 # Declares the static library of one layer: every .cpp/.c file below the
 # calling directory (found again whenever files are added), the project root
 # as include root (headers are included as "share/str/CStr.h"), and the layers
 # it stands on. Adding a source file to a layer needs no CMake edit.
 function(vantrel_layer target)
-  cmake_parse_arguments(L "" "" "DEPS;PKG;LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "" "DEPS;PKG;HEADERS;LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   if(NOT srcs)
@@ -29,6 +30,15 @@ function(vantrel_layer target)
     string(TOUPPER "${pkgid}" pkgid)
     pkg_check_modules(${pkgid} REQUIRED IMPORTED_TARGET ${pkg})
     target_link_libraries(${target} PUBLIC PkgConfig::${pkgid})
+  endforeach()
+  # Packages of which only the headers are used: the layer loads their
+  # libraries at run time, so nothing links them.
+  foreach(pkg IN LISTS L_HEADERS)
+    string(MAKE_C_IDENTIFIER "${pkg}" pkgid)
+    string(TOUPPER "${pkgid}" pkgid)
+    pkg_check_modules(${pkgid} REQUIRED ${pkg})
+    target_include_directories(${target} SYSTEM PUBLIC ${${pkgid}_INCLUDE_DIRS})
+    target_compile_options(${target} PUBLIC ${${pkgid}_CFLAGS_OTHER})
   endforeach()
   if(L_LIBS)
     target_link_libraries(${target} PUBLIC ${L_LIBS})

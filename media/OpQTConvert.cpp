@@ -7,6 +7,7 @@
 
 #include "media/OpStatus.h"
 #include "model/OpJob.h"
+#include "platform/media/FfmpegLibraries.h"
 #include "platform/media/QtBytes.h"
 #include "platform/media/QtMedia.h"
 #include "platform/media/QtSoundDescription.h"
@@ -130,6 +131,9 @@ bool OpQTConvert::openConverter() {
   if (err != 0) {
     plog(log, "** SoundConverterOpen\n");
     plog(log, "** unexpected err %d\n", err);
+    // The decoders' libraries may be what is missing.
+    std::string missing;
+    if (!FfmpegLibraries::load(&missing)) plog(log, "   %s\n", missing.c_str());
     return false;
   }
   if (source.waveAtom.valid()) {

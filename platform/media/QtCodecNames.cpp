@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "platform/media/FfmpegLibraries.h"
 #include "platform/media/QtBytes.h"
 #include "platform/media/QtErrors.h"
 
@@ -62,10 +63,15 @@ int32_t qtCodecName(uint32_t codecType, std::string* out) {
       return qtNoErr;
     }
   }
-  const AVCodecTag* const tables[] = {avformat_get_mov_video_tags(), nullptr};
-  // FFmpeg keeps a tag's first character in its lowest byte.
-  uint32_t tag = (codecType >> 24) | ((codecType >> 8) & 0xFF00u) | ((codecType << 8) & 0xFF0000u) | (codecType << 24);
-  const AVCodecDescriptor* descriptor = avcodec_descriptor_get(av_codec_get_id(tables, tag));
+  // Other codecs by FFmpeg's names for them (without its libraries, the
+  // four-char code stands for the name).
+  const AVCodecDescriptor* descriptor = nullptr;
+  if (FfmpegLibraries::load()) {
+    const AVCodecTag* const tables[] = {avformat_get_mov_video_tags(), nullptr};
+    // FFmpeg keeps a tag's first character in its lowest byte.
+    uint32_t tag = (codecType >> 24) | ((codecType >> 8) & 0xFF00u) | ((codecType << 8) & 0xFF0000u) | (codecType << 24);
+    descriptor = avcodec_descriptor_get(av_codec_get_id(tables, tag));
+  }
   if (descriptor && descriptor->long_name) {
     if (out) *out = descriptor->long_name;
     return qtNoErr;

@@ -22,6 +22,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/media/FfmpegLibraries.h"
 #include "platform/media/QtBytes.h"
 #include "platform/media/QtErrors.h"
 #include "platform/media/QtMovie.h"
@@ -62,9 +63,13 @@ void libraryLog(void* object, int level, const char* format, va_list args) {
   gLibraryError = text;
 }
 
-void quietLibraries() {
+// Loads the libraries (on first use) and sends their lines to libraryLog:
+// false, with the library that could not be loaded, when they are missing.
+bool quietLibraries(std::string* failure = nullptr) {
+  if (!FfmpegLibraries::load(failure)) return false;
   static std::once_flag once;
   std::call_once(once, [] { av_log_set_callback(libraryLog); });
+  return true;
 }
 
 std::string takeLibraryError() {
@@ -1016,9 +1021,9 @@ int32_t QtMovieExporter::Run::writeSample(const uint8_t* data, size_t size, bool
 }
 
 int32_t QtMovieExporter::Run::go(double start, double duration) {
-  quietLibraries();
-  takeLibraryError();
   std::string why;
+  if (!quietLibraries(&why)) return fail(kComponentNotFound, why);
+  takeLibraryError();
   int32_t err = readPlan(owner_.settings_, owner_.hasSettings_, &plan_, &why);
   if (err != qtNoErr) return fail(err, "settings: " + why);
   if (media_.sampleCount() < 1 || media_.timeScale() == 0) return fail(qtParamErr, "the track has no media");

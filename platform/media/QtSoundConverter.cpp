@@ -14,6 +14,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/media/FfmpegLibraries.h"
 #include "platform/media/QtBytes.h"
 #include "platform/media/QtErrors.h"
 #include "platform/media/QtSoundDescription.h"
@@ -207,6 +208,7 @@ int32_t QtSoundConverter::open(const QtSoundConverterInput& input, const QtSound
   made->codec_.reset(new Codec());
   made->codec_->id = codecOf(input);
   if (made->codec_->id == AV_CODEC_ID_NONE) return qtBadFormat;
+  if (!FfmpegLibraries::load()) return qtBadFormat;
   made->codec_->decoder = avcodec_find_decoder(made->codec_->id);
   if (!made->codec_->decoder) return qtBadFormat;
   if (input.bytesPerPacket > 0 && input.bytesPerPacket < 0x7FFFFFFF) {

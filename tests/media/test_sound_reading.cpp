@@ -32,6 +32,7 @@
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/SampleKeepingExport.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/RefusedMediaLibrary.h"
 #include "tests/support/TestLog.h"
 
 namespace {
@@ -196,6 +197,33 @@ TEST_F(SoundReading, NinetySixKilohertzAacAtItsOwnRateFullLength) {
   EXPECT_EQ(FcpExportContext::instance().record.warnings, 0u) << log.text();
   EXPECT_EQ(log.count("** sampleRate err 96k"), 1);
   EXPECT_EQ(log.count("++ adding resampler 48000Hz -> 96000Hz"), 1) << log.text();
+  expectTone(kTone);
+}
+
+TEST_F(SoundReading, MissingMediaLibraryGivesSilenceAndNamesIt) {
+  // Compressed sound needs FFmpeg's decoders, loaded on first use: without
+  // one of the libraries the clip's sound is silence of its full length,
+  // with the converter's failure and the library's name in the log.
+  std::string mov = fixtures_.ffmpeg("aac48.mov", 48000, 1.0, {kTone}, "-c:a aac -b:a 128k");
+  ASSERT_FALSE(mov.empty());
+  std::string soname = mediafix::ffmpegSonames()[3];
+  {
+    mediafix::RefusedMediaLibrary refused(soname);
+    TestLog log;
+    OpJob j = job(mov, 48000, 16, 48000, 16, 48000);
+    EXPECT_EQ(runner_.runOpChainBySamples(&writer(), 1, &j, log.file()), 0);
+    EXPECT_EQ(writer().sampleCount(), 48000u);
+    EXPECT_TRUE(silent());
+    EXPECT_EQ(log.count("** SoundConverterOpen"), 1) << log.text();
+    EXPECT_EQ(log.count("   the media library " + soname + " could not be loaded: refused for a test"), 1) << log.text();
+    EXPECT_TRUE(warned(320));
+  }
+  TestLog log;
+  FcpExportContext::instance().record.clear();
+  freshWriter();
+  OpJob j = job(mov, 48000, 16, 48000, 16, 48000);
+  EXPECT_EQ(runner_.runOpChainBySamples(&writer(), 1, &j, log.file()), 0);
+  EXPECT_EQ(log.count("could not be loaded"), 0) << log.text();
   expectTone(kTone);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/media/QtMovie.h"
 #include "platform/media/QtMovieExporter.h"
 #include "tests/support/MediaFixtures.h"
+#include "tests/support/RefusedMediaLibrary.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -205,6 +206,34 @@ TEST_F(MovieExport, ComponentIsTheMovieExporterOnly) {
   std::unique_ptr<QtMovieExporter> exporter;
   EXPECT_EQ(QtMovieExporter::open(qtFourCC("spit"), qtFourCC("WAVE"), qtFourCC("appl"), &exporter), -2003);
   EXPECT_FALSE(exporter);
+}
+
+TEST_F(MovieExport, MissingMediaLibraryEndsTheExportNamingIt) {
+  // FFmpeg's libraries are loaded on the first export: one that is not
+  // there ends it with the exporter's error and its name, writes nothing,
+  // and codec names fall back to their codes.
+  QtAtomContainer settings = settingsFor("AVdn", "dnxhd pix_fmt=yuv422p b=120000000", 1280, 720);
+  for (const std::string& soname : mediafix::ffmpegSonames()) {
+    SCOPED_TRACE(soname);
+    mediafix::RefusedMediaLibrary refused(soname);
+    std::string why;
+    EXPECT_FALSE(FfmpegLibraries::load(&why));
+    EXPECT_EQ(why, "the media library " + soname + " could not be loaded: refused for a test");
+    EXPECT_EQ(exportAll(&settings), -2003);
+    EXPECT_EQ(failure_, why);
+    EXPECT_EQ(written_, 0);
+    EXPECT_EQ(TempHome::readFile(out_), "");
+    std::string name;
+    EXPECT_EQ(qtCodecName(qtFourCC("avc1"), &name), -50);
+    EXPECT_EQ(name, "avc1");
+    EXPECT_EQ(qtCodecName(qtFourCC("AVdn"), &name), 0) << "the exporter's own names need no library";
+  }
+  // Loaded again, the same export works.
+  std::string why;
+  EXPECT_TRUE(FfmpegLibraries::load(&why)) << why;
+  EXPECT_EQ(exportAll(&settings), 0) << failure_;
+  EXPECT_EQ(written_, 10);
+  EXPECT_EQ(probe()["streams.stream.0.codec_name"], "dnxhd");
 }
 
 TEST_F(MovieExport, ProgressOpensUpdatesEveryFrameAndCloses) {
