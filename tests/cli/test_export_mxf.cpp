@@ -273,7 +273,9 @@ TEST(ExportMxfSample, EveryFileNamedLocatedAndRead) {
     EXPECT_EQ(located.count(path), 1u);
     std::string info = mustRun("ffprobe -v error -show_entries stream=codec_name,duration_ts -of compact " +
                                quote(path));
-    bool isVideo = leaf.find(".V0") != std::string::npos;
+    // The channel ends the name before the six random characters and
+    // ".mxf" (".V01.", ".A02."): the random ones may hold "V0" as well.
+    bool isVideo = leaf.size() > 15 && leaf.compare(leaf.size() - 15, 2, ".V") == 0;
     (isVideo ? video : sound)++;
     EXPECT_NE(info.find(isVideo ? "codec_name=dvvideo" : "codec_name=pcm_s16le"), std::string::npos) << info;
   }
