@@ -486,8 +486,10 @@ int32_t FcpAafExport::CreateFileMob(uint32_t dataKind, const char* containerName
                                     FcpFileInfo* record, const char* mobIdText, uintptr_t* out) {
   if (out) *out = 0;
   if (!record || !out) return AAFRESULT_INVALID_ARG;
-  std::vector<char> buffer(kLocatorBufferSize, '\0');
-  char* locator = buffer.data();
+  // Filled to its end only as far as the URL reaches (every path below
+  // ends it, or leaves it empty).
+  char locator[kLocatorBufferSize];
+  locator[0] = '\0';
   AAFRESULT hr = FileUrlFromRecord(record, locator, kLocatorBufferSize);
   if (hr != 0) return hr;
   const char* container = containerName ? containerName : "";

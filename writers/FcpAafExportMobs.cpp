@@ -285,8 +285,10 @@ int32_t FcpAafExport::CreateTapeMob(int32_t kind, const char* name, const char* 
   if (!mobOut) return AAFRESULT_INVALID_ARG;
   *mobOut = 0;
   if (!name) name = "";
-  std::vector<char> buffer(kLocatorBufferSize, '\0');
-  char* locator = buffer.data();
+  // Filled to its end only as far as the URL reaches (every path below
+  // ends it, or leaves it empty).
+  char locator[kLocatorBufferSize];
+  locator[0] = '\0';
   if (mediaPath) FileUrlFromPath(mediaPath, locator, kLocatorBufferSize);
   const char* kindName = kind == 1 ? "TAPE" : kind == 2 ? "FILM" : kind == 3 ? "IMPORT" : kind == 4 ? "AUX" : "?";
   plog(log, "   TapeMob %s '%s' locator:'%s'\n", kindName, name, locator);

@@ -1,6 +1,7 @@
 #include "sdk/aaf/impl/ImplClassDef.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "sdk/aaf/impl/ImplEnumerator.h"
 #include "sdk/aaf/impl/ImplFactory.h"
@@ -8,6 +9,17 @@
 #include "sdk/aaf/impl/ImplTypeDef.h"
 #include "sdk/aaf/om/OmSession.h"
 #include "sdk/aaf/om/OmText.h"
+
+namespace {
+
+// Counts the changes of any class's properties or parent (from 1, so that an
+// index never made is out of date); an index made at another count is made
+// again. Files in other threads change it too, hence atomic.
+std::atomic<uint32_t> classChanges{1};
+
+void classChanged() { classChanges.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
 
 void* ImplClassDef::queryInterface(REFIID riid) {
   if (riid == IID_IAAFClassDef) return static_cast<IAAFClassDef*>(this);
@@ -19,9 +31,26 @@ void ImplClassDef::setBaseline(const aafUID_t& id, const std::wstring& name, Imp
   setIdentity(id, name, true);
   _parent = parent;
   _concrete = concrete;
+  classChanged();
 }
 
-void ImplClassDef::addProperty(ImplPropertyDef* property) { _properties.push_back(property); }
+void ImplClassDef::addProperty(ImplPropertyDef* property) {
+  _properties.push_back(property);
+  classChanged();
+}
+
+void ImplClassDef::indexProperties() const {
+  _indexPids.clear();
+  _indexDefs.clear();
+  // The class's own properties first, then its parent's, as a walk up finds
+  // them (a local id is the file's, so it names one property only).
+  for (const ImplClassDef* c = this; c; c = c->_parent == c ? nullptr : c->_parent)
+    for (ImplPropertyDef* p : c->_properties) {
+      _indexPids.push_back(p->pid());
+      _indexDefs.push_back(p);
+    }
+  _indexGeneration = classChanges.load(std::memory_order_relaxed);
+}
 
 std::vector<ImplPropertyDef*> ImplClassDef::allProperties() const {
   std::vector<ImplPropertyDef*> all;
@@ -38,9 +67,10 @@ ImplPropertyDef* ImplClassDef::findProperty(const aafUID_t& id) const {
 }
 
 ImplPropertyDef* ImplClassDef::findPropertyByPid(uint16_t pid) const {
-  for (const ImplClassDef* c = this; c; c = c->_parent == c ? nullptr : c->_parent)
-    for (ImplPropertyDef* p : c->_properties)
-      if (p->pid() == pid) return p;
+  if (_indexGeneration != classChanges.load(std::memory_order_relaxed)) indexProperties();
+  const uint16_t* pids = _indexPids.data();
+  for (size_t i = 0, n = _indexPids.size(); i < n; ++i)
+    if (pids[i] == pid) return _indexDefs[i];
   return nullptr;
 }
 
@@ -79,6 +109,7 @@ HRESULT ImplClassDef::Initialize(aafUID_constref classID, IAAFClassDef* pParentC
   setIdentity(classID, omWide(pClassName), false);
   _parent = parent;
   _concrete = isConcrete != kAAFFalse;
+  classChanged();
   return AAFRESULT_SUCCESS;
 }
 

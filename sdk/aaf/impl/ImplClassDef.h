@@ -2,6 +2,7 @@
 // A class definition: its parent, whether it is concrete, and its own
 // property definitions (the baseline ones, then those registered at run time).
 
+#include <cstdint>
 #include <vector>
 
 #include "sdk/aaf/impl/ImplMetaDefinition.h"
@@ -52,6 +53,12 @@ class ImplClassDef : public ImplMetaDefinition, public IAAFClassDef {
   std::vector<ImplPropertyDef*> allProperties() const;
   ImplPropertyDef* findProperty(const aafUID_t& id) const;
   ImplPropertyDef* findPropertyByPid(uint16_t pid) const;
+  // How many properties the objects of the class held at most so far: what
+  // a new object's list of properties is made room for at once.
+  size_t propertyCountHint() const { return _propertyCountHint; }
+  void notePropertyCount(size_t count) {
+    if (count > _propertyCountHint) _propertyCountHint = count;
+  }
   ImplPropertyDef* uniqueKey() const;
   bool isA(const aafUID_t& classId) const;
   int depth() const;
@@ -66,7 +73,17 @@ class ImplClassDef : public ImplMetaDefinition, public IAAFClassDef {
                              IAAFTypeDef* pTypeDef, bool optional, bool unique,
                              IAAFPropertyDef** ppPropDef);
 
+  // Every property of the class and its ancestors by local id, side by side
+  // (the ids packed, so that a lookup reads one or two cache lines), made on
+  // first use and again after any class of any file changed its properties
+  // or parent.
+  void indexProperties() const;
+
   ImplClassDef* _parent = nullptr;
   bool _concrete = false;
   std::vector<ImplPropertyDef*> _properties;
+  mutable std::vector<uint16_t> _indexPids;
+  mutable std::vector<ImplPropertyDef*> _indexDefs;
+  mutable uint32_t _indexGeneration = 0;
+  size_t _propertyCountHint = 0;
 };

@@ -41,8 +41,8 @@ aafMobID_t ImplMob::mobId() const {
 }
 
 ImplMobSlot* ImplMob::findSlot(aafSlotID_t id) const {
-  for (ImplObject* o : childList(PID_Mob_Slots)) {
-    auto* s = static_cast<ImplMobSlot*>(o);
+  for (const OmRef<ImplObject>& o : children(PID_Mob_Slots)) {
+    auto* s = static_cast<ImplMobSlot*>(o.get());
     if (s->slotId() == id) return s;
   }
   return nullptr;

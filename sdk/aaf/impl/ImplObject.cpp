@@ -81,7 +81,15 @@ OmProperty* ImplObject::put(uint16_t pid) {
   if (OmProperty* p = find(pid)) return p;
   ImplPropertyDef* def = _class ? _class->findPropertyByPid(pid) : nullptr;
   if (!def) return nullptr;
+  return append(def);
+}
+
+OmProperty* ImplObject::append(ImplPropertyDef* def) {
+  // Room for as many properties as an object of the class held so far, in
+  // one allocation instead of one per doubling.
+  if (_class && _properties.capacity() == 0) _properties.reserve(_class->propertyCountHint());
   _properties.push_back(OmProperty{def, OmValue(), def->pid()});
+  if (_class) _class->notePropertyCount(_properties.size());
   return &_properties.back();
 }
 
@@ -193,10 +201,7 @@ AAFRESULT ImplObject::assign(ImplPropertyDef* def, const OmValue& value) {
   } else if (form == ImplTypeDef::kDataStream) {
     if (!value.stream) return AAFRESULT_BAD_TYPE;
   }
-  if (!existing) {
-    _properties.push_back(OmProperty{def, OmValue(), def->pid()});
-    existing = &_properties.back();
-  }
+  if (!existing) existing = append(def);
   existing->value = value;
   return AAFRESULT_SUCCESS;
 }
@@ -271,6 +276,12 @@ std::vector<ImplObject*> ImplObject::childList(uint16_t pid) const {
   if (const OmProperty* p = find(pid))
     for (const auto& o : p->value.objects) v.push_back(o.get());
   return v;
+}
+
+const std::vector<OmRef<ImplObject>>& ImplObject::children(uint16_t pid) const {
+  static const std::vector<OmRef<ImplObject>> none;
+  const OmProperty* p = find(pid);
+  return p ? p->value.objects : none;
 }
 
 AAFRESULT ImplObject::setEmptyCollection(uint16_t pid) {

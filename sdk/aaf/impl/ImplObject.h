@@ -99,6 +99,9 @@ class ImplObject : public ImplUnknown, public IAAFObject {
   size_t childCount(uint16_t pid) const;
   ImplObject* childAt(uint16_t pid, size_t index) const;
   std::vector<ImplObject*> childList(uint16_t pid) const;
+  // The objects of a strong-reference property where they are held (none
+  // when it is absent), for walks that make no list of their own.
+  const std::vector<OmRef<ImplObject>>& children(uint16_t pid) const;
   // A vector property that is present but empty.
   AAFRESULT setEmptyCollection(uint16_t pid);
 
@@ -119,6 +122,7 @@ class ImplObject : public ImplUnknown, public IAAFObject {
 
  private:
   OmProperty* put(uint16_t pid);
+  OmProperty* append(ImplPropertyDef* def);
   ImplPropertyDef* propertyDef(IAAFPropertyDef* pPropDef) const;
 
   OmRef<OmSession> _session;

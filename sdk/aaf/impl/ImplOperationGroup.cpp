@@ -75,7 +75,7 @@ HRESULT ImplOperationGroup::AddParameter(IAAFParameter* pParameter) {
   if (!p) return AAFRESULT_NULL_PARAM;
   aafUID_t id;
   if (p->getPod(PID_Parameter_Definition, &id)) return AAFRESULT_NOT_INITIALIZED;
-  for (ImplObject* o : childList(PID_OperationGroup_Parameters)) {
+  for (const OmRef<ImplObject>& o : children(PID_OperationGroup_Parameters)) {
     aafUID_t other;
     if (!o->getPod(PID_Parameter_Definition, &other) && other == id)
       return AAFRESULT_DUPLICATE_DEFINITION;
@@ -117,10 +117,10 @@ HRESULT ImplOperationGroup::GetParameters(IEnumAAFParameters** ppEnum) {
 
 HRESULT ImplOperationGroup::LookupParameter(aafArgIDType_constref argID, IAAFParameter** pp) {
   if (!pp) return AAFRESULT_NULL_PARAM;
-  for (ImplObject* o : childList(PID_OperationGroup_Parameters)) {
+  for (const OmRef<ImplObject>& o : children(PID_OperationGroup_Parameters)) {
     aafUID_t id;
     if (!o->getPod(PID_Parameter_Definition, &id) && id == argID)
-      return omQueryInterface(o, IID_IAAFParameter, reinterpret_cast<void**>(pp));
+      return omQueryInterface(o.get(), IID_IAAFParameter, reinterpret_cast<void**>(pp));
   }
   return AAFRESULT_PROP_NOT_PRESENT;
 }

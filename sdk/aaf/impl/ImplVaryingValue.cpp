@@ -31,10 +31,10 @@ HRESULT ImplVaryingValue::AddControlPoint(IAAFControlPoint* pControlPoint) {
   if (r) return r;
   // Points stay in time order; a point at the time of others comes after them.
   size_t index = 0;
-  std::vector<ImplObject*> points = childList(PID_VaryingValue_PointList);
+  const std::vector<OmRef<ImplObject>>& points = children(PID_VaryingValue_PointList);
   for (; index < points.size(); ++index) {
     aafRational_t o{};
-    static_cast<ImplControlPoint*>(points[index])->GetTime(&o);
+    static_cast<ImplControlPoint*>(points[index].get())->GetTime(&o);
     if (t.denominator && o.denominator &&
         double(o.numerator) / o.denominator > double(t.numerator) / t.denominator)
       break;

@@ -1,6 +1,10 @@
 #include "sdk/aaf/om/OmLibrary.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <pthread.h>
+#include <sys/random.h>
 #include <uuid/uuid.h>
 
 OmLibrary& OmLibrary::instance() {
@@ -43,6 +47,38 @@ uint64_t splitmix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
+// Random bytes for new identifiers, taken from the system's source a few
+// kilobytes at a time instead of one call per identifier. Each thread has
+// its own; a forked child forgets what its parent had left, so that the two
+// never hand out the same identifier.
+struct RandomPool {
+  uint8_t bytes[2048];
+  size_t used = sizeof bytes;
+};
+
+thread_local RandomPool randomPool;
+
+void forgetRandomPool() { randomPool.used = sizeof randomPool.bytes; }
+
+bool takeRandom16(uint8_t out[16]) {
+  static const bool forkHandled = pthread_atfork(nullptr, nullptr, forgetRandomPool) == 0;
+  if (!forkHandled) return false;
+  RandomPool& pool = randomPool;
+  if (pool.used + 16 > sizeof pool.bytes) {
+    size_t got = 0;
+    while (got < sizeof pool.bytes) {
+      ssize_t n = getrandom(pool.bytes + got, sizeof pool.bytes - got, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += size_t(n);
+    }
+    pool.used = 0;
+  }
+  std::memcpy(out, pool.bytes + pool.used, 16);
+  pool.used += 16;
+  return true;
+}
+
 }  // namespace
 
 aafUID_t OmLibrary::newAuid() {
@@ -54,6 +90,10 @@ aafUID_t OmLibrary::newAuid() {
       b[i] = uint8_t(h >> (56 - 8 * i));
       b[8 + i] = uint8_t(l >> (56 - 8 * i));
     }
+    b[6] = uint8_t((b[6] & 0x0F) | 0x40);
+    b[8] = uint8_t((b[8] & 0x3F) | 0x80);
+  } else if (takeRandom16(b)) {
+    // A random (version 4) UUID, as the system's generator makes them.
     b[6] = uint8_t((b[6] & 0x0F) | 0x40);
     b[8] = uint8_t((b[8] & 0x3F) | 0x80);
   } else {
