@@ -86,19 +86,8 @@ AAFRESULT addToOperation(IAAFOperationGroup* group, IAAFParameterDef* parameter)
   hr = AAF_QUERY(definition, parameter, IAAFDefObject);
   if (hr == 0) hr = definition->GetAUID(&wanted);
   if (hr != 0) return hr;
-  aafUInt32 count = 0;
-  if (op->CountParameterDefs(&count) == 0 && count > 0) {
-    AafPtr<IEnumAAFParameterDefs> defs;
-    if (op->GetParameterDefs(defs.out()) == 0) {
-      AafPtr<IAAFParameterDef> def;
-      while (defs->NextOne(def.out()) == 0) {
-        aafUID_t id{};
-        AafPtr<IAAFDefObject> listed;
-        if (AAF_QUERY(listed, def.unknown(), IAAFDefObject) == 0 && listed->GetAUID(&id) == 0 && id == wanted)
-          return 0;
-      }
-    }
-  }
+  AafPtr<IAAFParameterDef> listed;
+  if (op->LookupParameterDef(wanted, listed.out()) == 0) return 0;
   return op->AddParameterDef(parameter);
 }
 

@@ -30,6 +30,7 @@ void ImplClassDef::setBaseline(const aafUID_t& id, const std::wstring& name, Imp
                                bool concrete) {
   setIdentity(id, name, true);
   _parent = parent;
+  _objectMakerKnown = false;
   _concrete = concrete;
   classChanged();
 }
@@ -108,6 +109,7 @@ HRESULT ImplClassDef::Initialize(aafUID_constref classID, IAAFClassDef* pParentC
   if (!parent || parent->session() != _session) return AAFRESULT_INVALID_OBJ;
   setIdentity(classID, omWide(pClassName), false);
   _parent = parent;
+  _objectMakerKnown = false;
   _concrete = isConcrete != kAAFFalse;
   classChanged();
   return AAFRESULT_SUCCESS;

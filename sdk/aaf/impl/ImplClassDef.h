@@ -7,8 +7,10 @@
 
 #include "sdk/aaf/impl/ImplMetaDefinition.h"
 
+class ImplObject;
 class ImplPropertyDef;
 class ImplTypeDef;
+class OmSession;
 
 class ImplClassDef : public ImplMetaDefinition, public IAAFClassDef {
  public:
@@ -53,6 +55,15 @@ class ImplClassDef : public ImplMetaDefinition, public IAAFClassDef {
   std::vector<ImplPropertyDef*> allProperties() const;
   ImplPropertyDef* findProperty(const aafUID_t& id) const;
   ImplPropertyDef* findPropertyByPid(uint16_t pid) const;
+  // What makes the objects of the class: the factory's choice for it (by the
+  // class or its nearest ancestor it knows), kept once it was made.
+  typedef ImplObject* (*ObjectMaker)(OmSession*);
+  bool objectMakerKnown() const { return _objectMakerKnown; }
+  ObjectMaker objectMaker() const { return _objectMaker; }
+  void setObjectMaker(ObjectMaker maker) const {
+    _objectMaker = maker;
+    _objectMakerKnown = true;
+  }
   // How many properties the objects of the class held at most so far: what
   // a new object's list of properties is made room for at once.
   size_t propertyCountHint() const { return _propertyCountHint; }
@@ -86,4 +97,6 @@ class ImplClassDef : public ImplMetaDefinition, public IAAFClassDef {
   mutable std::vector<ImplPropertyDef*> _indexDefs;
   mutable uint32_t _indexGeneration = 0;
   size_t _propertyCountHint = 0;
+  mutable ObjectMaker _objectMaker = nullptr;
+  mutable bool _objectMakerKnown = false;
 };

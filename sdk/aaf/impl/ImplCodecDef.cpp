@@ -49,7 +49,7 @@ HRESULT ImplCodecDef::AddEssenceKind(IAAFDataDef* pEssenceKind) {
     if (std::memcmp(v.data() + i, &id, 16) == 0) return AAFRESULT_DUPLICATE_DEFINITION;
   const uint8_t* k = reinterpret_cast<const uint8_t*>(&id);
   v.insert(v.end(), k, k + 16);
-  return setBytes(PID_CodecDefinition_DataDefinitions, v);
+  return setBytes(PID_CodecDefinition_DataDefinitions, std::move(v));
 }
 
 HRESULT ImplCodecDef::CountEssenceKinds(aafUInt32* pResult) {

@@ -28,7 +28,7 @@ HRESULT ImplConstantValue::SetValue(aafUInt32 valueSize, aafDataBuffer_t pValue)
   if (!t) return AAFRESULT_NOT_INITIALIZED;
   std::vector<uint8_t> v;
   if (!omMakeIndirect(t, pValue, valueSize, v)) return AAFRESULT_BAD_SIZE;
-  return setBytes(PID_ConstantValue_Value, v);
+  return setBytes(PID_ConstantValue_Value, std::move(v));
 }
 
 HRESULT ImplConstantValue::GetValue(aafUInt32 valueSize, aafDataBuffer_t pValue,

@@ -16,7 +16,7 @@ AAFRESULT ImplControlPoint::setValueOfType(const ImplTypeDef* type, aafUInt32 va
   if (!pValue && valueSize) return AAFRESULT_NULL_PARAM;
   std::vector<uint8_t> v;
   if (!omMakeIndirect(type, pValue, valueSize, v)) return AAFRESULT_BAD_SIZE;
-  return setBytes(PID_ControlPoint_Value, v);
+  return setBytes(PID_ControlPoint_Value, std::move(v));
 }
 
 HRESULT ImplControlPoint::Initialize(IAAFVaryingValue* pVaryingValue, aafRational_constref time,

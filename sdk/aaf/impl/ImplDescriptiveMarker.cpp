@@ -13,7 +13,7 @@ HRESULT ImplDescriptiveMarker::SetDescribedSlotIDs(aafUInt32 n, aafUInt32* p) {
   if (!p && n) return AAFRESULT_NULL_PARAM;
   std::vector<uint8_t> b(size_t(n) * 4);
   if (n) std::memcpy(b.data(), p, b.size());
-  return setBytes(PID_DescriptiveMarker_DescribedSlots, b);
+  return setBytes(PID_DescriptiveMarker_DescribedSlots, std::move(b));
 }
 
 HRESULT ImplDescriptiveMarker::GetDescribedSlotIDs(aafUInt32 n, aafUInt32* p) {

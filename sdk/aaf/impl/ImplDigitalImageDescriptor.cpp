@@ -92,7 +92,7 @@ HRESULT ImplDigitalImageDescriptor::SetVideoLineMap(aafUInt32 n, aafInt32* p) {
   if (!p && n) return AAFRESULT_NULL_PARAM;
   std::vector<uint8_t> b(size_t(n) * 4);
   if (n) std::memcpy(b.data(), p, b.size());
-  return setBytes(PID_DigitalImageDescriptor_VideoLineMap, b);
+  return setBytes(PID_DigitalImageDescriptor_VideoLineMap, std::move(b));
 }
 
 HRESULT ImplDigitalImageDescriptor::GetVideoLineMap(aafUInt32 n, aafInt32* p) {

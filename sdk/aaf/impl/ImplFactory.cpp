@@ -126,11 +126,17 @@ const Entry kEntries[] = {
     {kAAFClassID_KLVData, make<ImplKLVData>},
 };
 
-Creator creatorFor(const ImplClassDef* c) {
+Creator findCreator(const ImplClassDef* c) {
   for (; c; c = c->parent() == c ? nullptr : c->parent())
     for (const Entry& e : kEntries)
       if (e.classId == c->auid()) return e.create;
   return nullptr;
+}
+
+// Found once per class, then kept by the class.
+Creator creatorFor(const ImplClassDef* c) {
+  if (!c->objectMakerKnown()) c->setObjectMaker(findCreator(c));
+  return c->objectMaker();
 }
 
 }  // namespace

@@ -334,7 +334,7 @@ HRESULT ImplHeader::UpdateEssenceContainers() {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&f);
     b.insert(b.end(), p, p + 16);
   }
-  return setBytes(PID_Header_EssenceContainers, b);
+  return setBytes(PID_Header_EssenceContainers, std::move(b));
 }
 
 HRESULT ImplHeader::CountEssenceContainers(aafUInt32* pCount) {

@@ -16,7 +16,7 @@ HRESULT ImplKLVData::Initialize(aafUID_t key, aafUInt32 length, aafDataBuffer_t 
   const uint8_t* k = reinterpret_cast<const uint8_t*>(&key);
   v.insert(v.end(), k, k + 16);
   if (length) v.insert(v.end(), pValue, pValue + length);
-  return setBytes(PID_KLVData_Value, v);
+  return setBytes(PID_KLVData_Value, std::move(v));
 }
 
 HRESULT ImplKLVData::GetKey(aafUID_t* pKey) {
@@ -52,5 +52,5 @@ HRESULT ImplKLVData::SetValue(aafUInt32 valueSize, aafDataBuffer_t pValue) {
   if (!b || b->size() < 17) return AAFRESULT_NOT_INITIALIZED;
   std::vector<uint8_t> v(b->begin(), b->begin() + 17);
   if (valueSize) v.insert(v.end(), pValue, pValue + valueSize);
-  return setBytes(PID_KLVData_Value, v);
+  return setBytes(PID_KLVData_Value, std::move(v));
 }

@@ -106,9 +106,13 @@ void ImplObject::remove(uint16_t pid) {
 AAFRESULT ImplObject::setBytes(uint16_t pid, std::vector<uint8_t> b) {
   OmProperty* p = find(pid);
   ImplPropertyDef* def = p ? p->def : (_class ? _class->findPropertyByPid(pid) : nullptr);
+  return store(p, def, std::move(b));
+}
+
+AAFRESULT ImplObject::store(OmProperty* p, ImplPropertyDef* def, std::vector<uint8_t>&& b) {
   if (!def) return AAFRESULT_BAD_PROP;
   if (!fitsInProperties(def, b.size())) return AAFRESULT_BAD_SIZE;
-  if (!p) p = put(pid);
+  if (!p) p = append(def);
   p->value.bytes = std::move(b);
   return AAFRESULT_SUCCESS;
 }
@@ -119,11 +123,12 @@ const std::vector<uint8_t>* ImplObject::bytes(uint16_t pid) const {
 }
 
 AAFRESULT ImplObject::setInt(uint16_t pid, int64_t value) {
-  ImplPropertyDef* def = _class ? _class->findPropertyByPid(pid) : nullptr;
+  OmProperty* p = find(pid);
+  ImplPropertyDef* def = p ? p->def : (_class ? _class->findPropertyByPid(pid) : nullptr);
   if (!def) return AAFRESULT_BAD_PROP;
   std::vector<uint8_t> b;
   if (!def->type()->integerToStored(value, b)) return AAFRESULT_ILLEGAL_VALUE;
-  return setBytes(pid, std::move(b));
+  return store(p, def, std::move(b));
 }
 
 AAFRESULT ImplObject::getInt(uint16_t pid, int64_t* value) const {
@@ -136,7 +141,7 @@ AAFRESULT ImplObject::getInt(uint16_t pid, int64_t* value) const {
 
 AAFRESULT ImplObject::setString(uint16_t pid, aafCharacter_constptr text) {
   if (!text) return AAFRESULT_NULL_PARAM;
-  return setBytes(pid, omStoredString(omWide(text)));
+  return setBytes(pid, omStoredString(text));
 }
 
 AAFRESULT ImplObject::getString(uint16_t pid, std::wstring* text) const {
@@ -163,7 +168,7 @@ AAFRESULT ImplObject::stringBufLen(uint16_t pid, aafUInt32* bufSize) const {
   return AAFRESULT_SUCCESS;
 }
 
-AAFRESULT ImplObject::assign(ImplPropertyDef* def, const OmValue& value) {
+AAFRESULT ImplObject::assign(ImplPropertyDef* def, OmValue value) {
   const ImplTypeDef* type = def->type();
   uint16_t form = type->storedForm();
   OmProperty* existing = find(def->pid());
@@ -202,7 +207,7 @@ AAFRESULT ImplObject::assign(ImplPropertyDef* def, const OmValue& value) {
     if (!value.stream) return AAFRESULT_BAD_TYPE;
   }
   if (!existing) existing = append(def);
-  existing->value = value;
+  existing->value = std::move(value);
   return AAFRESULT_SUCCESS;
 }
 
@@ -212,7 +217,7 @@ AAFRESULT ImplObject::setChild(uint16_t pid, ImplObject* child) {
   if (!child) return AAFRESULT_NULL_PARAM;
   OmValue v;
   v.objects.push_back(child);
-  return assign(def, v);
+  return assign(def, std::move(v));
 }
 
 ImplObject* ImplObject::child(uint16_t pid) const {

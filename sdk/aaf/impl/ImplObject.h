@@ -118,11 +118,14 @@ class ImplObject : public ImplUnknown, public IAAFObject {
 
   // Replaces (or sets) the value of a property, checking the rules of
   // strong references.
-  AAFRESULT assign(ImplPropertyDef* def, const OmValue& value);
+  AAFRESULT assign(ImplPropertyDef* def, OmValue value);
 
  private:
   OmProperty* put(uint16_t pid);
   OmProperty* append(ImplPropertyDef* def);
+  // Sets the bytes of a property that p holds (or, when null, that def
+  // defines and the object does not hold yet).
+  AAFRESULT store(OmProperty* p, ImplPropertyDef* def, std::vector<uint8_t>&& b);
   ImplPropertyDef* propertyDef(IAAFPropertyDef* pPropDef) const;
 
   OmRef<OmSession> _session;

@@ -87,8 +87,8 @@ HRESULT ImplOperationDef::AddParameterDef(IAAFParameterDef* pParameterDef) {
   if (!p->isInitialized()) return AAFRESULT_NOT_INITIALIZED;
   aafUID_t id = p->id();
   const std::vector<uint8_t>* b = bytes(PID_OperationDefinition_ParametersDefined);
-  for (const aafUID_t& k : keysOf(b))
-    if (k == id) return AAFRESULT_DUPLICATE_DEFINITION;
+  for (size_t i = 0; b && i + 16 <= b->size(); i += 16)
+    if (std::memcmp(b->data() + i, &id, 16) == 0) return AAFRESULT_DUPLICATE_DEFINITION;
   ImplDictionary* d = dictionary();
   if (!d) return AAFRESULT_NOT_OPEN;
   AAFRESULT r = d->ensureRegistered(p);
@@ -96,7 +96,7 @@ HRESULT ImplOperationDef::AddParameterDef(IAAFParameterDef* pParameterDef) {
   std::vector<uint8_t> v = b ? *b : std::vector<uint8_t>();
   const uint8_t* k = reinterpret_cast<const uint8_t*>(&id);
   v.insert(v.end(), k, k + 16);
-  return setBytes(PID_OperationDefinition_ParametersDefined, v);
+  return setBytes(PID_OperationDefinition_ParametersDefined, std::move(v));
 }
 
 HRESULT ImplOperationDef::GetParameterDefs(IEnumAAFParameterDefs** ppEnum) {
@@ -113,7 +113,8 @@ HRESULT ImplOperationDef::GetParameterDefs(IEnumAAFParameterDefs** ppEnum) {
 
 HRESULT ImplOperationDef::CountParameterDefs(aafUInt32* pResult) {
   if (!pResult) return AAFRESULT_NULL_PARAM;
-  *pResult = aafUInt32(keysOf(bytes(PID_OperationDefinition_ParametersDefined)).size());
+  const std::vector<uint8_t>* b = bytes(PID_OperationDefinition_ParametersDefined);
+  *pResult = aafUInt32(b ? b->size() / 16 : 0);
   return AAFRESULT_SUCCESS;
 }
 
@@ -122,9 +123,11 @@ HRESULT ImplOperationDef::LookupParameterDef(aafUID_constref parameterDefId,
   if (!ppParameterDef) return AAFRESULT_NULL_PARAM;
   ImplDictionary* d = dictionary();
   if (!d) return AAFRESULT_NOT_OPEN;
-  for (const aafUID_t& k : keysOf(bytes(PID_OperationDefinition_ParametersDefined)))
-    if (k == parameterDefId)
-      if (ImplDefObject* p = d->findDefinition(PID_Dictionary_ParameterDefinitions, k))
+  // The keys are read where they are stored, without a list of them.
+  const std::vector<uint8_t>* b = bytes(PID_OperationDefinition_ParametersDefined);
+  for (size_t i = 0; b && i + 16 <= b->size(); i += 16)
+    if (std::memcmp(b->data() + i, &parameterDefId, 16) == 0)
+      if (ImplDefObject* p = d->findDefinition(PID_Dictionary_ParameterDefinitions, parameterDefId))
         return omQueryInterface(p, IID_IAAFParameterDef, reinterpret_cast<void**>(ppParameterDef));
   return AAFRESULT_OBJECT_NOT_FOUND;
 }

@@ -14,7 +14,7 @@ AAFRESULT ImplTaggedValue::setValue(const ImplTypeDef* type, const uint8_t* nati
   if (!native && size) return AAFRESULT_NULL_PARAM;
   std::vector<uint8_t> v;
   if (!omMakeIndirect(type, native, size, v)) return AAFRESULT_BAD_SIZE;
-  return setBytes(PID_TaggedValue_Value, v);
+  return setBytes(PID_TaggedValue_Value, std::move(v));
 }
 
 HRESULT ImplTaggedValue::Initialize(aafCharacter_constptr pName, IAAFTypeDef* pTypeDef,

@@ -1,6 +1,7 @@
 #include "sdk/aaf/om/OmIndirect.h"
 
 #include <cstring>
+#include <utility>
 
 #include "sdk/aaf/impl/ImplTypeDef.h"
 #include "sdk/aaf/om/OmSession.h"
@@ -8,11 +9,13 @@
 bool omMakeIndirect(const ImplTypeDef* type, const uint8_t* native, size_t size,
                     std::vector<uint8_t>& indirect) {
   if (!type || !type->isData()) return false;
-  std::vector<uint8_t> out(17);
+  std::vector<uint8_t> out;
+  out.reserve(17 + size + 2);  // a stored value is about as long as the native one
+  out.resize(17);
   out[0] = 0x4C;
   std::memcpy(out.data() + 1, &type->auid(), 16);
   if (!type->nativeToStored(native, size, out)) return false;
-  indirect = out;
+  indirect = std::move(out);
   return true;
 }
 

@@ -15,6 +15,10 @@ OmLibrary& OmLibrary::instance() {
 aafTimeStamp_t OmLibrary::now() const {
   if (_fixedClock) return _clock;
   std::time_t t = std::time(nullptr);
+  // Objects made within one second share its stamp, broken down once.
+  thread_local std::time_t lastSecond = -1;
+  thread_local aafTimeStamp_t lastStamp{};
+  if (t == lastSecond) return lastStamp;
   std::tm tm{};
   gmtime_r(&t, &tm);
   aafTimeStamp_t s{};
@@ -25,6 +29,8 @@ aafTimeStamp_t OmLibrary::now() const {
   s.time.minute = aafUInt8(tm.tm_min);
   s.time.second = aafUInt8(tm.tm_sec);
   s.time.fraction = 0;
+  lastSecond = t;
+  lastStamp = s;
   return s;
 }
 

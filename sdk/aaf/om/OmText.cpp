@@ -71,6 +71,33 @@ std::vector<uint8_t> omStoredString(const std::wstring& text) {
   return out;
 }
 
+std::vector<uint8_t> omStoredString(const aafCharacter* text) {
+  size_t count = 0, units = 0;
+  for (; text[count]; ++count) {
+    uint32_t c = uint32_t(text[count]);
+    units += validCodePoint(c) && c >= 0x10000 ? 2 : 1;
+  }
+  std::vector<uint8_t> out(2 * units + 2);  // the terminator's two zeros at the end
+  uint8_t* o = out.data();
+  auto put = [&o](uint32_t unit) {
+    o[0] = uint8_t(unit);
+    o[1] = uint8_t(unit >> 8);
+    o += 2;
+  };
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t c = uint32_t(text[i]);
+    if (!validCodePoint(c)) c = 0xFFFD;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      put(0xD800 + (c >> 10));
+      put(0xDC00 + (c & 0x3FF));
+    } else {
+      put(c);
+    }
+  }
+  return out;
+}
+
 std::wstring omWideFromStored(const uint8_t* bytes, size_t size) {
   std::u16string u;
   for (size_t i = 0; i + 1 < size; i += 2) {

@@ -17,6 +17,8 @@ std::u16string omUtf16FromAscii(const char* text);
 std::wstring omWideFromUtf16(const char16_t* units, size_t count);
 // UTF-16LE bytes of the text followed by the terminator.
 std::vector<uint8_t> omStoredString(const std::wstring& text);
+// The same of a caller's text up to its terminator, made in one pass.
+std::vector<uint8_t> omStoredString(const aafCharacter* text);
 void omAppendStoredString(std::vector<uint8_t>& out, const std::u16string& text);
 // The text of stored bytes, up to the first terminator or the end.
 std::wstring omWideFromStored(const uint8_t* bytes, size_t size);
