@@ -8,7 +8,7 @@
 # FILE` one after the other, RUNS times each (default 7, at least 5), and
 # prints a table of the median wall time of each, their ratio, the time per
 # clip of the export and the peak resident memory of each (the largest of the
-# runs, as GNU time measures it). Builds the command-line host first when it
+# runs, as GNU time measures it), then the start of each alone (--version). Builds the command-line host first when it
 # is missing or older than its sources (as ./vantrel does).
 #
 # Environment: RUNS (runs per tool and input), VANTREL_SAMPLES_DIR (another
@@ -110,6 +110,17 @@ for i in "${!inputs[@]}"; do
   echo "$row" >&2
 done
 
+# The start alone: each program asked for its version (the time every run
+# pays before it reads a byte).
+: >"$work/v.txt"
+: >"$work/x.txt"
+for ((r = 0; r < runs; r++)); do
+  measure "$vantrel" --version >>"$work/v.txt"
+  measure xmllint --version >>"$work/x.txt"
+done
+start_v="$(cut -d' ' -f1 "$work/v.txt" | median)"
+start_x="$(cut -d' ' -f1 "$work/x.txt" | median)"
+
 echo
 echo "Medians of $runs alternating runs each; peak RSS is the largest of the runs."
 echo
@@ -120,3 +131,4 @@ if [ -n "$first_per_clip" ] && [ "$first_per_clip" != "$last_per_clip" ]; then
   awk -v a="$p1" -v b="$p2" -v n1="$n1" -v n2="$n2" \
     'BEGIN { if (a > 0) printf "\nTime per clip at %d clips: %.2f× that at %d.\n", n2, b / a, n1 }'
 fi
+awk -v a="$start_v" -v b="$start_x" 'BEGIN { printf "\nStart (--version): vantrel %.1f ms, xmllint %.1f ms.\n", a * 1000, b * 1000 }'
