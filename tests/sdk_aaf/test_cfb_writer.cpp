@@ -243,6 +243,19 @@ TEST(CfbWriter, RefusedEntriesMakeTheWriteFail) {
          w.addStream(w.root(), u"\u00b5", {});        // micro sign upper-cases to Greek Mu
          return w.addStream(w.root(), u"\u039c", {});
        }},
+      // A storage's first children are compared one by one, later ones found by their hash:
+      // the child that moves them into the index, and one well past it.
+      {"same name as the first of eight siblings",
+       [](CfbWriter& w) {
+         for (int i = 0; i < 8; ++i) w.addStream(w.root(), u"s" + std::u16string(1, char16_t(u'a' + i)), {});
+         return w.addStream(w.root(), u"SA", {});
+       }},
+      {"same name among many siblings",
+       [](CfbWriter& w) {
+         CfbWriter::NodeId s = w.addStorage(w.root(), u"Mobs");
+         for (int i = 0; i < 40; ++i) w.addStorage(s, u"Mob{" + std::u16string(1, char16_t(u'a' + i)) + u"}");
+         return w.addStorage(s, u"MOB{C}");
+       }},
       {"parent is a stream",
        [](CfbWriter& w) { return w.addStorage(w.addStream(w.root(), u"s", {}), u"t"); }},
       {"parent does not exist", [](CfbWriter& w) { return w.addStorage(77, u"t"); }},

@@ -135,7 +135,11 @@ struct CfbWriter::Node {
   // Storages: the index of their class id and times; streams from files or sources: the index
   // of the path or source.
   uint32_t extra = 0;
-  uint32_t hash = 0;  // of the parent and the upper-cased name
+  // While the tree is built: a storage's last child and count of children, an entry's sibling
+  // added before it (the names of a storage of few children are compared along this list).
+  uint32_t last = kNoStream;
+  uint32_t children = 0;
+  uint32_t previous = kNoStream;
   uint64_t size = 0;
   uint64_t offset = 0;  // Bytes: where they lie in the spool; File: where the range starts
 
@@ -156,7 +160,8 @@ struct CfbWriter::StorageTimes {
 // file without a name. Read back mostly in that order at write time, through a window.
 class CfbWriter::Spool {
  public:
-  explicit Spool(const std::string& folder) : _folder(folder) { _buffer.reserve(kIoBufferSize); }
+  explicit Spool(const std::string& folder)
+      : _folder(folder), _buffer(new uint8_t[kIoBufferSize]), _capacity(kIoBufferSize) {}
   ~Spool() {
     if (_fd >= 0) ::close(_fd);
   }
@@ -165,17 +170,31 @@ class CfbWriter::Spool {
 
   // Where the bytes begin in the spool.
   uint64_t append(const uint8_t* bytes, size_t size) {
-    uint64_t at = _flushed + _buffer.size();
+    uint64_t at = _flushed + _used;
     if (_error) return at;
-    if (_buffer.size() + size > kIoBufferSize) {
+    if (_used + size > kIoBufferSize) {
       flush();
       if (size > kIoBufferSize) {
         writeOut(bytes, size);
         return at;
       }
     }
-    _buffer.insert(_buffer.end(), bytes, bytes + size);
+    std::memcpy(_buffer.get() + _used, bytes, size);
+    _used += size;
     return at;
+  }
+  // Room for size bytes at the end of the spool, for the caller to fill before the next call;
+  // *at is where they begin.
+  uint8_t* space(size_t size, uint64_t* at) {
+    if (_used + size > kIoBufferSize) flush();
+    if (size > _capacity) {  // held until the next call flushes it
+      _buffer.reset(new uint8_t[size]);
+      _capacity = size;
+    }
+    *at = _flushed + _used;
+    uint8_t* p = _buffer.get() + _used;
+    _used += size;
+    return p;
   }
   // 0 or the errno of the first failure.
   int error() const { return _error; }
@@ -183,7 +202,7 @@ class CfbWriter::Spool {
 
   int read(uint64_t offset, uint8_t* buf, size_t len) {
     if (offset >= _flushed) {
-      std::memcpy(buf, _buffer.data() + (offset - _flushed), len);
+      std::memcpy(buf, _buffer.get() + (offset - _flushed), len);
       return 0;
     }
     while (len > 0) {
@@ -203,8 +222,12 @@ class CfbWriter::Spool {
 
  private:
   void flush() {
-    if (!_buffer.empty()) writeOut(_buffer.data(), _buffer.size());
-    _buffer.clear();
+    if (_used) writeOut(_buffer.get(), _used);
+    _used = 0;
+    if (_capacity > kIoBufferSize) {
+      _buffer.reset(new uint8_t[kIoBufferSize]);
+      _capacity = kIoBufferSize;
+    }
   }
   void writeOut(const uint8_t* bytes, size_t size) {
     if (_fd < 0 && !open()) return;
@@ -270,7 +293,9 @@ class CfbWriter::Spool {
 
   std::string _folder;
   int _fd = -1;
-  std::vector<uint8_t> _buffer;
+  std::unique_ptr<uint8_t[]> _buffer;
+  size_t _capacity;
+  size_t _used = 0;
   uint64_t _flushed = 0;  // bytes in the file; the buffer follows them
   std::vector<uint8_t> _window;
   uint64_t _windowStart = 0;
@@ -331,7 +356,6 @@ CfbWriter::CfbWriter(uint32_t sectorSize) : _sectorSize(sectorSize) {
   _names.assign(kRoot, kRoot + root.nameLength);
   _storages.emplace_back();
   _nodes.push_back(root);
-  _childIndex.assign(1024, Slot{kNoNode, 0});
 }
 
 CfbWriter::~CfbWriter() = default;
@@ -397,9 +421,21 @@ uint64_t CfbWriter::nameHash(NodeId parent, const char16_t* name, size_t length)
   return h ^ (h >> 29);
 }
 
-CfbWriter::NodeId CfbWriter::findChild(NodeId parent, const char16_t* name, size_t length) const {
+CfbWriter::NodeId CfbWriter::findChild(NodeId parent, const char16_t* name, size_t length,
+                                        uint32_t* hashOut) const {
+  const Node& p = _nodes[parent];
+  if (p.children <= kScannedChildren) {
+    // Few siblings, added just before: comparing them costs less than a probe of the index.
+    for (NodeId id = p.last; id != kNoStream; id = _nodes[id].previous) {
+      const Node& n = _nodes[id];
+      if (compareUnits(nameOf(n), n.nameLength, name, length) == 0) return id;
+    }
+    if (p.children < kScannedChildren) return kNoNode;
+  }
   size_t mask = _childIndex.size() - 1;
   uint32_t hash = uint32_t(nameHash(parent, name, length));
+  if (hashOut) *hashOut = hash;
+  if (p.children == kScannedChildren) return kNoNode;  // its children are not indexed yet
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = _childIndex[i];
     if (slot.id == kNoNode) return kNoNode;
@@ -409,9 +445,9 @@ CfbWriter::NodeId CfbWriter::findChild(NodeId parent, const char16_t* name, size
   }
 }
 
-void CfbWriter::indexChild(NodeId id) {
+void CfbWriter::indexChild(NodeId id, uint32_t hash) {
   if ((_indexed + 1) * 2 > _childIndex.size()) {
-    std::vector<Slot> old(_childIndex.size() * 2, Slot{kNoNode, 0});
+    std::vector<Slot> old(std::max<size_t>(_childIndex.size() * 2, 1024), Slot{kNoNode, 0});
     old.swap(_childIndex);
     size_t mask = _childIndex.size() - 1;
     for (const Slot& o : old) {
@@ -421,7 +457,6 @@ void CfbWriter::indexChild(NodeId id) {
       _childIndex[i] = o;
     }
   }
-  uint32_t hash = _nodes[id].hash;
   size_t mask = _childIndex.size() - 1;
   size_t i = hash & mask;
   while (_childIndex[i].id != kNoNode) i = (i + 1) & mask;
@@ -451,7 +486,8 @@ CfbWriter::NodeId CfbWriter::addNode(NodeId parent, const std::u16string& name, 
       return kNoNode;
     }
   }
-  if (findChild(parent, name.data(), name.size()) != kNoNode) {
+  uint32_t hash = 0;
+  if (findChild(parent, name.data(), name.size(), &hash) != kNoNode) {
     refuse("entry name \"" + asciiName(name) + "\" is already used in its storage");
     return kNoNode;
   }
@@ -465,14 +501,25 @@ CfbWriter::NodeId CfbWriter::addNode(NodeId parent, const std::u16string& name, 
   n.nameLength = uint8_t(name.size());
   n.type = uint8_t(type);
   n.parent = parent;
-  n.hash = uint32_t(nameHash(parent, name.data(), name.size()));
   if (type != kTypeStream) {
     n.extra = uint32_t(_storages.size());
     _storages.emplace_back();
   }
   _names.insert(_names.end(), name.begin(), name.end());
+  Node& p = _nodes[parent];
+  n.previous = p.last;
+  p.last = id;
+  uint32_t count = ++p.children;
   _nodes.push_back(n);
-  indexChild(id);
+  if (count == kScannedChildren + 1) {
+    // The storage outgrows the scan: its children go into the index, the new one with them.
+    for (NodeId c = id; c != kNoStream; c = _nodes[c].previous) {
+      const Node& k = _nodes[c];
+      indexChild(c, c == id ? hash : uint32_t(nameHash(parent, nameOf(k), k.nameLength)));
+    }
+  } else if (count > kScannedChildren + 1) {
+    indexChild(id, hash);
+  }
   return id;
 }
 
@@ -495,6 +542,26 @@ CfbWriter::NodeId CfbWriter::addStream(NodeId parent, const std::u16string& name
   n.size = size;
   n.offset = size ? _spool->append(bytes, size) : 0;
   return id;
+}
+
+CfbWriter::NodeId CfbWriter::addStreamInPlace(NodeId parent, const std::u16string& name,
+                                              size_t size, uint8_t** bytes) {
+  *bytes = nullptr;
+  NodeId id = addNode(parent, name, kTypeStream);
+  if (id == kNoNode) return id;
+  if (!_spool) _spool.reset(new Spool(_spoolFolder));
+  Node& n = _nodes[id];
+  n.from = Node::From::Bytes;
+  n.size = size;
+  n.offset = 0;
+  *bytes = _spool->space(size, &n.offset);
+  return id;
+}
+
+void CfbWriter::reserve(size_t entries, size_t storages, size_t nameUnits) {
+  _nodes.reserve(_nodes.size() + entries);
+  _storages.reserve(_storages.size() + storages);
+  _names.reserve(_names.size() + nameUnits);
 }
 
 CfbWriter::NodeId CfbWriter::addStreamFromFile(NodeId parent, const std::u16string& name,

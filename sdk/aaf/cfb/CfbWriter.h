@@ -7,7 +7,7 @@
 // mini FAT, DIFAT, directory with every storage's children in a balanced red-black tree), then
 // streams it out sector by sector: memory stays bounded whatever the streams' sizes. Bytes given
 // to addStream go to a spool file as they come (kept in memory up to its first MiB), so a file of
-// many small streams is not held in memory a second time; the tree keeps some 50 bytes per entry.
+// many small streams is not held in memory a second time; the tree keeps some 64 bytes per entry.
 //
 // 512-byte sectors give a major-version-3 file, 4096-byte sectors a major-version-4 file.
 // Version-3 files are limited to 2 GiB (readers take only 32 bits of a stream size and the
@@ -64,6 +64,12 @@ class CfbWriter {
   NodeId addStorage(NodeId parent, const std::u16string& name);
   NodeId addStream(NodeId parent, const std::u16string& name, std::vector<uint8_t> bytes);
   NodeId addStream(NodeId parent, const std::u16string& name, const uint8_t* bytes, size_t size);
+  // A stream of `size` bytes that the caller writes into *bytes before its next call to the
+  // writer (*bytes is null when the add is refused).
+  NodeId addStreamInPlace(NodeId parent, const std::u16string& name, size_t size, uint8_t** bytes);
+  // Room for that many more entries (of them, storages) and UTF-16 units of their names, so
+  // that a tree of known size is built without moving what it holds.
+  void reserve(size_t entries, size_t storages, size_t nameUnits);
   // A stream whose bytes are copied from [offset, offset+size) of a file at write time, so large
   // essence never sits in memory. The file must still hold that range when write() runs.
   NodeId addStreamFromFile(NodeId parent, const std::u16string& name, const std::string& path,
@@ -99,12 +105,16 @@ class CfbWriter {
   void refuse(const std::string& text);
   int writeFile(int fd, const Layout& layout);
   int readStream(const Node& node, uint64_t offset, uint8_t* buf, size_t len, void* files);
-  // Names live in one arena; siblings' names are found by a hash of the parent and the
-  // upper-cased name, so a storage of many thousands of children takes no ordered index.
+  // Names live in one arena. A storage's first few children are told apart by comparing their
+  // names; past that, by a hash of the parent and the upper-cased name, so a storage of many
+  // thousands of children takes no ordered index.
+  static constexpr uint32_t kScannedChildren = 8;
   const char16_t* nameOf(const Node& node) const;
   uint64_t nameHash(NodeId parent, const char16_t* name, size_t length) const;
-  NodeId findChild(NodeId parent, const char16_t* name, size_t length) const;
-  void indexChild(NodeId id);
+  // The child of that name, or kNoNode; *hash is set to the name's hash where the parent's
+  // children are (or are about to be) indexed.
+  NodeId findChild(NodeId parent, const char16_t* name, size_t length, uint32_t* hash) const;
+  void indexChild(NodeId id, uint32_t hash);
   std::string asciiName(const std::u16string& name) const;
 
   uint32_t _sectorSize;

@@ -82,6 +82,15 @@ const std::u16string& elementName(const std::u16string& collection, uint32_t key
   return name;
 }
 
+void le16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+void le32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
 void put16(std::vector<uint8_t>& b, uint16_t v) {
   b.push_back(uint8_t(v));
   b.push_back(uint8_t(v >> 8));
@@ -133,15 +142,15 @@ const aafUID_t& metaClassOf(AafTypeKind kind) {
 }
 
 // The object's properties in declaration order: the root class's first,
-// each class's in the order it declares them.
+// each class's in the order it declares them. An object has a few
+// properties, mostly in that order already: a stable insertion sort.
 void ordered(const ImplObject* o, std::vector<const OmProperty*>& v) {
   const std::vector<OmProperty>& all = o->properties();
   v.clear();
-  for (const OmProperty& p : all) v.push_back(&p);
-  // The keys of the few properties of an object, found once each.
   struct Keyed {
     int depth;
     int ordinal;
+    bool operator<(const Keyed& k) const { return depth != k.depth ? depth < k.depth : ordinal < k.ordinal; }
   };
   Keyed local[32];
   std::vector<Keyed> more;
@@ -150,14 +159,17 @@ void ordered(const ImplObject* o, std::vector<const OmProperty*>& v) {
     more.resize(all.size());
     keys = more.data();
   }
-  for (size_t i = 0; i < all.size(); ++i) keys[i] = Keyed{all[i].def->owner()->depth(), all[i].def->ordinal()};
-  const OmProperty* base = all.data();
-  std::stable_sort(v.begin(), v.end(), [&](const OmProperty* a, const OmProperty* b) {
-    const Keyed& x = keys[a - base];
-    const Keyed& y = keys[b - base];
-    if (x.depth != y.depth) return x.depth < y.depth;
-    return x.ordinal < y.ordinal;
-  });
+  v.resize(all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    Keyed k{all[i].def->owner()->depth(), all[i].def->ordinal()};
+    size_t j = i;
+    for (; j > 0 && k < keys[j - 1]; --j) {
+      keys[j] = keys[j - 1];
+      v[j] = v[j - 1];
+    }
+    keys[j] = k;
+    v[j] = &all[i];
+  }
 }
 
 const std::u16string kPropertiesStream = u"properties";
@@ -188,6 +200,7 @@ void AafStoreWriter::addType(ImplTypeDef* t) {
 bool AafStoreWriter::check(ImplObject* o) {
   ImplClassDef* c = o->classDef();
   addClass(c);
+  ++_objects;
   // The class and its ancestors, the root first (the order of their properties).
   const ImplClassDef* chain[64];
   size_t depth = 0;
@@ -242,6 +255,9 @@ bool AafStoreWriter::check(ImplObject* o) {
       _error = omUtf8(p.def->name()) + " of a " + nameOf(c) + " object has no stream";
       return false;
     }
+    if (form == ImplTypeDef::kDataStream || form == ImplTypeDef::kWeakRefVector ||
+        form == ImplTypeDef::kWeakRefSet || !p.value.objects.empty())
+      ++_entries;  // its stream or index stream (one too many for a single strong reference)
     for (const auto& child : p.value.objects)
       if (!check(child.get())) return false;
   }
@@ -269,19 +285,35 @@ void AafStoreWriter::setClass(CfbWriter::NodeId node, const aafUID_t& classId) {
   _cfb.setClsid(node, reinterpret_cast<const uint8_t*>(&classId));
 }
 
-void AafStoreWriter::writeProperties(CfbWriter::NodeId node, const std::vector<Entry>& entries) {
-  std::vector<uint8_t>& s = _scratch;
-  s.clear();
-  s.push_back(0x4C);
-  s.push_back(0x20);
-  put16(s, uint16_t(entries.size()));
-  for (const Entry& e : entries) {
-    put16(s, e.pid);
-    put16(s, e.form);
-    put16(s, uint16_t(e.bytes().size()));
+void AafStoreWriter::writeProperties(CfbWriter::NodeId node, const Value* values, size_t count,
+                                     const uint8_t* arena) {
+  // The stream's size first, then its bytes straight into the compound file's spool.
+  size_t size = 4 + 6 * count;
+  for (size_t i = 0; i < count; ++i) size += values[i].size;
+  uint8_t* p;
+  if (_cfb.addStreamInPlace(node, kPropertiesStream, size, &p) == CfbWriter::kNoNode) return;
+  p[0] = 0x4C;
+  p[1] = 0x20;
+  le16(p + 2, uint16_t(count));
+  p += 4;
+  for (size_t i = 0; i < count; ++i, p += 6) {
+    le16(p, values[i].pid);
+    le16(p + 2, values[i].form);
+    le16(p + 4, uint16_t(values[i].size));
   }
-  for (const Entry& e : entries) s.insert(s.end(), e.bytes().begin(), e.bytes().end());
-  _cfb.addStream(node, kPropertiesStream, s.data(), s.size());
+  for (size_t i = 0; i < count; ++i) {
+    const Value& v = values[i];
+    if (v.size) std::memcpy(p, v.data ? v.data : arena + v.at, v.size);
+    p += v.size;
+  }
+}
+
+void AafStoreWriter::writeProperties(CfbWriter::NodeId node, const std::vector<Entry>& entries) {
+  std::vector<Value> values;
+  values.reserve(entries.size());
+  for (const Entry& e : entries)
+    values.push_back(Value{e.pid, e.form, e.bytes().data(), 0, uint32_t(e.bytes().size())});
+  writeProperties(node, values.data(), values.size(), nullptr);
 }
 
 const AafStoreWriter::Names& AafStoreWriter::namesOf(const ImplPropertyDef* def, bool collection) {
@@ -295,43 +327,48 @@ const AafStoreWriter::Names& AafStoreWriter::namesOf(const ImplPropertyDef* def,
   return cache.emplace(def, std::move(n)).first->second;
 }
 
-AafStoreWriter::Entry AafStoreWriter::weakReference(uint16_t pid, const ImplTypeDef* type,
-                                                    const std::vector<uint8_t>& key) {
+void AafStoreWriter::weakReference(Frame& f, uint16_t pid, const ImplTypeDef* type,
+                                   const std::vector<uint8_t>& key) {
   const ImplTypeDef* w = weakTarget(type);
   const ImplPropertyDef* k = w->target() ? w->target()->uniqueKey() : nullptr;
-  Entry e{pid, ImplTypeDef::kWeakRef, {}};
-  put16(e.value, tagOf(w->targetPath()));
-  put16(e.value, k ? k->pid() : kMetaIdentification);
-  e.value.push_back(uint8_t(key.size()));
-  e.value.insert(e.value.end(), key.begin(), key.end());
-  return e;
+  size_t at = f.arena.size();
+  f.arena.resize(at + 5 + key.size());
+  uint8_t* b = f.arena.data() + at;
+  le16(b, tagOf(w->targetPath()));
+  le16(b + 2, k ? k->pid() : kMetaIdentification);
+  b[4] = uint8_t(key.size());
+  if (!key.empty()) std::memcpy(b + 5, key.data(), key.size());
+  f.values.push_back(Value{pid, ImplTypeDef::kWeakRef, nullptr, uint32_t(at), uint32_t(5 + key.size())});
 }
 
-AafStoreWriter::Entry AafStoreWriter::weakCollection(CfbWriter::NodeId node, uint16_t pid,
-                                                     const std::wstring& name, uint16_t form,
-                                                     const ImplTypeDef* type,
-                                                     const std::vector<uint8_t>& keys) {
+void AafStoreWriter::weakCollection(Frame& f, CfbWriter::NodeId node, const ImplPropertyDef* def,
+                                    uint16_t form, const ImplTypeDef* type,
+                                    const std::vector<uint8_t>& keys) {
   const ImplTypeDef* w = weakTarget(type);
   const ImplPropertyDef* k = w->target() ? w->target()->uniqueKey() : nullptr;
   size_t keySize = k ? k->type()->storedSize() : 16;
-  std::u16string cname = collectionName(name, pid);
-  std::vector<uint8_t> index;
-  put32(index, uint32_t(keys.size() / keySize));
-  put16(index, tagOf(w->targetPath()));
-  put16(index, k ? k->pid() : kMetaIdentification);
-  index.push_back(uint8_t(keySize));
-  index.insert(index.end(), keys.begin(), keys.end());
-  _cfb.addStream(node, cname + u" index", std::move(index));
-  return Entry{pid, form, nameValue(cname)};
+  const Names& names = namesOf(def, true);
+  uint8_t* b;
+  if (_cfb.addStreamInPlace(node, names.index, 9 + keys.size(), &b) != CfbWriter::kNoNode) {
+    le32(b, uint32_t(keys.size() / keySize));
+    le16(b + 4, tagOf(w->targetPath()));
+    le16(b + 6, k ? k->pid() : kMetaIdentification);
+    b[8] = uint8_t(keySize);
+    if (!keys.empty()) std::memcpy(b + 9, keys.data(), keys.size());
+  }
+  f.values.push_back(Value{def->pid(), form, names.stored.data(), 0, uint32_t(names.stored.size())});
 }
 
 void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
   setClass(node, o->classDef()->auid());
-  std::vector<Entry> entries;
-  std::vector<const OmProperty*> properties;
-  ordered(o, properties);
-  entries.reserve(properties.size());
-  for (const OmProperty* p : properties) {
+  // Each level of the tree has its own scratch, kept from one object to the next.
+  if (_depth == _frames.size()) _frames.emplace_back(new Frame);
+  Frame& f = *_frames[_depth];
+  ++_depth;
+  f.values.clear();
+  f.arena.clear();
+  ordered(o, f.properties);
+  for (const OmProperty* p : f.properties) {
     const ImplTypeDef* type = p->def->type();
     uint16_t pid = p->def->pid();
     uint16_t form = type->storedForm();
@@ -342,95 +379,111 @@ void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
     if (parameterSet) form = ImplTypeDef::kStrongRefSet;
     switch (form) {
       case ImplTypeDef::kData:
-        entries.push_back(Entry{pid, form, {}, &p->value.bytes});
+        f.values.push_back(Value{pid, form, p->value.bytes.data(), 0, uint32_t(p->value.bytes.size())});
         break;
       case ImplTypeDef::kStrongRef: {
         const Names& names = namesOf(p->def, false);
         writeObject(_cfb.addStorage(node, names.name), p->value.objects[0].get());
-        entries.push_back(Entry{pid, form, {}, &names.stored});
+        f.values.push_back(Value{pid, form, names.stored.data(), 0, uint32_t(names.stored.size())});
         break;
       }
       case ImplTypeDef::kStrongRefVector: {
         const Names& names = namesOf(p->def, true);
-        const std::u16string& cname = names.name;
-        std::vector<uint8_t> index;
         uint32_t n = uint32_t(p->value.objects.size());
-        put32(index, n);
-        put32(index, n);
-        put32(index, 0xFFFFFFFFu);
-        for (uint32_t i = 0; i < n; ++i) {
-          put32(index, i);
-          writeObject(_cfb.addStorage(node, elementName(cname, i)), p->value.objects[i].get());
+        for (uint32_t i = 0; i < n; ++i)
+          writeObject(_cfb.addStorage(node, elementName(names.name, i)), p->value.objects[i].get());
+        uint8_t* b;
+        if (_cfb.addStreamInPlace(node, names.index, 12 + 4 * size_t(n), &b) != CfbWriter::kNoNode) {
+          le32(b, n);
+          le32(b + 4, n);
+          le32(b + 8, 0xFFFFFFFFu);
+          for (uint32_t i = 0; i < n; ++i) le32(b + 12 + 4 * size_t(i), i);
         }
-        _cfb.addStream(node, names.index, std::move(index));
-        entries.push_back(Entry{pid, form, {}, &names.stored});
+        f.values.push_back(Value{pid, form, names.stored.data(), 0, uint32_t(names.stored.size())});
         break;
       }
       case ImplTypeDef::kStrongRefSet: {
         const Names& names = namesOf(p->def, true);
-        const std::u16string& cname = names.name;
         uint32_t n = uint32_t(p->value.objects.size());
         uint16_t keyPid = PID_DefinitionObject_Identification;
-        std::vector<std::pair<std::vector<uint8_t>, uint32_t>> keyed;
+        f.keys.clear();
+        f.keyed.clear();
         for (uint32_t i = 0; i < n; ++i) {
           ImplObject* e = p->value.objects[i].get();
-          std::vector<uint8_t> key;
+          const std::vector<uint8_t>* key;
           if (parameterSet) {
-            key = *e->bytes(PID_Parameter_Definition);
+            key = e->bytes(PID_Parameter_Definition);
           } else {
-            e->uniqueKeyBytes(key);
-            keyPid = e->classDef()->uniqueKey()->pid();
+            const ImplPropertyDef* k = e->classDef()->uniqueKey();
+            key = e->bytes(k->pid());
+            keyPid = k->pid();
           }
-          keyed.emplace_back(key, i);
-          writeObject(_cfb.addStorage(node, elementName(cname, i)), e);
+          size_t len = key ? key->size() : 0;
+          f.keyed.push_back(Keyed{uint32_t(f.keys.size()), uint32_t(len), i});
+          if (len) f.keys.insert(f.keys.end(), key->begin(), key->end());
+          writeObject(_cfb.addStorage(node, elementName(names.name, i)), e);
         }
-        std::sort(keyed.begin(), keyed.end());
-        std::vector<uint8_t> index;
-        put32(index, n);
-        put32(index, n);
-        put32(index, 0xFFFFFFFFu);
+        // By key, then by position (the elements' keys differ).
+        const uint8_t* keys = f.keys.data();
+        std::sort(f.keyed.begin(), f.keyed.end(), [keys](const Keyed& a, const Keyed& b) {
+          int c = std::memcmp(keys + a.at, keys + b.at, std::min(a.size, b.size));
+          if (c != 0) return c < 0;
+          if (a.size != b.size) return a.size < b.size;
+          return a.index < b.index;
+        });
         if (!n && !parameterSet) {
           const ImplTypeDef* e = type->resolved()->element()->resolved();
           if (e->target() && e->target()->uniqueKey()) keyPid = e->target()->uniqueKey()->pid();
         }
-        size_t keySize = keyed.empty() ? (keyPid == PID_Mob_MobID || keyPid == PID_EssenceData_MobID ? 32 : 16)
-                                       : keyed[0].first.size();
-        put16(index, keyPid);
-        index.push_back(uint8_t(keySize));
-        for (const auto& k : keyed) {
-          put32(index, k.second);
-          put32(index, 1);
-          index.insert(index.end(), k.first.begin(), k.first.end());
+        size_t keySize = f.keyed.empty()
+                             ? (keyPid == PID_Mob_MobID || keyPid == PID_EssenceData_MobID ? 32 : 16)
+                             : f.keyed[0].size;
+        uint8_t* b;
+        if (_cfb.addStreamInPlace(node, names.index, 15 + 8 * size_t(n) + f.keys.size(), &b) !=
+            CfbWriter::kNoNode) {
+          le32(b, n);
+          le32(b + 4, n);
+          le32(b + 8, 0xFFFFFFFFu);
+          le16(b + 12, keyPid);
+          b[14] = uint8_t(keySize);
+          b += 15;
+          for (const Keyed& k : f.keyed) {
+            le32(b, k.index);
+            le32(b + 4, 1);
+            if (k.size) std::memcpy(b + 8, keys + k.at, k.size);
+            b += 8 + k.size;
+          }
         }
-        _cfb.addStream(node, names.index, std::move(index));
-        entries.push_back(Entry{pid, form, {}, &names.stored});
+        f.values.push_back(Value{pid, form, names.stored.data(), 0, uint32_t(names.stored.size())});
         break;
       }
       case ImplTypeDef::kWeakRef:
-        entries.push_back(weakReference(pid, type, p->value.bytes));
+        weakReference(f, pid, type, p->value.bytes);
         break;
       case ImplTypeDef::kWeakRefVector:
       case ImplTypeDef::kWeakRefSet:
-        entries.push_back(weakCollection(node, pid, p->def->name(), form, type, p->value.bytes));
+        weakCollection(f, node, p->def, form, type, p->value.bytes);
         break;
       case ImplTypeDef::kDataStream: {
-        const std::u16string& name = namesOf(p->def, false).name;
+        const Names& names = namesOf(p->def, false);
         OmRef<OmStream> stream = p->value.stream;
         uint64_t size = stream->size();
         if (size)
-          _cfb.addStreamFromSource(node, name, size, [stream](uint64_t off, uint8_t* b, size_t n) {
+          _cfb.addStreamFromSource(node, names.name, size, [stream](uint64_t off, uint8_t* b, size_t n) {
             return stream->readAt(off, b, n) ? EIO : 0;
           });
         else
-          _cfb.addStream(node, name, {});
-        Entry e{pid, form, {0x55}};
-        omAppendStoredString(e.value, name);
-        entries.push_back(e);
+          _cfb.addStream(node, names.name, {});
+        size_t at = f.arena.size();
+        f.arena.push_back(0x55);
+        f.arena.insert(f.arena.end(), names.stored.begin(), names.stored.end());
+        f.values.push_back(Value{pid, form, nullptr, uint32_t(at), uint32_t(1 + names.stored.size())});
         break;
       }
     }
   }
-  writeProperties(node, entries);
+  writeProperties(node, f.values.data(), f.values.size(), f.arena.data());
+  --_depth;
 }
 
 AafStoreWriter::Entry AafStoreWriter::metaName(uint16_t pid, const std::wstring& text) {
@@ -647,6 +700,13 @@ AAFRESULT AafStoreWriter::write(ImplObject* header, const std::string& path) {
   // The streams' bytes wait beside the file to be.
   size_t slash = path.find_last_of('/');
   _cfb.setSpoolFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+  // The tree's entries: the objects', the meta objects' (a class's storage, properties and
+  // index, its properties' storages and properties; a type's storage, properties and index),
+  // and their names (some fifteen units each).
+  size_t storages = _objects + 2 + _classes.size() + _types.size();
+  for (const auto& c : _classes) storages += c.second->ownProperties().size();
+  size_t entries = 2 * storages + _entries + _classes.size() + _types.size() + 1;
+  _cfb.reserve(entries, storages, 16 * entries);
   CfbWriter::NodeId root = _cfb.root();
   _cfb.setHeaderClsid(reinterpret_cast<const uint8_t*>(
       _cfb.sectorSize() == 4096 ? &kAAFSignature_Aaf4K : &kAAFSignature_Aaf512));

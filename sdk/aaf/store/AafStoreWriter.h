@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,6 +30,7 @@ class ImplObject;
 class ImplPropertyDef;
 class ImplTypeDef;
 class OmSession;
+struct OmProperty;
 
 class AafStoreWriter {
  public:
@@ -48,6 +50,29 @@ class AafStoreWriter {
     const std::vector<uint8_t>* external = nullptr;
     const std::vector<uint8_t>& bytes() const { return external ? *external : value; }
   };
+  // One property of a properties stream: its bytes at data, or (data null) at `at` in the
+  // arena handed with the list.
+  struct Value {
+    uint16_t pid;
+    uint16_t form;
+    const uint8_t* data;
+    uint32_t at;
+    uint32_t size;
+  };
+  // A set element's key: `size` bytes at `at` in the keys, and the element's position.
+  struct Keyed {
+    uint32_t at;
+    uint32_t size;
+    uint32_t index;
+  };
+  // What writing one object needs, kept per level of the tree from one object to the next.
+  struct Frame {
+    std::vector<const OmProperty*> properties;
+    std::vector<Value> values;
+    std::vector<uint8_t> arena;
+    std::vector<uint8_t> keys;
+    std::vector<Keyed> keyed;
+  };
   // The stored names of a property's storage or stream, made once per property.
   struct Names {
     std::u16string name;           // the singleton's or collection's name
@@ -66,13 +91,13 @@ class AafStoreWriter {
   void writePropertyDef(CfbWriter::NodeId node, ImplPropertyDef* p);
   void writeTypeDef(CfbWriter::NodeId node, ImplTypeDef* t);
   void writeProperties(CfbWriter::NodeId node, const std::vector<Entry>& entries);
+  void writeProperties(CfbWriter::NodeId node, const Value* values, size_t count, const uint8_t* arena);
   void setClass(CfbWriter::NodeId node, const aafUID_t& classId);
   // Entries for the strong reference set and vector forms; elements get
   // local keys in the order given.
-  Entry weakReference(uint16_t pid, const ImplTypeDef* type, const std::vector<uint8_t>& key);
-  Entry weakCollection(CfbWriter::NodeId node, uint16_t pid, const std::wstring& name,
-                       uint16_t form, const ImplTypeDef* elementType,
-                       const std::vector<uint8_t>& keys);
+  void weakReference(Frame& f, uint16_t pid, const ImplTypeDef* type, const std::vector<uint8_t>& key);
+  void weakCollection(Frame& f, CfbWriter::NodeId node, const ImplPropertyDef* def, uint16_t form,
+                      const ImplTypeDef* type, const std::vector<uint8_t>& keys);
   Entry metaName(uint16_t pid, const std::wstring& text);
   const Names& namesOf(const ImplPropertyDef* def, bool collection);
 
@@ -83,7 +108,11 @@ class AafStoreWriter {
   std::unordered_set<const ImplClassDef*> _classesAdded;
   std::unordered_map<const ImplPropertyDef*, Names> _singletonNames;
   std::unordered_map<const ImplPropertyDef*, Names> _collectionNames;
-  std::vector<uint8_t> _scratch;
+  std::vector<std::unique_ptr<Frame>> _frames;
+  // Counted by check(): the objects, and the other streams of their storages.
+  size_t _objects = 0;
+  size_t _entries = 0;
+  size_t _depth = 0;
   // Weak-reference targets already found: the reference's type and the key.
   struct Resolved {
     const ImplTypeDef* type;
