@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "model/ClipSegmentRecord.h"
 #include "model/CompositionRecord.h"
@@ -42,48 +43,161 @@ bool onlyLineBreaks(const char* text) {
   return true;
 }
 
-// Paths under the clip item, each giving an effect of a kind.
+// Paths under the clip item, each giving an effect of a kind. Most lie in
+// the item's filters: "filter/effect[effectid='<effectId>']/<rest>" (rest
+// empty: the effect itself); effectId null: the path alone.
 struct EffectPath {
   const char* path;
+  const char* effectId;
+  const char* rest;
   int32_t kind;
 };
 
 // The clip-level filters, built from the clip item itself.
 const EffectPath kClipFilterPathTable[] = {
-    {"filter/effect[effectid='timeremap']/parameter[parameterid='speed']", 41},
-    {"compositemode", 45},
-    {"filter/effect[effectid='audiopan']", 30},
-    {"filter/effect[effectid='audiolevels']", 29},
+    {"filter/effect[effectid='timeremap']/parameter[parameterid='speed']", "timeremap", "parameter[parameterid='speed']",
+     41},
+    {"compositemode", nullptr, nullptr, 45},
+    {"filter/effect[effectid='audiopan']", "audiopan", "", 30},
+    {"filter/effect[effectid='audiolevels']", "audiolevels", "", 29},
 };
 
 // The motion settings, built from the element the path names.
 const EffectPath kMotionEffectPathTable[] = {
-    {"filter/effect[effectid='basic']/parameter[parameterid='scale']", 16},
-    {"filter/effect[effectid='basic']/parameter[parameterid='rotation']", 17},
-    {"filter/effect[effectid='basic']/parameter[parameterid='center']", 18},
-    {"filter/effect[effectid='opacity']/parameter[parameterid='opacity']", 20},
-    {"filter/effect[effectid='dropshadow']", 21},
-    {"filter/effect[effectid='motionblur']", 22},
-    {"filter/effect[effectid='crop']", 23},
-    {"filter/effect[effectid='deformation']", 24},
+    {"filter/effect[effectid='basic']/parameter[parameterid='scale']", "basic", "parameter[parameterid='scale']", 16},
+    {"filter/effect[effectid='basic']/parameter[parameterid='rotation']", "basic",
+     "parameter[parameterid='rotation']", 17},
+    {"filter/effect[effectid='basic']/parameter[parameterid='center']", "basic", "parameter[parameterid='center']",
+     18},
+    {"filter/effect[effectid='opacity']/parameter[parameterid='opacity']", "opacity",
+     "parameter[parameterid='opacity']", 20},
+    {"filter/effect[effectid='dropshadow']", "dropshadow", "", 21},
+    {"filter/effect[effectid='motionblur']", "motionblur", "", 22},
+    {"filter/effect[effectid='crop']", "crop", "", 23},
+    {"filter/effect[effectid='deformation']", "deformation", "", 24},
 };
+
+// The values an audio clip's time remap gives.
+const EffectPath kRemapSpeedValue = {"filter/effect[effectid='timeremap']/parameter[parameterid='speed']/value",
+                                     "timeremap", "parameter[parameterid='speed']/value", 0};
+const EffectPath kRemapReverseValue = {"filter/effect[effectid='timeremap']/parameter[parameterid='reverse']/value",
+                                       "timeremap", "parameter[parameterid='reverse']/value", 0};
 
 // The effects of one "filter" element; the rows handled elsewhere are read
 // by the two passes above.
 struct FilterEffectRow {
   const char* path;
+  const char* effectId;
   int32_t kind;
   bool handledElsewhere;
 };
 const FilterEffectRow kFilterEffectTable[] = {
-    {"effect[effectid='Flop']", 25, false},        {"effect[effectid='basic']", 16, true},
-    {"effect[effectid='crop']", 23, true},         {"effect[effectid='deformation']", 24, true},
-    {"effect[effectid='opacity']", 20, true},      {"effect[effectid='timeremap']", 41, true},
-    {"effect[effectid='audiopan']", 30, true},     {"effect[effectid='audiolevels']", 29, true},
+    {"effect[effectid='Flop']", "Flop", 25, false},
+    {"effect[effectid='basic']", "basic", 16, true},
+    {"effect[effectid='crop']", "crop", 23, true},
+    {"effect[effectid='deformation']", "deformation", 24, true},
+    {"effect[effectid='opacity']", "opacity", 20, true},
+    {"effect[effectid='timeremap']", "timeremap", 41, true},
+    {"effect[effectid='audiopan']", "audiopan", 30, true},
+    {"effect[effectid='audiolevels']", "audiolevels", 29, true},
     // The motion pass reads (and reports) these as well: a filter of them is
     // not a second, unsupported effect.
-    {"effect[effectid='dropshadow']", 21, true},   {"effect[effectid='motionblur']", 22, true},
+    {"effect[effectid='dropshadow']", "dropshadow", 21, true},
+    {"effect[effectid='motionblur']", "motionblur", 22, true},
 };
+
+}  // namespace
+
+// A clip item's "filter" children and the "effect" children of each,
+// gathered in one walk over the item, so that each path into them reads
+// only the filters and effects it may match (in the order the path would
+// meet them) instead of the whole item again. In a document whose paths are
+// XPath's alone (a namespaced root) the paths are asked as they stand.
+class ClipItemFilters {
+ public:
+  struct Filter {
+    TarnNode* node = nullptr;
+    std::vector<xmlNodePtr> effects;
+  };
+
+  explicit ClipItemFilters(TarnNode* item) : item_(item), walk_(XmlChildrenWalk(item)) {
+    if (!item_) return;
+    if (!walk_) {
+      for (TarnNode* filter : GetXmlChildren(item_, "filter")) {
+        filters_.emplace_back();
+        filters_.back().node = filter;
+      }
+      return;
+    }
+    for (xmlNodePtr child = item_->getNode()->children; child; child = child->next) {
+      if (!XmlIsElement(child, "filter")) continue;
+      filters_.emplace_back();
+      Filter& filter = filters_.back();
+      filter.node = TarnNode::of(child);
+      for (xmlNodePtr effect = child->children; effect; effect = effect->next) {
+        if (XmlIsElement(effect, "effect")) filter.effects.push_back(effect);
+      }
+    }
+  }
+
+  const std::vector<Filter>& filters() const { return filters_; }
+
+  // The first match of the row's path below the item, or null.
+  TarnNode* find(const EffectPath& row) const {
+    if (!walk_ || !row.effectId) {
+      TarnNode* found = nullptr;
+      return GetXmlValue(item_, &found, XmlTypeNode, row.path) == XmlFound ? found : nullptr;
+    }
+    for (const Filter& filter : filters_) {
+      if (TarnNode* found = inFilter(filter, row.effectId, row.rest)) return found;
+    }
+    return nullptr;
+  }
+
+  // The first "effect[effectid='<row's id>']" of one filter, or null.
+  TarnNode* find(const Filter& filter, const FilterEffectRow& row) const {
+    if (!walk_) {
+      TarnNode* found = nullptr;
+      return GetXmlValue(filter.node, &found, XmlTypeNode, row.path) == XmlFound ? found : nullptr;
+    }
+    return inFilter(filter, row.effectId, "");
+  }
+
+  // The filter's first "effect", or null.
+  TarnNode* firstEffect(const Filter& filter) const {
+    if (!walk_) {
+      TarnNode* found = nullptr;
+      return GetXmlValue(filter.node, &found, XmlTypeNode, "effect") == XmlFound ? found : nullptr;
+    }
+    return filter.effects.empty() ? nullptr : TarnNode::of(filter.effects.front());
+  }
+
+ private:
+  // "effect[effectid='id']/rest" below the filter (rest empty: the effect).
+  static TarnNode* inFilter(const Filter& filter, const char* effectId, const char* rest) {
+    for (xmlNodePtr effect : filter.effects) {
+      if (!hasEffectId(effect, effectId)) continue;
+      if (!*rest) return TarnNode::of(effect);
+      TarnNode* found = nullptr;
+      if (GetXmlValue(TarnNode::of(effect), &found, XmlTypeNode, rest) == XmlFound && found) return found;
+    }
+    return nullptr;
+  }
+
+  // [effectid = 'id']: some "effectid" child whose text is the id.
+  static bool hasEffectId(xmlNodePtr effect, const char* effectId) {
+    for (xmlNodePtr child = effect->children; child; child = child->next) {
+      if (XmlIsElement(child, "effectid") && XmlStringValueIs(child, effectId)) return true;
+    }
+    return false;
+  }
+
+  TarnNode* item_;
+  bool walk_;
+  std::vector<Filter> filters_;
+};
+
+namespace {
 
 // Cuts the text at its first comma; a comma in front does not cut.
 void cutAtComma(CStr& text) {
@@ -180,18 +294,18 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
 
   // 3. The speed of an audio clip's time remap: processed audio media plays
   // it from a record of its own speed.
+  ClipItemFilters filters(xmlNode);
   bool needsFootageSpeed = false;
   if (isAudio) {
     float value = 0.0f;
-    if (GetXmlValue(xmlNode, &value, XmlTypeFloat,
-                    "filter/effect[effectid='timeremap']/parameter[parameterid='speed']/value") == XmlFound) {
+    TarnNode* speedValue = filters.find(kRemapSpeedValue);
+    if (speedValue && XmlReadValue(speedValue->getNode(), &value, XmlTypeFloat) == XmlFound) {
       double s = static_cast<double>(value) / 100.0;
       bool changed = std::fabs(s - 1.0) >= 1e-6;
       if (!changed) {
         uint8_t reverse = 0;
-        if (GetXmlValue(xmlNode, &reverse, XmlTypeBool,
-                        "filter/effect[effectid='timeremap']/parameter[parameterid='reverse']/value") == XmlFound &&
-            reverse) {
+        TarnNode* reverseValue = filters.find(kRemapReverseValue);
+        if (reverseValue && XmlReadValue(reverseValue->getNode(), &reverse, XmlTypeBool) == XmlFound && reverse) {
           s = -s;
           changed = true;
         }
@@ -294,7 +408,7 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
   alphaType = alphaTypeFromXml(xmlNode);
   if (fileInfo_) fileInfo_->setAlphaType(alphaType);
   masterComments_ = new FcpMasterComments(xmlNode, this);
-  parseChildren(xmlNode);
+  parseChildren(xmlNode, filters);
 }
 
 void FcpBaseFileClip::readRateCheck() {
@@ -331,10 +445,10 @@ void FcpBaseFileClip::readRateCheck() {
        wholeInt(in), wholeInt(oldLength), wholeInt(_duration.frames));
 }
 
-void FcpBaseFileClip::parseChildren(TarnNode* xmlNode) {
-  readClipFilters(xmlNode);
-  readMotionEffects(xmlNode);
-  readFilters(xmlNode);
+void FcpBaseFileClip::parseChildren(TarnNode* xmlNode, const ClipItemFilters& filters) {
+  readClipFilters(xmlNode, filters);
+  readMotionEffects(filters);
+  readFilters(filters);
   readMarkers(xmlNode);
 }
 
@@ -344,9 +458,9 @@ void FcpBaseFileClip::reportDroppedEffect(FcpBaseEffect* effect, bool onlyTransl
   postModelEvent(this, timecode(), 311, effect->getDescription().getString());
 }
 
-void FcpBaseFileClip::readClipFilters(TarnNode* xmlNode) {
+void FcpBaseFileClip::readClipFilters(TarnNode* xmlNode, const ClipItemFilters& filters) {
   for (const EffectPath& row : kClipFilterPathTable) {
-    if (GetXmlValue(xmlNode, nullptr, XmlTypePresence, row.path) != XmlFound) continue;
+    if (!filters.find(row)) continue;
     FcpBaseEffect* effect = FcpEffectFactory::installed().newEffectOfKind(xmlNode, row.kind, nullptr, this);
     if (!effect) continue;
     if (!effect->checkExportable()) {
@@ -366,10 +480,10 @@ void FcpBaseFileClip::readClipFilters(TarnNode* xmlNode) {
   }
 }
 
-void FcpBaseFileClip::readMotionEffects(TarnNode* xmlNode) {
+void FcpBaseFileClip::readMotionEffects(const ClipItemFilters& filters) {
   for (const EffectPath& row : kMotionEffectPathTable) {
-    TarnNode* element = nullptr;
-    if (GetXmlValue(xmlNode, &element, XmlTypeNode, row.path) != XmlFound || !element) continue;
+    TarnNode* element = filters.find(row);
+    if (!element) continue;
     FcpBaseEffect* effect = FcpEffectFactory::installed().newEffectOfKind(element, row.kind, nullptr, this);
     if (!effect) continue;
     if (effect->checkExportable()) {
@@ -381,16 +495,17 @@ void FcpBaseFileClip::readMotionEffects(TarnNode* xmlNode) {
   }
 }
 
-void FcpBaseFileClip::readFilters(TarnNode* xmlNode) {
+void FcpBaseFileClip::readFilters(const ClipItemFilters& filters) {
   bool isVideo = hasMediaType(1);
-  for (TarnNode* filter : GetXmlChildren(xmlNode, "filter")) {
+  for (const ClipItemFilters::Filter& entry : filters.filters()) {
+    TarnNode* filter = entry.node;
     uint8_t filterOn = 1;
     GetXmlValue(filter, &filterOn, XmlTypeBool, "enabled");
     bool handledElsewhere = false;
     bool produced = false;
     for (const FilterEffectRow& row : kFilterEffectTable) {
-      TarnNode* element = nullptr;
-      if (GetXmlValue(filter, &element, XmlTypeNode, row.path) != XmlFound || !element) continue;
+      TarnNode* element = filters.find(entry, row);
+      if (!element) continue;
       if (row.handledElsewhere) {
         handledElsewhere = true;
         continue;
@@ -409,8 +524,8 @@ void FcpBaseFileClip::readFilters(TarnNode* xmlNode) {
       delete effect;
     }
     if (handledElsewhere || produced || !filterOn) continue;
-    TarnNode* element = nullptr;
-    if (GetXmlValue(filter, &element, XmlTypeNode, "effect") != XmlFound || !element) continue;
+    TarnNode* element = filters.firstEffect(entry);
+    if (!element) continue;
     FcpBaseEffect* effect = FcpEffectFactory::installed().newEffect(element, isVideo, false, this);
     if (!effect) continue;
     if (effect->checkExportable()) {

@@ -8,6 +8,7 @@
 #include "share/List.h"
 #include "share/TList.h"
 
+class ClipItemFilters;
 class FcpBaseEffect;
 struct ClipSegmentRecord;
 class FcpFileInfo;
@@ -128,10 +129,11 @@ class FcpBaseFileClip : public FcpBaseClip {
 
  protected:
   void parseXml(TarnNode* node);
-  void parseChildren(TarnNode* node);
-  void readClipFilters(TarnNode* node);
-  void readMotionEffects(TarnNode* node);
-  void readFilters(TarnNode* node);
+  // The effect passes read the item's filters as parseXml gathered them.
+  void parseChildren(TarnNode* node, const ClipItemFilters& filters);
+  void readClipFilters(TarnNode* node, const ClipItemFilters& filters);
+  void readMotionEffects(const ClipItemFilters& filters);
+  void readFilters(const ClipItemFilters& filters);
   void readMarkers(TarnNode* node);
   void promoteEffects();
   void scaleMotionEffects();

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <string>
+
 #include "model/FcpBaseComment.h"
-#include "share/str/CStr.h"
 
 // The four master comments of a media clip ("comments/mastercomment1" to
 // "4"), looked up by their column label "Master Comment 1" to "4".
@@ -18,5 +19,10 @@ class FcpMasterComments : public FcpBaseComment {
   const char* getComment(const char* label) const;
 
  private:
-  CStr comments_[4];
+  // Keeps the text of comment i, trailing tabs cut, a lone line feed empty.
+  void keep(int i, char* text);
+
+  // Most clips have four empty comments: these keep them without a heap
+  // buffer each.
+  std::string comments_[4];
 };

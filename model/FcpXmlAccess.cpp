@@ -32,7 +32,7 @@ constexpr size_t kMaxPath = 255;
 bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Copies at most size - 1 bytes, never ending inside a UTF-8 sequence.
-void copyText(const std::string& text, char* out, size_t size) {
+void copyText(std::string_view text, char* out, size_t size) {
   size_t n = utf8CutLength(text.data(), text.size(), size - 1);
   std::memcpy(out, text.data(), n);
   out[n] = '\0';
@@ -86,20 +86,35 @@ std::string_view cutPath(const char* path) {
 }
 
 // An element's text trimmed of the whitespace that pretty-printing puts
-// around it; an attribute's value as it stands.
-std::string nodeText(xmlNodePtr node) {
-  if (!node || !TarnNode::carries(node)) return std::string();
-  std::string text;
-  TarnNode::textOf(node, text);
+// around it; an attribute's value as it stands. Plain ASCII is read where it
+// lies in the tree (converting it would change nothing); other text is
+// converted into `storage`, which the view then points into.
+std::string_view matchText(xmlNodePtr node, std::string& storage) {
+  if (!node || !TarnNode::carries(node)) return std::string_view();
+  const char* content = TarnNode::contentOf(node);
+  size_t length = 0;
+  bool ascii = true;
+  for (; content[length]; ++length) {
+    if (static_cast<unsigned char>(content[length]) >= 0x80) ascii = false;
+  }
+  std::string_view text(content, length);
+  if (!ascii) {
+    TarnNode::textOf(node, storage);
+    text = storage;
+  }
   if (node->type == XML_ATTRIBUTE_NODE) return text;
   size_t begin = 0, end = text.size();
   while (begin < end && isXmlSpace(text[begin])) ++begin;
   while (end > begin && isXmlSpace(text[end - 1])) --end;
-  if (begin > 0 || end < text.size()) text = text.substr(begin, end - begin);
-  return text;
+  return text.substr(begin, end - begin);
 }
 
-int32_t parseInteger(const std::string& text) {
+std::string nodeText(xmlNodePtr node) {
+  std::string storage;
+  return std::string(matchText(node, storage));
+}
+
+int32_t parseInteger(std::string_view text) {
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -114,7 +129,7 @@ int32_t parseInteger(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
-int32_t integerOrFourChar(const std::string& text) {
+int32_t integerOrFourChar(std::string_view text) {
   int32_t value = parseInteger(text);
   if (value != 0 || text.empty() || (text[0] >= '0' && text[0] <= '9')) return value;
   if (text.size() > 4) return 0;
@@ -129,10 +144,15 @@ int32_t integerOrFourChar(const std::string& text) {
 // The leading decimal number of a text ("," read as the decimal point), as
 // strtod reads it in the C locale but without infinities and NaN; 0 when the
 // text does not start with a number.
-double parseDecimal(const std::string& input) {
-  std::string text = input;
+double parseDecimal(std::string_view input) {
+  std::string withPoint;
+  std::string_view text = input;
   size_t comma = text.find(',');
-  if (comma != std::string::npos) text[comma] = '.';
+  if (comma != std::string_view::npos) {
+    withPoint.assign(input);
+    withPoint[comma] = '.';
+    text = withPoint;
+  }
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -171,18 +191,19 @@ std::string elementPath(xmlNodePtr node) {
 // it is read as the limit, said in the diagnostic log and kept for the
 // export's report, never wrapped.
 template <class T>
-T withinLimit(T value, xmlNodePtr node, const std::string& text) {
+T withinLimit(T value, xmlNodePtr node, std::string_view textView) {
   if (!(std::fabs(static_cast<double>(value)) > kXmlNumberLimit)) return value;
   T limited = static_cast<T>(value < 0 ? -kXmlNumberLimit : kXmlNumberLimit);
   FcpExportContext& ctx = FcpExportContext::instance();
   std::string where = elementPath(node);
+  std::string text(textView);
   if (ctx.report.noteOutOfRange(where, text)) {
     plog(ctx.log, "?? %s '%s' out of range; read as %.0f\n", where.c_str(), text.c_str(), static_cast<double>(limited));
   }
   return limited;
 }
 
-bool equalsIgnoringCase(const std::string& text, const char* word) {
+bool equalsIgnoringCase(std::string_view text, const char* word) {
   size_t n = std::strlen(word);
   if (text.size() != n) return false;
   for (size_t i = 0; i < n; ++i) {
@@ -194,7 +215,7 @@ bool equalsIgnoringCase(const std::string& text, const char* word) {
   return true;
 }
 
-float floatOf(const std::string& text) {
+float floatOf(std::string_view text) {
   double value = parseDecimal(text);
   if (value == 0.0 && equalsIgnoringCase(text, "nan")) return std::numeric_limits<float>::quiet_NaN();
   return static_cast<float>(value);
@@ -216,6 +237,8 @@ int itemKind(xmlNodePtr node) {
   if (std::strcmp(name, "transitionitem") == 0) return ItemKindTransition;
   return ItemKindOther;
 }
+
+bool supportedType(int type) { return (type >= XmlTypeNode && type <= XmlTypeNothing16) || type == XmlTypeLongText; }
 
 std::string colonToSlash(const char* path) {
   std::string text(path);
@@ -256,20 +279,20 @@ template int GetXmlValueInRange<double>(TarnNode*, double*, int, const char*, do
 int GetXmlValue(TarnNode* node, void* out, int type, const char* path) {
   if (!node || !path || !*path) return XmlBadArguments;
   if (!out && type != XmlTypePresence) return XmlBadArguments;
-  if (std::strcmp(path, "type") == 0) {
+  if (path[0] == 't' && std::strcmp(path, "type") == 0) {
     // A presence query may come without an output: the kind is always there.
     if (out) *static_cast<int32_t*>(out) = itemKind(node->getNode());
     return XmlFound;
   }
-  switch (type) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9:
-    case 10: case 11: case 12: case 13: case 14: case 15: case 16: case XmlTypeLongText:
-      break;
-    default:
-      return XmlUnsupportedType;
-  }
+  if (!supportedType(type)) return XmlUnsupportedType;
   xmlNodePtr match = firstMatch(node, cutPath(path));
   if (!match) return XmlNotFound;
+  return XmlReadValue(match, out, type);
+}
+
+int XmlReadValue(xmlNodePtr match, void* out, int type) {
+  if (!match || (!out && type != XmlTypePresence)) return XmlBadArguments;
+  if (!supportedType(type)) return XmlUnsupportedType;
   switch (type) {
     case XmlTypeNode:
     case XmlTypeNode5:
@@ -277,7 +300,8 @@ int GetXmlValue(TarnNode* node, void* out, int type, const char* path) {
       *static_cast<TarnNode**>(out) = TarnNode::of(match);
       break;
     case XmlTypeInt: {
-      std::string text = nodeText(match);
+      std::string storage;
+      std::string_view text = matchText(match, storage);
       int32_t value = integerOrFourChar(text);
       // A four-char code is no number.
       bool number = !text.empty() && ((text[0] >= '0' && text[0] <= '9') || text[0] == '-' || text[0] == '+');
@@ -285,26 +309,34 @@ int GetXmlValue(TarnNode* node, void* out, int type, const char* path) {
       break;
     }
     case XmlTypeFloat: {
-      std::string text = nodeText(match);
+      std::string storage;
+      std::string_view text = matchText(match, storage);
       *static_cast<float*>(out) = withinLimit(floatOf(text), match, text);
       break;
     }
     case XmlTypeDouble: {
-      std::string text = nodeText(match);
+      std::string storage;
+      std::string_view text = matchText(match, storage);
       *static_cast<double*>(out) = withinLimit(parseDecimal(text), match, text);
       break;
     }
-    case XmlTypeBool:
-      *static_cast<uint8_t*>(out) = equalsIgnoringCase(nodeText(match), "TRUE") ? 1 : 0;
+    case XmlTypeBool: {
+      std::string storage;
+      *static_cast<uint8_t*>(out) = equalsIgnoringCase(matchText(match, storage), "TRUE") ? 1 : 0;
       break;
+    }
     case XmlTypePresence:
       break;
-    case XmlTypeText:
-      copyText(nodeText(match), static_cast<char*>(out), 256);
+    case XmlTypeText: {
+      std::string storage;
+      copyText(matchText(match, storage), static_cast<char*>(out), 256);
       break;
-    case XmlTypeLongText:
-      copyText(nodeText(match), static_cast<char*>(out), 1024);
+    }
+    case XmlTypeLongText: {
+      std::string storage;
+      copyText(matchText(match, storage), static_cast<char*>(out), 1024);
       break;
+    }
     case XmlTypeZero:
       *static_cast<int32_t*>(out) = 0;
       break;
@@ -349,7 +381,16 @@ int GetXmlText(TarnNode* node, CStr& text, const char* path) {
   if (!node || !path || !*path) return XmlBadArguments;
   xmlNodePtr match = firstMatch(node, cutPath(path));
   if (!match) return XmlNotFound;
-  text = nodeText(match).c_str();
+  std::string storage;
+  std::string_view found = matchText(match, storage);
+  if (found.empty()) {
+    text = "";
+  } else if (found.data()[found.size()] == '\0') {
+    // The text runs to the end of what it was read from: no copy to end it.
+    text = found.data();
+  } else {
+    text = std::string(found).c_str();
+  }
   return XmlFound;
 }
 
@@ -361,6 +402,29 @@ int GetXmlValueColonPath(TarnNode* node, void* out, int type, const char* path) 
 int GetXmlTextColonPath(TarnNode* node, CStr& text, const char* path) {
   if (!path) return XmlBadArguments;
   return GetXmlText(node, text, colonToSlash(path).c_str());
+}
+
+bool XmlChildrenWalk(TarnNode* node) {
+  return node && node->getNode() && TarnPath::walks(node->getNode());
+}
+
+bool XmlIsElement(xmlNodePtr node, const char* name) {
+  return node && node->type == XML_ELEMENT_NODE && !node->ns && node->name && name &&
+         node->name[0] == static_cast<xmlChar>(name[0]) &&
+         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+bool XmlStringValueIs(xmlNodePtr element, const char* value) {
+  if (!element || !value) return false;
+  // The usual case, one text child, without a copy.
+  xmlNodePtr only = element->children;
+  if (only && !only->next && only->type == XML_TEXT_NODE && only->content) {
+    return std::strcmp(reinterpret_cast<const char*>(only->content), value) == 0;
+  }
+  xmlChar* content = xmlNodeGetContent(element);
+  bool equal = content ? std::strcmp(reinterpret_cast<const char*>(content), value) == 0 : !*value;
+  if (content) xmlFree(content);
+  return equal;
 }
 
 int XmlNodeNameIs(TarnNode* node, const char* name) {

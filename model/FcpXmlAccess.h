@@ -1,5 +1,7 @@
 #pragma once
 
+#include <libxml/tree.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -83,6 +85,21 @@ int GetXmlText(TarnNode* node, CStr& text, const char* path);
 // The same with ":" separators in the path ("seqProps:final:sampleRate").
 int GetXmlValueColonPath(TarnNode* node, void* out, int type, const char* path);
 int GetXmlTextColonPath(TarnNode* node, CStr& text, const char* path);
+
+// For readers that take a node's children in one walk instead of one path
+// per field. Whether the paths below this node are matched as such a walk
+// matches them: element steps by their name without a namespace (false in a
+// document whose root has a namespace, where only the paths serve).
+bool XmlChildrenWalk(TarnNode* node);
+// Whether a child is an element of that name without a namespace (as a
+// path's step matches it).
+bool XmlIsElement(xmlNodePtr node, const char* name);
+// Whether the element's string value (all its text, as a path's predicate
+// compares it) equals the value.
+bool XmlStringValueIs(xmlNodePtr element, const char* value);
+// Reads a node itself as GetXmlValue reads the match of its path (any type
+// but the special path "type"); XmlBadArguments for a null node or output.
+int XmlReadValue(xmlNodePtr match, void* out, int type);
 
 // 0 when the element's name equals `name` exactly, 3 when it differs, 4 for
 // bad arguments.
