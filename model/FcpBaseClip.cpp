@@ -23,7 +23,7 @@ FcpBaseClip::FcpBaseClip(const char* name, double start, double end, FcpPlugin* 
 
 FcpBaseClip::~FcpBaseClip() {
   forgetLogObject(FcpExportContext::instance().eventLog, this);
-  DeleteMarkerOfOwner(this);
+  if (ownsMarkers_) DeleteMarkerOfOwner(this);
 }
 
 FcpRoot* FcpBaseClip::copyTo(FcpRoot* other) {

@@ -37,4 +37,12 @@ class FcpBaseClip : public FcpPlugin {
 
   double _start = -1.0;
   double _end = -1.0;
+
+  // Set once a marker names the clip its parent (FcpxMarker does): only such
+  // a clip has markers of its own to take out of the export's marker list
+  // when it goes, so the others do not walk that list.
+  void noteMarkerOwned() { ownsMarkers_ = true; }
+
+ private:
+  bool ownsMarkers_ = false;
 };

@@ -48,6 +48,7 @@ MarkerLabelWalk::~MarkerLabelWalk() { g_labelWalk = outer_; }
 
 FcpxMarker::FcpxMarker(TarnNode* xmlNode, uint8_t flag, FcpPlugin* owner)
     : FcpPlugin(xmlNode, owner, "MARKER"), trackFlag(flag) {
+  if (FcpBaseClip* clip = dynamic_cast<FcpBaseClip*>(owner)) clip->noteMarkerOwned();
   onSequence = dynamic_cast<FcpSequence*>(owner) ? 1 : 0;
   trackNumber = onSequence ? 1 : 0;
   if (xmlNode) GetXmlValue(xmlNode, &position, XmlTypeDouble, "in");
@@ -73,6 +74,11 @@ FcpxMarker::FcpxMarker(TarnNode* xmlNode, uint8_t flag, FcpPlugin* owner)
 }
 
 FcpxMarker::~FcpxMarker() = default;
+
+void FcpxMarker::setParent(FcpPlugin* parent) {
+  FcpPlugin::setParent(parent);
+  if (FcpBaseClip* clip = dynamic_cast<FcpBaseClip*>(parent)) clip->noteMarkerOwned();
+}
 
 int FcpxMarker::dump(FILE* file, int depth, int level) {
   int written = FcpPlugin::dump(file, depth, level);

@@ -20,6 +20,8 @@ class FcpxMarker : public FcpPlugin {
   ~FcpxMarker() override;
 
   int dump(FILE* file, int depth, int level) override;
+  // A clip that becomes the parent is told that it owns a marker.
+  void setParent(FcpPlugin* parent) override;
   // Phase 0 reads the track label; phase 11 (argument: the FcpCmobTrack of
   // the composition track) writes the comment marker once.
   int exportPhase(FcpBaseExport* writer, int phase, void* argument, double offset) override;
