@@ -116,6 +116,33 @@ TEST(ClipEffects, OtherFilters) {
   }
 }
 
+// Each path into the filters finds what the walk of the whole item finds:
+// a parameter that only a later filter's effect holds, a row's effect that
+// stands second in its filter.
+TEST(ClipEffects, PathsIntoLaterFiltersAndEffects) {
+  struct Case {
+    const char* what;
+    std::string filters;
+    std::vector<int> kinds;
+  } cases[] = {
+      {"scale only in the second basic filter",
+       basic(parameter("rotation", "10")) + basic(parameter("scale", "50")), {16, 17}},
+      {"a Flop behind another effect of its filter",
+       "<filter><effect><name>Blur</name><effectid>GaussianBlur</effectid></effect>"
+       "<effect><name>Flop</name><effectid>Flop</effectid></effect></filter>",
+       {25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClipSpec spec;
+    spec.file = fileXml(FileSpec());
+    spec.extra = c.filters;
+    HostEffects effects;
+    ModelHarness model(sequenceXml({clipXml(spec)}, {}), ModelHarness::kAafOptions, true);
+    EXPECT_EQ(kinds(firstClip(model)), c.kinds);
+  }
+}
+
 TEST(ClipEffects, DroppedInAafWithoutEffects) {
   // Effect mode 0: motion settings are not written; the speed change is.
   ClipSpec spec;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/FcpExportContext.h"
 #include "model/FcpMediaRoots.h"
@@ -17,6 +18,7 @@
 #include "model/FcpxXmlDoc.h"
 #include "share/Settings.h"
 #include "share/TarnNode.h"
+#include "share/TarnXmlDoc.h"
 #include "share/TarnXmlScope.h"
 #include "share/str/CStr.h"
 #include "tests/support/TempHome.h"
@@ -536,6 +538,32 @@ TEST(XmlAccess, TimecodeWithoutMatchingSourceLeavesRecord) {
   EXPECT_EQ(timecodeFromXmlSource(xml.root(), &tc, nullptr, nullptr, 2), XmlFound);
   EXPECT_DOUBLE_EQ(tc.startFrame, 77);
   EXPECT_EQ(tc.rate, 25);
+}
+
+// Texts and numbers read in place: plain ASCII as it stands, trimmed; the
+// Mac's decomposed UTF-8 composed when the document asks for it; a decimal
+// comma; a value cut at a whole character to the buffer.
+TEST(XmlAccess, TextsReadInPlaceOrConverted) {
+  Xml xml("<v><n>Cafe\xCC\x81</n><p>\n\t 12,5 \n</p><a>  plain  </a><long>" + std::string(300, 'x') +
+          "</long></v>");
+  char text[256] = "";
+  EXPECT_EQ(GetXmlString(xml.root(), text, "n"), XmlFound);
+  EXPECT_STREQ(text, "Cafe\xCC\x81");
+  TarnXmlDoc::of(xml.root()->getNode()->doc)->setConvertMacText(true);
+  EXPECT_EQ(GetXmlString(xml.root(), text, "n"), XmlFound);
+  EXPECT_STREQ(text, "Caf\xC3\xA9");
+  CStr value;
+  EXPECT_EQ(GetXmlText(xml.root(), value, "n"), XmlFound);
+  EXPECT_STREQ(value.getString(), "Caf\xC3\xA9");
+  EXPECT_EQ(GetXmlText(xml.root(), value, "a"), XmlFound);
+  EXPECT_STREQ(value.getString(), "plain");
+  double d = 0;
+  EXPECT_EQ(GetXmlValue(xml.root(), &d, XmlTypeDouble, "p"), XmlFound);
+  EXPECT_DOUBLE_EQ(d, 12.5);
+  EXPECT_EQ(GetXmlString(xml.root(), text, "long"), XmlFound);
+  EXPECT_EQ(std::strlen(text), 255u);
+  EXPECT_EQ(XmlReadValue(nullptr, text, XmlTypeText), XmlBadArguments);
+  EXPECT_EQ(XmlReadValue(xml.find("a")->getNode(), text, 99), XmlUnsupportedType);
 }
 
 }  // namespace
