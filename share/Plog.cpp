@@ -45,7 +45,7 @@ int plog(FILE* stream, const char* format, ...) {
     std::fflush(stream);
   } else if (PlogStream* s = PlogStream::find(stream)) {
     s->vprintf(format, args);
-    if (s->getFile()) std::fflush(s->getFile());
+    s->flush();
   }
   va_end(args);
   return result;

@@ -7,8 +7,10 @@ class DFile;
 // The program-wide diagnostic log call. A null handle writes nothing and
 // returns 0; the standard output and error streams are written directly
 // (returns the byte count); a registered log stream (PlogStream) writes
-// through it (returns 0); any other handle writes nothing. The handle is
-// flushed after writing; unknown handles are never touched.
+// through it (returns 0); any other handle writes nothing. What is written
+// is in the file when plog returns (the standard streams are flushed; a log
+// file is written through a mapping of it, see PlogStream), so the log is
+// complete however the process ends; unknown handles are never touched.
 int plog(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Closes the stream of the handle (if any) and clears it; an empty name

@@ -1,6 +1,11 @@
 #include "share/PlogStream.h"
 
 #include <cstring>
+#include <memory>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "share/Settings.h"
 #include "share/TList.h"
@@ -40,6 +45,64 @@ unsigned char unshift(unsigned char b, int k) {
 
 const char* const kLinePrefixes[] = {"\n", "   ", ">> ", "-- ", "++ ", "** ", "***", "---"};
 
+// The mapped file grows by kFirstStep, then by its own length, at most by
+// kLargestStep at a time; the window mapped at a time is kWindow long (the
+// address space only: pages are the file's, made as they are written).
+// How far a byte moves the key position's row of the scrambling table: one
+// row (256 entries) for a byte that is scrambled, none for the others.
+struct RowSteps {
+  unsigned short step[256];
+  constexpr RowSteps() : step() {
+    for (int b = 0; b < 256; ++b) step[b] = b >= 32 && b != 127 ? 256 : 0;
+  }
+};
+constexpr RowSteps kRowSteps;
+constexpr const unsigned short* kRowStep = kRowSteps.step;
+
+// Scrambled lines are cut to this many bytes.
+constexpr int kLongestScrambledLine = 1022;
+
+constexpr size_t kFirstStep = 64 * 1024;
+constexpr size_t kLargestStep = 4 * 1024 * 1024;
+constexpr size_t kWindow = 16 * 1024 * 1024;
+
+size_t pageSize() {
+  static const size_t size = size_t(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+size_t roundUp(size_t n, size_t unit) {
+  return (n + unit - 1) / unit * unit;
+}
+
+// Leaves the zero bytes out of a text (the readers take one for the end of
+// the log); returns the new count.
+int withoutZeroBytes(char* text, int n) {
+  if (!std::memchr(text, 0, size_t(n))) return n;
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    if (text[i]) text[kept++] = text[i];
+  }
+  return kept;
+}
+
+// The length of a file of the given size without the zero bytes at its end
+// (left there by a log whose writer was killed).
+off_t lengthWithoutZeroTail(int fd, off_t size) {
+  char block[8192];
+  off_t end = size;
+  while (end > 0) {
+    off_t from = end > off_t(sizeof block) ? end - off_t(sizeof block) : 0;
+    ssize_t got = pread(fd, block, size_t(end - from), from);
+    if (got != end - from) return size;
+    for (ssize_t i = got; i > 0; --i) {
+      if (block[i - 1]) return from + i;
+    }
+    end = from;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool plogLooksLikeLine(const char* line, int length) {
@@ -61,14 +124,103 @@ PlogStream::PlogStream(const char* path, const char* mode, bool scrambled, const
   std::strncpy(m_key, k, sizeof m_key - 1);
   m_key[sizeof m_key - 1] = 0;
   m_keyLength = int(std::strlen(m_key));
-  if (path && mode) m_file = std::fopen(path, mode);
+  if (m_scrambled) {
+    m_scramble = new unsigned char[size_t(m_keyLength + 1) * 256];
+    for (int p = 0; p <= m_keyLength; ++p) {
+      int step = p < m_keyLength ? static_cast<unsigned char>(m_key[p]) % kSetSize : 0;
+      unsigned char* row = m_scramble + p * 256;
+      for (int b = 0; b < 256; ++b) {
+        unsigned char c = static_cast<unsigned char>(b);
+        if (c == '\t') row[b] = 8;
+        else if (!scrambles(c)) row[b] = c;
+        else row[b] = byteAt((indexOf(c) + step) % kSetSize);
+      }
+    }
+  }
+  if (path && mode) {
+    if (mode[0] == 'w' || mode[0] == 'a') openForWriting(path, mode, mode[0] == 'a');
+    else m_file = std::fopen(path, mode);
+  }
   registry().addTail(this);
 }
 
 PlogStream::~PlogStream() {
   registry().remove(this);
+  stopMapping();
   if (m_file) std::fclose(m_file);
   m_file = nullptr;
+  delete[] m_scramble;
+}
+
+void PlogStream::openForWriting(const char* path, const char* mode, bool append) {
+  int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+  if (fd < 0) {
+    // Such as a file that may be written but not read: no mapping.
+    m_file = std::fopen(path, mode);
+    return;
+  }
+  m_file = fdopen(fd, mode);
+  if (!m_file) {
+    ::close(fd);
+    return;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (append) {
+    // Other processes may append to the same file: a log opened to append
+    // writes through its FILE*, after the zero bytes of a killed writer
+    // are cut from the end.
+    off_t length = lengthWithoutZeroTail(fd, st.st_size);
+    if (length != st.st_size && ftruncate(fd, length) != 0) return;
+    return;
+  }
+  m_fd = fd;
+}
+
+char* PlogStream::reserve(size_t n) {
+  if (m_fd < 0) return nullptr;
+  const size_t need = m_length + n;
+  if (need > m_allocated) {
+    size_t step = m_allocated < kFirstStep ? kFirstStep : m_allocated < kLargestStep ? m_allocated : kLargestStep;
+    size_t to = m_allocated + step;
+    if (to < need) to = roundUp(need, kFirstStep);
+    if (posix_fallocate(m_fd, off_t(m_allocated), off_t(to - m_allocated)) != 0) {
+      stopMapping();
+      return nullptr;
+    }
+    m_allocated = to;
+  }
+  if (!m_map || need > m_mapOffset + m_mapLength) {
+    if (m_map) munmap(m_map, m_mapLength);
+    m_map = nullptr;
+    const size_t offset = m_length / pageSize() * pageSize();
+    size_t length = roundUp(need - offset, pageSize());
+    if (length < kWindow) length = kWindow;
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, off_t(offset));
+    if (p == MAP_FAILED) {
+      stopMapping();
+      return nullptr;
+    }
+    m_map = static_cast<char*>(p);
+    m_mapOffset = offset;
+    m_mapLength = length;
+  }
+  return m_map + (m_length - m_mapOffset);
+}
+
+void PlogStream::stopMapping() {
+  if (m_fd < 0) return;
+  if (m_map) munmap(m_map, m_mapLength);
+  m_map = nullptr;
+  if (m_allocated != m_length && ftruncate(m_fd, off_t(m_length)) != 0) {
+    // The zero bytes stay; the readers stop at them.
+  }
+  if (m_file) std::fseek(m_file, long(m_length), SEEK_SET);
+  m_fd = -1;
+}
+
+void PlogStream::flush() {
+  if (m_file && m_fd < 0) std::fflush(m_file);
 }
 
 PlogStream* PlogStream::find(FILE* handle) {
@@ -78,30 +230,43 @@ PlogStream* PlogStream::find(FILE* handle) {
 
 int PlogStream::vprintf(const char* format, va_list args) {
   if (!m_file || !format) return 0;
-  if (!m_scrambled) return std::vfprintf(m_file, format, args);
-  char buffer[1023];
-  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  if (n < 0) return 0;
-  if (n > int(sizeof buffer) - 1) n = int(sizeof buffer) - 1;
-  // Each key byte as a step within the set, taken once per line.
-  int steps[sizeof m_key + 1];
-  for (int p = 0; p <= m_keyLength; ++p) {
-    steps[p] = p < m_keyLength ? static_cast<unsigned char>(m_key[p]) % kSetSize : 0;
+  char line[1024];
+  char* text = line;
+  std::unique_ptr<char[]> longLine;
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(line, sizeof line, format, args);
+  if (m_scrambled) {
+    if (n > kLongestScrambledLine) n = kLongestScrambledLine;
+  } else if (n >= int(sizeof line)) {
+    longLine.reset(new char[size_t(n) + 1]);
+    n = std::vsnprintf(longLine.get(), size_t(n) + 1, format, again);
+    text = longLine.get();
   }
-  int pos = m_keyPosition;
-  for (int i = 0; i < n; ++i) {
-    unsigned char b = static_cast<unsigned char>(buffer[i]);
-    if (b == '\t') {
-      buffer[i] = 8;
-    } else if (scrambles(b)) {
-      int j = indexOf(b) + steps[pos];
-      if (j >= kSetSize) j -= kSetSize;
-      buffer[i] = static_cast<char>(byteAt(j));
-      pos = pos >= m_keyLength ? 0 : pos + 1;
+  va_end(again);
+  if (n <= 0) return 0;
+  n = withoutZeroBytes(text, n);
+  char* out = reserve(size_t(n));
+  if (m_scrambled) {
+    char* to = out ? out : text;
+    // The row of the key position; a scrambled byte moves to the next row.
+    const unsigned char* row = m_scramble + m_keyPosition * 256;
+    const unsigned char* const last = m_scramble + m_keyLength * 256;
+    for (int i = 0; i < n; ++i) {
+      unsigned char b = static_cast<unsigned char>(text[i]);
+      to[i] = static_cast<char>(row[b]);
+      row += kRowStep[b];
+      if (row > last) row = m_scramble;
     }
+    m_keyPosition = int(row - m_scramble) / 256;
+  } else if (out) {
+    std::memcpy(out, text, size_t(n));
   }
-  m_keyPosition = pos;
-  return int(std::fwrite(buffer, 1, size_t(n), m_file));
+  if (out) {
+    m_length += size_t(n);
+    return n;
+  }
+  return int(std::fwrite(text, 1, size_t(n), m_file));
 }
 
 void PlogStream::unscramble(unsigned char* bytes, int count, int* position) const {
@@ -126,6 +291,7 @@ int PlogStream::readLine(char* buffer, int size) {
   int c = 0;
   bool any = false;
   while (n < 1023 && (c = std::fgetc(m_file)) != EOF) {
+    if (c == 0) break;  // the end of a log that is written or was cut short
     any = true;
     if (c == '\r') {
       int next = std::fgetc(m_file);

@@ -96,7 +96,7 @@ TEST_F(EventLogTest, PageWithoutEvents) {
   EXPECT_EQ(rowsOf(home_.file("Out Folder/My <Seq>.html")),
             "Timecode | Frame | Track | Clip | Event\n"
             " |  |  |  | No events: everything was exported as it is.\n");
-  EXPECT_EQ(TempHome::readFile(logPath_), "   elog: 'My <Seq>.html' 0 entries\n");
+  EXPECT_EQ(TempHome::readLog(logPath_), "   elog: 'My <Seq>.html' 0 entries\n");
 }
 
 TEST_F(EventLogTest, PageWithEvents) {
@@ -200,7 +200,7 @@ TEST_F(EventLogTest, TemplateWithoutEndLineAndMissingFiles) {
   unwritable.setLog(diag_);
   unwritable.init(DFile(home_.file("no/such/x.html").c_str(), PathKindPosix), "s");
   EXPECT_FALSE(unwritable.write());
-  const std::string diag = TempHome::readFile(logPath_);
+  const std::string diag = TempHome::readLog(logPath_);
   EXPECT_NE(diag.find("** elog: no template '" + home_.file("none.html") + "'\n"), std::string::npos);
   EXPECT_NE(diag.find("** elog: T'" + home_.file("none.html") + "' NOT AVAIL\n"), std::string::npos);
   EXPECT_NE(diag.find("** elog: template df ill defined\n"), std::string::npos);

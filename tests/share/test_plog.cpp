@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/FinderInfo.h"
 #include "share/DFile.h"
@@ -88,6 +92,116 @@ TEST(Plog, ReaderFindsTheKeyPhaseOfALaterLine) {
   plog(h, ">> one\nplain words\n");
   closePlog(h);
   EXPECT_EQ(readWithStream(path), ">> one\nplain words\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Enough lines that the log grows more than once while it is written.
+std::string manyLines(const char* tag) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    text += ">> " + std::string(tag) + " line " + std::to_string(i) + "\tof a process that dies\n";
+  }
+  return text;
+}
+
+TEST(Plog, EveryLineIsInTheFileHoweverTheWriterDies) {
+  struct Death {
+    const char* name;
+    int signal;  // 0: ends by _exit(3), never closing the log
+  };
+  const Death deaths[] = {{"abort", SIGABRT}, {"segv", SIGSEGV}, {"kill", SIGKILL}, {"exit", 0}};
+  TempHome home;
+  resetSettingsToDefaults();
+  for (const Death& death : deaths) {
+    for (bool scrambled : {false, true}) {
+      SCOPED_TRACE(std::string(death.name) + (scrambled ? " scrambled" : " plain"));
+      const std::string path = home.file(std::string(death.name) + (scrambled ? "-s.log" : "-p.log"));
+      const std::string text = manyLines(death.name);
+      std::fflush(nullptr);
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        FILE* h = openPlogStream(path.c_str(), "w+", scrambled);
+        if (!h) _exit(100);
+        for (size_t at = 0; at < text.size();) {
+          size_t end = text.find('\n', at) + 1;
+          plog(h, "%s", text.substr(at, end - at).c_str());
+          at = end;
+        }
+        if (death.signal == SIGABRT) std::abort();
+        if (death.signal) raise(death.signal);
+        _exit(3);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      if (death.signal == 0) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+      } else if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), death.signal);
+      } else {
+        // The address sanitizer reports a fault and exits instead.
+        EXPECT_TRUE(kSanitized && WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+      }
+      // The file holds every line, then only the zero bytes it grew into.
+      const std::string raw = TempHome::readFile(path);
+      ASSERT_GE(raw.size(), text.size());
+      EXPECT_EQ(raw.find_first_not_of('\0', text.size()), std::string::npos);
+      if (scrambled) {
+        EXPECT_EQ(readWithStream(path), text);
+        EXPECT_EQ(readWithTool(path), text);
+      } else {
+        EXPECT_EQ(raw.substr(0, text.size()), text);
+        EXPECT_EQ(TempHome::readLog(path), text);
+      }
+      // Appending goes on right after the last line.
+      FILE* h = openPlogStream(path.c_str(), "a+", scrambled);
+      ASSERT_NE(h, nullptr);
+      plog(h, "++ appended\n");
+      closePlog(h);
+      std::string all = scrambled ? readWithTool(path) : TempHome::readFile(path);
+      EXPECT_EQ(all, text + "++ appended\n");
+    }
+  }
+}
+
+TEST(Plog, AClosedLogHoldsExactlyTheBytesWritten) {
+  TempHome home;
+  resetSettingsToDefaults();
+  // Short lines, lines of a megabyte and one longer than the stretch of the
+  // file the writer maps at a time: the file grows and is mapped anew.
+  std::string expected;
+  const std::string path = home.file("exact.log");
+  FILE* h = openPlogStream(path.c_str(), "w", false);
+  ASSERT_NE(h, nullptr);
+  for (int i = 0; i < 40; ++i) {
+    std::string line = i % 10 == 9 ? std::string(1 << 20, char('a' + i % 26)) : "   short " + std::to_string(i);
+    line += "\n";
+    plog(h, "%s", line.c_str());
+    expected += line;
+  }
+  std::string huge(17 << 20, 'h');
+  plog(h, "%s\n", huge.c_str());
+  expected += huge + "\n";
+  plog(h, "-- a zero byte %c is left out\n", 0);
+  expected += "-- a zero byte  is left out\n";
+  EXPECT_EQ(TempHome::readLog(path), expected);
+  closePlog(h);
+  EXPECT_EQ(TempHome::readFile(path), expected);
+  // Nothing written: an empty file.
+  h = openPlogStream(path.c_str(), "w", true);
+  closePlog(h);
+  EXPECT_EQ(TempHome::readFile(path), "");
 }
 
 TEST(Plog, KeyComesFromTheSetting) {

@@ -51,7 +51,7 @@ class SettingsTest : public ::testing::Test {
     struct utimbuf t{st.st_atime - seconds, st.st_mtime - seconds};
     ASSERT_EQ(utime(settingsPath().c_str(), &t), 0);
   }
-  std::string logText() { return TempHome::readFile(logPath_); }
+  std::string logText() { return TempHome::readLog(logPath_); }
 
   TempHome home_;
   TarnXmlScope scope_;

@@ -58,6 +58,12 @@ class TempHome {
     s << i.rdbuf();
     return s.str();
   }
+  // The text of a diagnostic log, also of one still written: it stops at
+  // the zero bytes that follow the text while the log grows.
+  static std::string readLog(const std::string& p) {
+    std::string text = readFile(p);
+    return text.substr(0, text.find('\0'));
+  }
   static bool exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
 
   // Writes the advanced settings file of this home with the given settings

@@ -35,7 +35,8 @@ class TestLog {
 
   FILE* file() const { return file_; }
 
-  // Everything written so far.
+  // Everything written so far: up to the zero bytes that follow the text
+  // of a log that is still written.
   std::string text() const {
     std::string s;
     FILE* in = std::fopen(path_.c_str(), "rb");
@@ -44,7 +45,7 @@ class TestLog {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) s.append(buf, n);
     std::fclose(in);
-    return s;
+    return s.substr(0, s.find('\0'));
   }
   // How often a text occurs in the log.
   int count(const std::string& needle) const {

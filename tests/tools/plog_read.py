@@ -10,6 +10,8 @@ in ascending order and k the key byte at the key position; the position
 advances with each such byte over len(key) + 1 steps (the last step adds 0).
 Each line is first decoded at the position the previous line left; when the
 result does not begin like a line of the log, every key phase is tried.
+The log ends at its first zero byte: a log that is still being written, or
+whose writer was killed, is followed by zero bytes the file grows into.
 """
 import sys
 
@@ -79,7 +81,7 @@ def main(argv):
     if len(argv) >= 4 and argv[2] == "--key":
         key = argv[3].encode("utf-8")
     with open(argv[1], "rb") as f:
-        data = f.read()
+        data = f.read().split(b"\0", 1)[0]
     sys.stdout.buffer.write(read_log(data, key))
     return 0
 
