@@ -98,36 +98,49 @@ void closePlog(FILE* handle) {
 
 void plogHexDump(FILE* stream, const char* format, const void* data, int size, bool ascii) {
   if (!stream || !data || size <= 0) return;
+  static const char kHex[] = "0123456789abcdef";
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
   const bool words = format && std::strstr(format, "08x");
+  // A row: a tab, eight groups of at most 11 bytes ("0x%08x " or four
+  // "0x%02x," and a blank), the ascii part ("  /* ", 32 bytes, " */"), a
+  // line feed and a terminator.
+  char line[1 + 8 * 21 + 5 + 32 + 3 + 2];
   for (int row = 0; row < size; row += 32) {
-    int n = size - row < 32 ? size - row : 32;
-    std::string line = "\t";
-    char item[16];
+    const int n = size - row < 32 ? size - row : 32;
+    const unsigned char* at = bytes + row;
+    char* out = line;
+    *out++ = '\t';
     for (int i = 0; i < n; i += 4) {
-      int g = n - i < 4 ? n - i : 4;
+      const int g = n - i < 4 ? n - i : 4;
       if (words) {
-        uint32_t v = 0;
-        for (int b = 0; b < 4; ++b) v = (v << 8) | (b < g ? bytes[row + i + b] : 0);
-        std::snprintf(item, sizeof item, "0x%08x ", v);
-        line += item;
+        *out++ = '0';
+        *out++ = 'x';
+        for (int b = 0; b < 4; ++b) {
+          const unsigned char c = b < g ? at[i + b] : 0;
+          *out++ = kHex[c >> 4];
+          *out++ = kHex[c & 15];
+        }
+        *out++ = ' ';
       } else {
         for (int b = 0; b < g; ++b) {
-          std::snprintf(item, sizeof item, "0x%02x,", bytes[row + i + b]);
-          line += item;
+          *out++ = '0';
+          *out++ = 'x';
+          *out++ = kHex[at[i + b] >> 4];
+          *out++ = kHex[at[i + b] & 15];
+          *out++ = ',';
         }
-        line += ' ';
+        *out++ = ' ';
       }
     }
     if (ascii) {
-      line += "  /* ";
-      for (int i = 0; i < n; ++i) {
-        unsigned char c = bytes[row + i];
-        line += (c >= 32 && c < 127) ? char(c) : '.';
-      }
-      line += " */";
+      std::memcpy(out, "  /* ", 5);
+      out += 5;
+      for (int i = 0; i < n; ++i) *out++ = (at[i] >= 32 && at[i] < 127) ? char(at[i]) : '.';
+      std::memcpy(out, " */", 3);
+      out += 3;
     }
-    line += '\n';
-    plog(stream, "%s", line.c_str());
+    *out++ = '\n';
+    *out = 0;
+    plog(stream, "%s", line);
   }
 }

@@ -19,10 +19,6 @@ TList<PlogStream>& registry() {
   return streams;
 }
 
-bool findByFile(PlogStream* s, void* file) {
-  return s->getFile() == static_cast<FILE*>(file);
-}
-
 // The 223 byte values that scrambled bytes are taken from: 32 to 126 and
 // 128 to 255.
 constexpr int kSetSize = 223;
@@ -223,9 +219,13 @@ void PlogStream::flush() {
   if (m_file && m_fd < 0) std::fflush(m_file);
 }
 
+bool PlogStream::writesTo(PlogStream* s, void* file) {
+  return s->m_file == static_cast<FILE*>(file);
+}
+
 PlogStream* PlogStream::find(FILE* handle) {
   if (!handle) return nullptr;
-  return registry().find(findByFile, handle);
+  return registry().find(writesTo, handle);
 }
 
 int PlogStream::vprintf(const char* format, va_list args) {

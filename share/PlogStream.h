@@ -64,6 +64,9 @@ class PlogStream {
 
  private:
   void unscramble(unsigned char* bytes, int count, int* position) const;
+  // The registry's test of a stream for find (its own file, without a call
+  // through getFile).
+  static bool writesTo(PlogStream* s, void* file);
   // Opens the file for writing through the mapping (or, failing that, as
   // fopen would).
   void openForWriting(const char* path, const char* mode, bool append);
