@@ -25,6 +25,10 @@ FcpxXmlDoc::FcpxXmlDoc(std::string&& data, bool keepLayout) {
   parseScrubbed(bytes, keepLayout);
 }
 
+FcpxXmlDoc::FcpxXmlDoc(xmlDocPtr parsed) {
+  if (parsed) root_ = take(parsed, 0);
+}
+
 void FcpxXmlDoc::parseScrubbed(std::string& bytes, bool keepLayout) {
   ScrubXml(&bytes[0], bytes.size());
   int size = static_cast<int>(bytes.size());

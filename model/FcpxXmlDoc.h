@@ -19,6 +19,11 @@ class FcpxXmlDoc : public TarnXmlDoc {
   // The same from data the document takes over: scrubbed in place and let
   // go once parsed (the data of a long sequence is large).
   explicit FcpxXmlDoc(std::string&& data, bool keepLayout = false);
+  // A document that the host parsed without layout (the one its data
+  // parses to), taken over. It needs no scrub: a parsed document holds no
+  // control character. (Such a document declares no entities; were there
+  // any, they could expand by no more than the least input's limit.)
+  explicit FcpxXmlDoc(xmlDocPtr parsed);
   ~FcpxXmlDoc() override;
 
   TarnNode* root() const { return root_; }

@@ -246,18 +246,23 @@ int32_t runFcpExport(int32_t mode) {
         progress->setStatus(outputName.c_str(), true);
       }
 
-      // 18. The host's XML, read into a document.
-      std::unique_ptr<std::string> data;
-      hostRetrieveXml(element, &data, xmlVersion);
-      std::unique_ptr<TarnXmlScope> scope(new TarnXmlScope());
-      // The document is built from the data scrubbed of the control
-      // characters the host writes into empty names; its root is the parse.
-      // The document takes the data over and lets it go once parsed.
-      bool retrieved = data != nullptr;
-      // A copy of the XML for the Desktop keeps the layout it came with.
+      // 18. The host's XML, read into a document. A host that has parsed
+      // it already hands over the tree its data parses to (without layout);
+      // a copy of the XML for the Desktop keeps the layout it came with, so
+      // it is made from the data.
       bool keepLayout = (dialog->flags() & FcpxFileDialog::FlagDumpXml) != 0;
-      std::unique_ptr<FcpxXmlDoc> doc(retrieved ? new FcpxXmlDoc(std::move(*data), keepLayout)
-                                                : new FcpxXmlDoc(nullptr, 0));
+      xmlDocPtr parsed = keepLayout ? nullptr : hostRetrieveParsedXml(element, xmlVersion);
+      std::unique_ptr<std::string> data;
+      if (!parsed) hostRetrieveXml(element, &data, xmlVersion);
+      std::unique_ptr<TarnXmlScope> scope(new TarnXmlScope());
+      // Otherwise the document is built from the data scrubbed of the
+      // control characters the host writes into empty names; its root is
+      // the parse. The document takes the data over and lets it go once
+      // parsed.
+      bool retrieved = parsed || data != nullptr;
+      std::unique_ptr<FcpxXmlDoc> doc(parsed ? new FcpxXmlDoc(parsed)
+                                      : data ? new FcpxXmlDoc(std::move(*data), keepLayout)
+                                             : new FcpxXmlDoc(nullptr, 0));
       data.reset();
       TarnNode* sequenceNode = nullptr;
       DFile madeFolder;  // the media folder this export created

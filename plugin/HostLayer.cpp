@@ -98,6 +98,14 @@ int hostRetrieveXml(HostElement* element, std::unique_ptr<std::string>* data, in
   return 0;
 }
 
+_xmlDoc* hostRetrieveParsedXml(HostElement* element, int version) {
+  if (!element) return nullptr;
+  if (gServices) gServices->openHostProgressDisplay(1, VANTREL_PRODUCT_NAME, nullptr);
+  _xmlDoc* parsed = element->retrieveParsedXml("xmeml", hostXmlVersionArgument(version));
+  if (gServices) gServices->closeHostProgressDisplay();
+  return parsed;
+}
+
 int showHostAlert(const char* message) {
   if (gServices) {
     gServices->runAlertPanel(VANTREL_PRODUCT_NAME, message ? message : "", "OK");

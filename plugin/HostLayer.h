@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+struct _xmlDoc;
+
 class HostElement;
 class HostServices;
 class fcpVANTREL;
@@ -41,6 +43,10 @@ const char* hostElementName(HostElement* element);
 // current version, sent as -1), with the host's progress display open
 // meanwhile. Returns 0; data is null when the host gave nothing.
 int hostRetrieveXml(HostElement* element, std::unique_ptr<std::string>* data, int version);
+// The same already parsed, when the host has the tree (HostElement::
+// retrieveParsedXml): the document the caller takes over, or null (the
+// caller then asks for the xmeml itself).
+_xmlDoc* hostRetrieveParsedXml(HostElement* element, int version);
 // The version number the host is asked for: -1.0 for 0, else the value.
 double hostXmlVersionArgument(int version);
 // A modal alert titled with the product name, with one "OK" button.

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/valid.h>
 #include <libxml/xmlsave.h>
@@ -10,60 +9,18 @@
 #include <sys/stat.h>
 
 #include "platform/XmlEntityLimit.h"
+#include "platform/XmlRead.h"
 #include "share/DFile.h"
 #include "share/TarnNode.h"
 #include "share/TextStream.h"
 
 namespace {
 
-// Outside input: no network, no external entities or DTD loaded, no
-// entity substitution (XML_PARSE_NOENT and XML_PARSE_DTDLOAD stay off).
-// Short texts are kept in their nodes (one allocation less for most of a
-// large document's values).
-const int kParseOptions = XML_PARSE_NONET | XML_PARSE_COMPACT;
-
 void validityMessage(void* ctx, const char* msg, ...) {
   va_list args;
   va_start(args, msg);
   std::vfprintf(static_cast<FILE*>(ctx), msg, args);
   va_end(args);
-}
-
-bool isBlank(const xmlChar* text, int length) {
-  for (int i = 0; i < length; ++i) {
-    xmlChar c = text[i];
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
-  }
-  return true;
-}
-
-bool isNameStart(xmlChar c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
-}
-
-// The tree builder's text callback, without the blank text of layout.
-// Such text is left out only when it is not part of a text node (the node
-// before it is no text) and the parser hands it over from its input (text
-// made of character references is content, never layout): then the input
-// after it shows what follows. It goes before a start tag, and after an
-// element before any tag but CDATA.
-void textWithoutLayout(void* context, const xmlChar* text, int length) {
-  xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(context);
-  xmlParserInputPtr input = ctxt->input;
-  xmlNodePtr last = ctxt->node ? ctxt->node->last : nullptr;
-  bool afterText = last && (last->type == XML_TEXT_NODE || last->type == XML_CDATA_SECTION_NODE);
-  if (!afterText && input && input->base && text >= input->base && text + length <= input->end &&
-      isBlank(text, length)) {
-    const xmlChar* next = text + length;
-    while (next < input->end && (*next == ' ' || *next == '\t' || *next == '\n' || *next == '\r')) ++next;
-    if (next + 1 < input->end && next[0] == '<') {
-      bool startTag = isNameStart(next[1]);
-      bool cdata = next[1] == '!' && next + 2 < input->end && next[2] == '[';
-      bool afterElement = last && last->type == XML_ELEMENT_NODE;
-      if (startTag || (afterElement && !cdata)) return;
-    }
-  }
-  xmlSAX2Characters(context, text, length);
 }
 
 }  // namespace
@@ -104,6 +61,11 @@ TarnNode* TarnXmlDoc::adopt(xmlDocPtr document, size_t inputSize) {
   return TarnNode::of(root);
 }
 
+TarnNode* TarnXmlDoc::take(xmlDocPtr document, size_t inputSize) {
+  freeDocument();
+  return adopt(document, inputSize);
+}
+
 TarnNode* TarnXmlDoc::getRoot() const {
   return m_document ? TarnNode::of(xmlDocGetRootElement(m_document)) : nullptr;
 }
@@ -115,7 +77,7 @@ TarnNode* TarnXmlDoc::parse(const char* text) {
 TarnNode* TarnXmlDoc::parse(const char* buffer, int size) {
   freeDocument();
   if (!buffer || size <= 0) return nullptr;
-  return adopt(xmlReadMemory(buffer, size, nullptr, nullptr, kParseOptions), size_t(size));
+  return adopt(xmlReadMemory(buffer, size, nullptr, nullptr, kXmlReadOptions), size_t(size));
 }
 
 TarnNode* TarnXmlDoc::parseWithoutLayout(const char* buffer, int size) {
@@ -124,10 +86,10 @@ TarnNode* TarnXmlDoc::parseWithoutLayout(const char* buffer, int size) {
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) return nullptr;
   if (ctxt->sax) {
-    ctxt->sax->characters = textWithoutLayout;
-    ctxt->sax->ignorableWhitespace = textWithoutLayout;
+    ctxt->sax->characters = xmlTextWithoutLayout;
+    ctxt->sax->ignorableWhitespace = xmlTextWithoutLayout;
   }
-  xmlDocPtr document = xmlCtxtReadMemory(ctxt, buffer, size, nullptr, nullptr, kParseOptions);
+  xmlDocPtr document = xmlCtxtReadMemory(ctxt, buffer, size, nullptr, nullptr, kXmlReadOptions);
   xmlFreeParserCtxt(ctxt);
   return adopt(document, size_t(size));
 }
@@ -140,7 +102,7 @@ TarnNode* TarnXmlDoc::load(const char* path) {
   // working folder.
   struct stat st;
   size_t size = ::stat(path, &st) == 0 ? size_t(st.st_size) : 0;
-  return adopt(xmlReadFile(path, nullptr, kParseOptions), size);
+  return adopt(xmlReadFile(path, nullptr, kXmlReadOptions), size);
 }
 
 TarnNode* TarnXmlDoc::load(DFile* file, DFile* dtd, int* validity, FILE* errors) {

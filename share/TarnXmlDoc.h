@@ -23,13 +23,14 @@ class TarnXmlDoc {
   // document (which leaves no document). A document held before is freed.
   TarnNode* parse(const char* text);
   TarnNode* parse(const char* buffer, int size);
-  // The same without the text nodes of layout: blank text (white space
-  // only) before a start tag or after an element of the same parent, the
+  // The same without the text nodes of layout (xmlTextWithoutLayout): blank
+  // text before a start tag or after an element of the same parent, the
   // line feeds and indentation of a pretty-printed file, which nothing
-  // reads (about half of such a document's nodes). An element's own text,
-  // blank or not, and text, CDATA, comments and processing instructions
-  // beside other text stay.
+  // reads (about half of such a document's nodes).
   TarnNode* parseWithoutLayout(const char* buffer, int size);
+  // Takes over a document parsed elsewhere from an input of inputSize bytes
+  // (the same checks as a parse of that input; a refused one is freed).
+  TarnNode* take(xmlDocPtr document, size_t inputSize);
   // Records the path (POSIX kind) and parses the file.
   TarnNode* load(const char* path);
   // Loads the file's POSIX path; with a DTD file, validates the document

@@ -32,3 +32,8 @@ bool HostElement::retrieveXMLRepresentation(const std::string& format, double ve
   if (!data || format != "xmeml" || !xmlSource_) return false;
   return xmlSource_(version, data);
 }
+
+_xmlDoc* HostElement::retrieveParsedXml(const std::string& format, double version) const {
+  if (format != "xmeml" || !xmlDocumentSource_) return nullptr;
+  return xmlDocumentSource_(version);
+}

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct _xmlDoc;
+
 // One element of the host's element tree (projects, bins, sequences), as
 // the host's data-interchange interface shows it to a plug-in: name, types,
 // selection state, children by 1-based index, parent, and the element's
@@ -38,6 +40,14 @@ class HostElement {
   using XmlSource = std::function<bool(double version, std::string* data)>;
   void setXmlSource(XmlSource source) { xmlSource_ = std::move(source); }
   bool retrieveXMLRepresentation(const std::string& format, double version, int flags, std::string* data) const;
+  // The same element already parsed, for a plug-in in the host's process:
+  // a libxml2 document that the caller takes over and frees, the tree that
+  // the XML layer's parse without layout (TarnXmlDoc::parseWithoutLayout)
+  // makes of the bytes retrieveXMLRepresentation gives. Null when the host
+  // has no such tree to give: the caller then asks for the bytes.
+  using XmlDocumentSource = std::function<_xmlDoc*(double version)>;
+  void setXmlDocumentSource(XmlDocumentSource source) { xmlDocumentSource_ = std::move(source); }
+  _xmlDoc* retrieveParsedXml(const std::string& format, double version) const;
 
  private:
   std::string name_;
@@ -47,4 +57,5 @@ class HostElement {
   HostElement* parent_ = nullptr;
   std::vector<std::unique_ptr<HostElement>> children_;
   XmlSource xmlSource_;
+  XmlDocumentSource xmlDocumentSource_;
 };

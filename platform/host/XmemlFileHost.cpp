@@ -1,5 +1,6 @@
 #include "platform/host/XmemlFileHost.h"
 #include "platform/XmlEntityLimit.h"
+#include "platform/XmlRead.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -20,14 +22,19 @@
 // The file's bytes and, while it is needed, their parse. The parse of a
 // large file is many times its size: it is let go once a sequence's XML has
 // been copied out of it, and made again from the bytes when another
-// sequence is asked for.
+// sequence is asked for. The tree of a plain file's parse without layout
+// is kept from loading until a sequence is handed over in it.
 struct XmemlFileHost::Document {
   xmlDocPtr xml = nullptr;
+  xmlDocPtr tree = nullptr;
   std::string bytes;
   // (element name, id) -> the first element of that name and id that has
   // element children: the full definition a reference stands for.
   std::map<std::string, xmlNodePtr> definitions;
-  ~Document() { release(); }
+  ~Document() {
+    release();
+    if (tree) xmlFreeDoc(tree);
+  }
   // Parses the bytes (once) and collects the definitions; false when they
   // are not well-formed XML (error then holds the parser's first complaint).
   bool parse(XmemlFileHost::ParseError* error = nullptr);
@@ -36,6 +43,9 @@ struct XmemlFileHost::Document {
     if (xml) xmlFreeDoc(xml);
     xml = nullptr;
   }
+  // The tree made into the document of one of its sequences, handed over
+  // (null when it has been handed over before).
+  xmlDocPtr takeSequence(xmlNodePtr sequence, const std::string& version);
 };
 
 namespace {
@@ -155,15 +165,18 @@ std::string leafWithoutExtension(const std::string& path) {
   return leaf;
 }
 
-// A pass of libxml2's parser over the file that builds no tree, for what
-// the host needs of it: the projects, bins and sequences with their names,
-// where each sequence's element lies in the bytes, and whether a sequence
-// refers to a definition it does not hold before the reference. When the
-// file is plain (well-formed UTF-8, no namespaces, no DTD declarations, no
-// entity references, ids without character references), a sequence's XML
-// is its own bytes inside the file's root element: parsed, they make the
-// same tree as a copy out of the file's parse. Anything else is left to the
-// parse (`usable` false).
+// The one pass of libxml2's parser over the file: it builds the file's tree
+// without layout (as the XML layer parses the host's XML) and notes what the
+// host needs of it on the way: the projects, bins and sequences with their
+// names, where each sequence's element lies in the bytes and in the tree,
+// and whether a sequence refers to a definition it does not hold before the
+// reference. When the file is plain (well-formed UTF-8, no namespaces, no
+// DTD declarations, no entity references, ids without character
+// references), a sequence's XML is its own bytes inside the file's root
+// element: parsed, they make the same tree as a copy out of the file's
+// parse, and the same tree as the sequence's element in the file's tree
+// under a root element of its own. Anything else is left to the parse with
+// layout (run() false), which copies the sequence out.
 struct ScanNode {
   enum Kind { kRoot, kSequence, kBin, kProject, kChildren, kName };
   Kind kind;
@@ -172,15 +185,26 @@ struct ScanNode {
   std::vector<int> items;  // sequences, bins and projects below, in document order
   std::string text;        // a name's text
   size_t begin = 0, end = 0;  // a sequence's bytes
+  xmlNodePtr element = nullptr;  // a sequence's element in the tree
   explicit ScanNode(Kind k) : kind(k) {}
 };
 
 class FileScan {
  public:
   explicit FileScan(const std::string& bytes) : bytes_(bytes) {}
+  ~FileScan() {
+    if (tree_) xmlFreeDoc(tree_);
+  }
 
-  // False when the parse is needed: the scan is usable only when true.
+  // False when the parse with layout is needed: the scan and its tree are
+  // usable only when true.
   bool run();
+  // The file's tree without layout (the caller frees it).
+  xmlDocPtr takeTree() {
+    xmlDocPtr tree = tree_;
+    tree_ = nullptr;
+    return tree;
+  }
 
   const std::vector<ScanNode>& nodes() const { return nodes_; }
   bool rootIsXmeml() const { return rootName_ == "xmeml"; }
@@ -194,28 +218,55 @@ class FileScan {
     std::string key;  // element name and id, for an element with an id
   };
 
-  static FileScan* of(void* ctx) { return static_cast<FileScan*>(ctx); }
-  static void onStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int nbNamespaces,
-                      const xmlChar**, int nbAttributes, int nbDefaulted, const xmlChar** attributes);
-  static void onEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*);
-  static void onText(void* ctx, const xmlChar* text, int length);
-  static void onReference(void* ctx, const xmlChar*) { of(ctx)->plain_ = false; }
+  // The handlers see the parser's context (the tree builder's user data);
+  // the scan is its private data.
+  static FileScan* of(void* ctx) { return static_cast<FileScan*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
+  static void onStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                      int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                      const xmlChar** attributes);
+  static void onEnd(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri);
+  static void onText(void* ctx, const xmlChar* text, int length) {
+    of(ctx)->nameText(text, length);
+    xmlTextWithoutLayout(ctx, text, length);
+  }
+  static void onCData(void* ctx, const xmlChar* text, int length) {
+    of(ctx)->nameText(text, length);
+    xmlSAX2CDataBlock(ctx, text, length);
+  }
+  static void onReference(void* ctx, const xmlChar* name) {
+    of(ctx)->plain_ = false;
+    xmlSAX2Reference(ctx, name);
+  }
   // A document type that names an outer DTD.
-  static void onInternalSubset(void* ctx, const xmlChar*, const xmlChar* externalId, const xmlChar* systemId) {
+  static void onInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId) {
     if (externalId || systemId) of(ctx)->plain_ = false;
+    xmlSAX2InternalSubset(ctx, name, externalId, systemId);
   }
-  static void onEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+  static void onEntityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
+                           const xmlChar* systemId, xmlChar* content) {
     of(ctx)->plain_ = false;
+    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
   }
-  static void onNotationDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { of(ctx)->plain_ = false; }
-  static void onAttributeDecl(void* ctx, const xmlChar*, const xmlChar*, int, int, const xmlChar*,
-                              xmlEnumerationPtr tree) {
-    if (tree) xmlFreeEnumeration(tree);
+  static void onNotationDecl(void* ctx, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId) {
     of(ctx)->plain_ = false;
+    xmlSAX2NotationDecl(ctx, name, publicId, systemId);
   }
-  static void onElementDecl(void* ctx, const xmlChar*, int, xmlElementContentPtr) { of(ctx)->plain_ = false; }
-  static void onUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) {
+  static void onAttributeDecl(void* ctx, const xmlChar* element, const xmlChar* name, int type, int def,
+                              const xmlChar* defaultValue, xmlEnumerationPtr tree) {
     of(ctx)->plain_ = false;
+    xmlSAX2AttributeDecl(ctx, element, name, type, def, defaultValue, tree);
+  }
+  static void onElementDecl(void* ctx, const xmlChar* name, int type, xmlElementContentPtr content) {
+    of(ctx)->plain_ = false;
+    xmlSAX2ElementDecl(ctx, name, type, content);
+  }
+  static void onUnparsedEntityDecl(void* ctx, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId,
+                                   const xmlChar* notationName) {
+    of(ctx)->plain_ = false;
+    xmlSAX2UnparsedEntityDecl(ctx, name, publicId, systemId, notationName);
+  }
+  void nameText(const xmlChar* text, int length) {
+    if (nameNode_ >= 0) nodes_[nameNode_].text.append(reinterpret_cast<const char*>(text), length);
   }
 
   int add(ScanNode::Kind kind) {
@@ -229,6 +280,7 @@ class FileScan {
 
   const std::string& bytes_;
   xmlParserCtxtPtr ctxt_ = nullptr;
+  xmlDocPtr tree_ = nullptr;
   std::vector<ScanNode> nodes_;
   std::vector<Open> open_;
   bool plain_ = true;
@@ -285,8 +337,10 @@ int FileScan::childNode(int parent, const char* name) {
   return -1;
 }
 
-void FileScan::onStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int nbNamespaces,
-                       const xmlChar**, int nbAttributes, int nbDefaulted, const xmlChar** attributes) {
+void FileScan::onStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                       int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                       const xmlChar** attributes) {
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
   FileScan* s = of(ctx);
   if (prefix || nbNamespaces > 0 || nbDefaulted > 0) s->plain_ = false;
   const char* name = reinterpret_cast<const char*>(localname);
@@ -339,6 +393,7 @@ void FileScan::onStart(void* ctx, const xmlChar* localname, const xmlChar* prefi
       size_t len = std::strlen(name);
       if (lt == std::string::npos || s->bytes_.compare(lt + 1, len, name) != 0) s->plain_ = false;
       n.begin = lt == std::string::npos ? 0 : lt;
+      n.element = s->ctxt_->node;
       s->sequence_ = open.node;
       s->sequenceDefinitions_.clear();
     } else if (n.kind == ScanNode::kName) {
@@ -348,8 +403,9 @@ void FileScan::onStart(void* ctx, const xmlChar* localname, const xmlChar* prefi
   s->open_.push_back(std::move(open));
 }
 
-void FileScan::onEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+void FileScan::onEnd(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
   FileScan* s = of(ctx);
+  xmlSAX2EndElementNs(ctx, localname, prefix, uri);
   if (s->open_.empty()) return;
   Open& top = s->open_.back();
   if (!top.key.empty() && !top.hasElementChild && s->sequence_ >= 0 && !s->sequenceDefinitions_.count(top.key)) {
@@ -369,49 +425,56 @@ void FileScan::onEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) 
   s->open_.pop_back();
 }
 
-void FileScan::onText(void* ctx, const xmlChar* text, int length) {
-  FileScan* s = of(ctx);
-  if (s->nameNode_ >= 0) s->nodes_[s->nameNode_].text.append(reinterpret_cast<const char*>(text), length);
-}
-
 bool FileScan::run() {
   if (bytes_.empty() || bytes_.size() > static_cast<size_t>(INT32_MAX)) return false;
-  xmlSAXHandler sax;
-  std::memset(&sax, 0, sizeof sax);
-  sax.initialized = XML_SAX2_MAGIC;
-  sax.startElementNs = onStart;
-  sax.endElementNs = onEnd;
-  sax.characters = onText;
-  sax.ignorableWhitespace = onText;
-  sax.cdataBlock = onText;
-  sax.reference = onReference;
-  sax.internalSubset = onInternalSubset;
-  sax.entityDecl = onEntityDecl;
-  sax.notationDecl = onNotationDecl;
-  sax.attributeDecl = onAttributeDecl;
-  sax.elementDecl = onElementDecl;
-  sax.unparsedEntityDecl = onUnparsedEntityDecl;
   ctxt_ = xmlCreateMemoryParserCtxt(bytes_.data(), static_cast<int>(bytes_.size()));
-  if (!ctxt_) return false;
-  // Outside input: no network, no external entities, no entity expansion.
-  xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  xmlSAXHandlerPtr own = ctxt_->sax;
-  ctxt_->sax = &sax;
-  ctxt_->userData = this;
+  if (!ctxt_ || !ctxt_->sax) {
+    if (ctxt_) xmlFreeParserCtxt(ctxt_);
+    ctxt_ = nullptr;
+    return false;
+  }
+  // The options of the XML layer's parse; nothing is printed (a file that
+  // is not well-formed is parsed again for the parser's complaint).
+  xmlCtxtUseOptions(ctxt_, kXmlReadOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  // The context's own handlers are the tree builder's: the scan's stand in
+  // front of those it looks at.
+  xmlSAXHandlerPtr sax = ctxt_->sax;
+  sax->startElementNs = onStart;
+  sax->endElementNs = onEnd;
+  sax->characters = onText;
+  sax->ignorableWhitespace = onText;
+  sax->cdataBlock = onCData;
+  sax->reference = onReference;
+  sax->internalSubset = onInternalSubset;
+  sax->entityDecl = onEntityDecl;
+  sax->notationDecl = onNotationDecl;
+  sax->attributeDecl = onAttributeDecl;
+  sax->elementDecl = onElementDecl;
+  sax->unparsedEntityDecl = onUnparsedEntityDecl;
+  ctxt_->_private = this;
   xmlParseDocument(ctxt_);
   bool wellFormed = ctxt_->wellFormed && !nodes_.empty();
   // Bytes in another encoding are converted before they are parsed, and
   // their offsets are not the file's.
   if (ctxt_->input && ctxt_->input->buf && ctxt_->input->buf->encoder) plain_ = false;
-  ctxt_->sax = own;
-  ctxt_->userData = ctxt_;
+  tree_ = ctxt_->myDoc;
+  ctxt_->myDoc = nullptr;
   xmlFreeParserCtxt(ctxt_);
   ctxt_ = nullptr;
-  if (!wellFormed || !plain_) return false;
-  for (const std::string& key : undefined_) {
-    if (definitions_.count(key)) return false;
+  bool usable = wellFormed && plain_ && tree_ && xmlDocGetRootElement(tree_);
+  for (size_t i = 0; usable && i < undefined_.size(); ++i) {
+    if (definitions_.count(undefined_[i])) usable = false;
   }
-  return true;
+  if (!usable && tree_) {
+    xmlFreeDoc(tree_);
+    tree_ = nullptr;
+  }
+  return usable;
+}
+
+void replaceText(xmlChar** field, const char* text) {
+  if (*field) xmlFree(*field);
+  *field = xmlStrdup(reinterpret_cast<const xmlChar*>(text));
 }
 
 }  // namespace
@@ -459,6 +522,42 @@ bool XmemlFileHost::Document::parse(XmemlFileHost::ParseError* error) {
   xmlFreeParserCtxt(ctxt);
   if (top) collectDefinitions(top, &definitions);
   return top != nullptr;
+}
+
+// What the sequence's bytes in the root element of the file's version
+// (laid out as the bytes that the sequence's XML source gives) parse to
+// without layout: the document's type "xmeml" before the root element,
+// which holds the file version's attribute and the sequence alone (the
+// blanks around it are layout). The rest of the file's tree goes; the
+// parse's names and short texts stay in the file's dictionary, which the
+// document keeps. (Its nodes keep the file's line numbers.)
+xmlDocPtr XmemlFileHost::Document::takeSequence(xmlNodePtr sequence, const std::string& version) {
+  xmlNodePtr root = tree ? xmlDocGetRootElement(tree) : nullptr;
+  if (!root || !sequence || sequence->doc != tree) return nullptr;
+  xmlDocPtr out = tree;
+  tree = nullptr;
+  xmlUnlinkNode(sequence);
+  for (xmlNodePtr n = out->children; n;) {
+    xmlNodePtr next = n->next;
+    if (n != root) {
+      xmlUnlinkNode(n);
+      xmlFreeNode(n);
+    }
+    n = next;
+  }
+  xmlFreeNodeList(root->children);
+  root->children = root->last = nullptr;
+  xmlFreePropList(root->properties);
+  root->properties = nullptr;
+  if (!version.empty()) {
+    xmlNewProp(root, reinterpret_cast<const xmlChar*>("version"), reinterpret_cast<const xmlChar*>(version.c_str()));
+  }
+  xmlAddChild(root, sequence);
+  xmlCreateIntSubset(out, reinterpret_cast<const xmlChar*>("xmeml"), nullptr, nullptr);
+  replaceText(const_cast<xmlChar**>(&out->version), "1.0");
+  replaceText(const_cast<xmlChar**>(&out->encoding), "UTF-8");
+  out->standalone = -2;  // a declaration without "standalone"
+  return out;
 }
 
 XmemlFileHost::XmemlFileHost(bool copiesBytes) : copiesBytes_(copiesBytes) {}
@@ -541,6 +640,7 @@ bool XmemlFileHost::loadOwned(std::string bytes, const std::string& name, const 
     wellFormed_ = true;
     rootName_ = scan.rootName();
     if (!scan.rootIsXmeml()) return true;
+    doc_->tree = scan.takeTree();
     const std::vector<ScanNode>& nodes = scan.nodes();
     auto nameOf = [&](const ScanNode& n) { return n.name >= 0 ? nodes[n.name].text : std::string(); };
     std::string version = scan.version();
@@ -561,6 +661,9 @@ bool XmemlFileHost::loadOwned(std::string bytes, const std::string& name, const 
         data->append(kTail);
         return true;
       });
+      // Or the same as the file's tree, once.
+      xmlNodePtr element = n.element;
+      e->setXmlDocumentSource([doc, element, version](double) { return doc->takeSequence(element, version); });
       return e;
     };
     std::function<void(HostElement*, int, int)> fill = [&](HostElement* parent, int list, int depth) {
@@ -587,6 +690,10 @@ bool XmemlFileHost::loadOwned(std::string bytes, const std::string& name, const 
       projects.push_back(std::move(p));
     }
     addProjects(std::move(fileProject), std::move(projects));
+    if (sequenceCount_ == 0) {
+      xmlFreeDoc(doc_->tree);
+      doc_->tree = nullptr;
+    }
     return true;
   }
 

@@ -29,11 +29,14 @@
 // The default element is the whole file: not a container, its XML the
 // file's bytes as they are (also when the file is not well-formed XML).
 //
-// Loading reads the file once with the parser, building no tree. When the
-// file is plain XML (UTF-8, no namespaces, DTD declarations or entity
-// references) and no sequence needs a definition from elsewhere, a
-// sequence's XML is its own bytes inside the root element, which parse to
-// the same tree as the copy; otherwise the file's parse is made and the
+// Loading parses the file once, building its tree without layout (as the
+// XML layer parses the host's XML). When the file is plain XML (UTF-8, no
+// namespaces, DTD declarations or entity references) and no sequence needs
+// a definition from elsewhere, a sequence's XML is its own bytes inside the
+// root element, which parse to the same tree as the copy, and the sequence
+// is also offered parsed (HostElement::retrieveParsedXml): the file's tree
+// made into the document of that sequence, handed over once. Otherwise the
+// tree is let go, and the file's parse with its layout is made and the
 // sequence copied out of it.
 class XmemlFileHost : public HostServices {
  public:

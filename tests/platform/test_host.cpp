@@ -3,8 +3,11 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <memory>
+
 #include <string>
 
+#include "platform/XmlRead.h"
 #include "platform/host/XmemlFileHost.h"
 #include "tests/support/TempHome.h"
 
@@ -168,9 +171,38 @@ std::string parsed(const std::string& text) {
   return out;
 }
 
+// A document written out by libxml2 with its declaration's fields.
+std::string written(xmlDocPtr doc) {
+  if (!doc) return "(no document)";
+  xmlChar* mem = nullptr;
+  int size = 0;
+  xmlDocDumpMemory(doc, &mem, &size);
+  std::string out(reinterpret_cast<const char*>(mem), static_cast<size_t>(size));
+  xmlFree(mem);
+  out += std::string("[version ") + (doc->version ? reinterpret_cast<const char*>(doc->version) : "-") +
+         ", encoding " + (doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : "-") + ", standalone " +
+         std::to_string(doc->standalone) + "]";
+  return out;
+}
+
+// What the XML layer's parse without layout makes of a text.
+std::string parsedWithoutLayout(const std::string& text) {
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  ctxt->sax->characters = xmlTextWithoutLayout;
+  ctxt->sax->ignorableWhitespace = xmlTextWithoutLayout;
+  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                    kXmlReadOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlFreeParserCtxt(ctxt);
+  std::string out = written(doc);
+  xmlFreeDoc(doc);
+  return out;
+}
+
 // A sequence's XML handed over as the file's own bytes parses to the same
 // tree as its copy out of the file's parse; files that are not plain are
-// copied out of the parse. Either way the element tree is the same.
+// copied out of the parse. Either way the element tree is the same. The
+// tree that a plain file's host hands over for a sequence (once) is the
+// one its XML parses to without layout.
 TEST(XmemlFileHost, SequenceBytesParseAsTheCopyDoes) {
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xmeml>\n<xmeml version=\"5\">\n";
   struct Case {
@@ -223,6 +255,14 @@ TEST(XmemlFileHost, SequenceBytesParseAsTheCopyDoes) {
        nullptr},
       {"no version, a byte order mark", "\xef\xbb\xbf<xmeml><sequence id='s'><name>S</name></sequence></xmeml>",
        "<sequence id='s'>"},
+      {"comments and instructions beside the root, attributes and text of the root's own",
+       "<?xml version='1.0' standalone='yes'?>\n<!-- c --><?pi x?><!DOCTYPE xmeml>\n"
+       "<xmeml version=\"5\" other=\"x\">t<!-- in --><sequence id='s'><name>S</name> <x> </x>\n</sequence>"
+       "text<clip id='c'><name>C</name></clip></xmeml>\n<!-- end -->",
+       "<sequence id='s'>"},
+      {"another document type, in a project", "<!DOCTYPE other><xmeml version=\"4\"><project><name>P</name>"
+       "<children><sequence id='s'><name>S</name>\n\t<a>1</a>\n</sequence></children></project></xmeml>",
+       "<sequence id='s'>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -248,9 +288,36 @@ TEST(XmemlFileHost, SequenceBytesParseAsTheCopyDoes) {
       if (!c.verbatim) {
         EXPECT_EQ(mine, theirs);
       }
+      // The tree handed over, from a host of its own for each sequence.
+      XmemlFileHost tree;
+      ASSERT_TRUE(tree.loadBytes(c.xml, "file"));
+      std::vector<HostElement*> own;
+      sequencesOf(tree.retrieveRootElement(), &own);
+      ASSERT_EQ(own.size(), a.size());
+      xmlDocPtr parsed = own[i]->retrieveParsedXml("xmeml", -1.0);
+      if (c.verbatim) {
+        EXPECT_NE(parsed, nullptr);
+      }
+      if (parsed) {
+        EXPECT_EQ(written(parsed), parsedWithoutLayout(mine));
+        xmlFreeDoc(parsed);
+        // Once: the host's tree is the caller's now.
+        EXPECT_EQ(own[i]->retrieveParsedXml("xmeml", -1.0), nullptr);
+        for (HostElement* other : own) EXPECT_EQ(other->retrieveParsedXml("xmeml", -1.0), nullptr);
+        EXPECT_EQ(xmlOf(own[i]), mine);
+      }
+      EXPECT_EQ(own[i]->retrieveParsedXml("fcpxml", -1.0), nullptr);
     }
     EXPECT_EQ(verbatim, c.verbatim != nullptr);
   }
+  // No tree for the copies, nor for a file that is not well-formed.
+  XmemlFileHost copied(false), broken;
+  ASSERT_TRUE(copied.loadBytes(kTwoBins, "show"));
+  ASSERT_TRUE(broken.loadBytes("<xmeml version=\"5\"><sequence><name>x</name>", "broken"));
+  EXPECT_EQ(copied.retrieveRootElement()->childByIndex(1)->childByIndex(1)->childByIndex(1)->retrieveParsedXml(
+                "xmeml", -1.0),
+            nullptr);
+  EXPECT_EQ(broken.retrieveDefaultElement()->retrieveParsedXml("xmeml", -1.0), nullptr);
 }
 
 TEST(HostServices, AlertLinesAndRegistration) {
