@@ -1,10 +1,13 @@
 #include "model/FcpxXmlDoc.h"
 
+#include <libxml/globals.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -100,23 +103,74 @@ bool isBlankText(xmlNodePtr node) {
   return true;
 }
 
-// A copy of an element for the target's document, without the text nodes
-// that only indent the source (they carry nothing the model reads, and a
-// reference is filled many times over in a large sequence).
-// The text of a copy lives once in the document's dictionary, shared by
-// every copy of the definition (the parser keeps short texts there too).
+// A copy of a definition's element for a reference in the same document,
+// without the text nodes that only indent the source (they carry nothing
+// the model reads, and a reference is filled many times over in a large
+// sequence). The copy's names and texts are the document's own: a name or
+// text that lives in the document's dictionary (as the parser's names and
+// many of its texts do) is shared by every copy, a text the parser kept in
+// its node is copied into the copy's node, and any other text is moved
+// into the dictionary once, for the source and every later copy to share.
+// No string is looked up for a node whose strings are shared already.
+const xmlChar* sharedName(const xmlChar* name, xmlDictPtr dict) {
+  if (!name || !dict || xmlDictOwns(dict, name) == 1) return name;
+  return xmlDictLookup(dict, name, -1);
+}
+
+xmlNodePtr newNode(xmlElementType type, const xmlChar* name, xmlDocPtr doc) {
+  xmlNodePtr node = static_cast<xmlNodePtr>(xmlMalloc(sizeof(xmlNode)));
+  if (!node) return nullptr;
+  std::memset(node, 0, sizeof(xmlNode));
+  node->type = type;
+  node->name = name;
+  node->doc = doc;
+  return node;
+}
+
+// The node as libxml2's own makers leave it (a register callback, when one
+// is in force, sees it).
+xmlNodePtr made(xmlNodePtr node) {
+  if (node && xmlRegisterNodeDefaultValue) xmlRegisterNodeDefaultValue(node);
+  return node;
+}
+
 xmlNodePtr copyText(xmlNodePtr text, xmlDocPtr doc) {
-  if (!doc->dict || text->name != xmlStringText || !text->content) return xmlDocCopyNode(text, doc, 1);
-  const xmlChar* shared = xmlDictLookup(doc->dict, text->content, -1);
-  if (!shared) return xmlDocCopyNode(text, doc, 1);
-  xmlNodePtr copy = xmlNewDocText(doc, nullptr);
-  if (copy) copy->content = const_cast<xmlChar*>(shared);
-  return copy;
+  xmlDictPtr dict = doc->dict;
+  if (!dict || text->doc != doc || text->name != xmlStringText || !text->content) return xmlDocCopyNode(text, doc, 1);
+  const xmlChar* inNode = reinterpret_cast<const xmlChar*>(&text->properties);
+  xmlNodePtr copy = newNode(XML_TEXT_NODE, xmlStringText, doc);
+  if (!copy) return nullptr;
+  if (text->content == inNode) {
+    // Short text in the node's properties and namespace fields.
+    std::memcpy(&copy->properties, &text->properties, sizeof text->properties + sizeof text->nsDef);
+    copy->content = reinterpret_cast<xmlChar*>(&copy->properties);
+  } else {
+    if (xmlDictOwns(dict, text->content) != 1) {
+      const xmlChar* shared = xmlDictLookup(dict, text->content, -1);
+      if (!shared) {
+        xmlFree(copy);
+        return xmlDocCopyNode(text, doc, 1);
+      }
+      xmlFree(text->content);
+      text->content = const_cast<xmlChar*>(shared);
+    }
+    copy->content = text->content;
+  }
+  return made(copy);
 }
 
 xmlNodePtr copyWithoutIndentation(xmlNodePtr source, xmlDocPtr doc) {
-  xmlNodePtr copy = xmlDocCopyNode(source, doc, 2);  // the node and its attributes
-  if (!copy) return nullptr;
+  xmlNodePtr copy = nullptr;
+  if (source->doc == doc && !source->ns && !source->nsDef) {
+    copy = newNode(XML_ELEMENT_NODE, sharedName(source->name, doc->dict), doc);
+    if (!copy) return nullptr;
+    copy->line = source->line;
+    if (source->properties) copy->properties = xmlCopyPropList(copy, source->properties);
+    made(copy);
+  } else {
+    copy = xmlDocCopyNode(source, doc, 2);  // the node and its attributes
+    if (!copy) return nullptr;
+  }
   for (xmlNodePtr child = source->children; child; child = child->next) {
     if (isBlankText(child)) continue;
     xmlNodePtr part = child->type == XML_ELEMENT_NODE ? copyWithoutIndentation(child, doc)
@@ -127,11 +181,24 @@ xmlNodePtr copyWithoutIndentation(xmlNodePtr source, xmlDocPtr doc) {
   return copy;
 }
 
-std::string idOf(xmlNodePtr node) {
+// The element's "id" as xmlGetProp reads it: where the attribute holds one
+// text (as a parsed one does), that text in the tree, which stays as long
+// as the document; else a copy kept in `kept`.
+std::string_view idOf(xmlNodePtr node, std::deque<std::string>& kept) {
+  for (xmlAttrPtr a = node->properties; a; a = a->next) {
+    if (!xmlStrEqual(a->name, BAD_CAST "id")) continue;
+    xmlNodePtr only = a->children;
+    if (only && !only->next && only->type == XML_TEXT_NODE && only->content) {
+      return reinterpret_cast<const char*>(only->content);
+    }
+    break;
+  }
+  // An attribute of several parts, or a default its document type declares.
   xmlChar* value = xmlGetProp(node, BAD_CAST "id");
-  std::string id = value ? reinterpret_cast<const char*>(value) : "";
-  if (value) xmlFree(value);
-  return id;
+  if (!value) return std::string_view();
+  kept.emplace_back(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return kept.back();
 }
 
 }  // namespace
@@ -158,10 +225,12 @@ int PreprocessXml(TarnNode* root) {
   }
 
   // The first complete element of each id, in document order.
-  std::unordered_map<std::string, xmlNodePtr> complete;
+  std::deque<std::string> kept;
+  std::unordered_map<std::string_view, xmlNodePtr> complete;
+  complete.reserve(files.size());
   for (xmlNodePtr file : files) {
     if (hasElementChild(file)) {
-      std::string id = idOf(file);
+      std::string_view id = idOf(file, kept);
       if (!id.empty()) complete.emplace(id, file);
     }
   }
@@ -169,11 +238,11 @@ int PreprocessXml(TarnNode* root) {
   for (size_t index = 0; index < count; ++index) {
     xmlNodePtr file = files[index];
     if (hasElementChild(file)) continue;
-    std::string id = idOf(file);
+    std::string_view id = idOf(file, kept);
     // An element without an id refers to nothing.
     if (id.empty()) continue;
     if (count > 100 && context.progress && index % 50 == 0) {
-      context.progress->setStatus(id.c_str(), false);
+      context.progress->setStatus(std::string(id).c_str(), false);
       context.progress->setStageProgress(1, static_cast<float>(index * 100 / count));
     }
     auto found = complete.find(id);

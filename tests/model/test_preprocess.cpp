@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/tree.h>
+
 #include <memory>
 #include <string>
 
@@ -106,6 +108,63 @@ TEST(Preprocess, FillsReferencesBeforeAndAfterTheirElement) {
   EXPECT_EQ(CountNonTextChildren(anonymous, &count), XmlFound);
   EXPECT_EQ(count, 0) << "a file element without an id stays empty";
   EXPECT_EQ(PreprocessXml(nullptr), 4);
+}
+
+// What a filled reference holds is its definition's element children, in
+// order, each as it stands in the definition (attributes, short and long
+// texts, CDATA, comments, elements nested and empty) but for the blank text
+// of the definition's layout; the copies and the definition share their
+// texts, and the document frees them all.
+TEST(Preprocess, ReferencesHoldTheirDefinitionsChildrenWithoutLayout) {
+  TarnXmlScope scope;
+  const std::string definition =
+      "<file id='a'>\n"
+      "  <name>a.mov</name>\n"
+      "  <pathurl>file://localhost/Volumes/Media/a%20very%20long%20path/a.mov</pathurl>\n"
+      "  <media>\n    <video k=\"v\" l='&amp;'><duration>10</duration><x/><y> </y></video>\n  </media>\n"
+      "  <comment><![CDATA[c < d]]></comment><!-- beside --><rate><!-- in --><timebase>25</timebase>"
+      "<ntsc>FALSE</ntsc></rate>\n"
+      "</file>";
+  const std::string expected =
+      "<name>a.mov</name><pathurl>file://localhost/Volumes/Media/a%20very%20long%20path/a.mov</pathurl>"
+      "<media><video k=\"v\" l=\"&amp;\"><duration>10</duration><x/><y/></video></media>"
+      "<comment><![CDATA[c < d]]></comment><rate><!-- in --><timebase>25</timebase><ntsc>FALSE</ntsc></rate>";
+  const std::string data = "<xmeml><sequence><clipitem><file id='a'/></clipitem><clipitem>" + definition +
+                           "</clipitem><clipitem><file id='a'/></clipitem><clipitem><file id='a'/></clipitem>"
+                           "</sequence></xmeml>";
+  for (bool keepLayout : {false, true}) {
+    SCOPED_TRACE(keepLayout ? "parsed with its layout" : "parsed without layout");
+    FcpxXmlDoc doc(data.data(), data.size(), keepLayout);
+    ASSERT_NE(doc.root(), nullptr);
+    TarnNode* sequence = nullptr;
+    ASSERT_EQ(GetXmlValue(doc.root(), &sequence, XmlTypeNode, "sequence"), XmlFound);
+    EXPECT_EQ(PreprocessXml(sequence), 0);
+    std::vector<TarnNode*> items = GetXmlChildren(sequence, "clipitem");
+    ASSERT_EQ(items.size(), 4u);
+    const xmlChar* pathText = nullptr;
+    for (size_t i : {0, 2, 3}) {
+      TarnNode* file = nullptr;
+      ASSERT_EQ(GetXmlValue(items[i], &file, XmlTypeNode, "file"), XmlFound);
+      std::string held;
+      for (xmlNodePtr c = file->getNode()->children; c; c = c->next) {
+        xmlBufferPtr buffer = xmlBufferCreate();
+        xmlNodeDump(buffer, c->doc, c, 0, 0);
+        held += reinterpret_cast<const char*>(xmlBufferContent(buffer));
+        xmlBufferFree(buffer);
+      }
+      EXPECT_EQ(held, expected) << "reference " << i;
+      TarnNode* path = nullptr;
+      ASSERT_EQ(GetXmlValue(file, &path, XmlTypeNode, "pathurl"), XmlFound);
+      const xmlChar* text = path->getNode()->children->content;
+      if (pathText) {
+        EXPECT_EQ(text, pathText) << "the copies share the long text";
+      }
+      pathText = text;
+    }
+    CStr name;
+    EXPECT_EQ(GetXmlText(items[1], name, "file/pathurl"), XmlFound);
+    EXPECT_STREQ(name, "file://localhost/Volumes/Media/a%20very%20long%20path/a.mov");
+  }
 }
 
 }  // namespace
