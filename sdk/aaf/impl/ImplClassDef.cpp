@@ -31,6 +31,7 @@ void ImplClassDef::setBaseline(const aafUID_t& id, const std::wstring& name, Imp
   setIdentity(id, name, true);
   _parent = parent;
   _objectMakerKnown = false;
+  _dictionarySetKnown = false;
   _concrete = concrete;
   classChanged();
 }
@@ -110,6 +111,7 @@ HRESULT ImplClassDef::Initialize(aafUID_constref classID, IAAFClassDef* pParentC
   setIdentity(classID, omWide(pClassName), false);
   _parent = parent;
   _objectMakerKnown = false;
+  _dictionarySetKnown = false;
   _concrete = isConcrete != kAAFFalse;
   classChanged();
   return AAFRESULT_SUCCESS;

@@ -64,6 +64,14 @@ class ImplClassDef : public ImplMetaDefinition, public IAAFClassDef {
     _objectMaker = maker;
     _objectMakerKnown = true;
   }
+  // The dictionary's set that definitions of the class belong in (0: none),
+  // kept once it was found.
+  bool dictionarySetKnown() const { return _dictionarySetKnown; }
+  uint16_t dictionarySet() const { return _dictionarySet; }
+  void setDictionarySet(uint16_t set) const {
+    _dictionarySet = set;
+    _dictionarySetKnown = true;
+  }
   // How many properties the objects of the class held at most so far: what
   // a new object's list of properties is made room for at once.
   size_t propertyCountHint() const { return _propertyCountHint; }
@@ -99,4 +107,6 @@ class ImplClassDef : public ImplMetaDefinition, public IAAFClassDef {
   size_t _propertyCountHint = 0;
   mutable ObjectMaker _objectMaker = nullptr;
   mutable bool _objectMakerKnown = false;
+  mutable uint16_t _dictionarySet = 0;
+  mutable bool _dictionarySetKnown = false;
 };

@@ -66,6 +66,13 @@ void* ImplDictionary::queryInterface(REFIID riid) {
 
 uint16_t ImplDictionary::setOf(const ImplClassDef* c) {
   if (!c) return 0;
+  if (c->dictionarySetKnown()) return c->dictionarySet();
+  uint16_t set = findSetOf(c);
+  c->setDictionarySet(set);
+  return set;
+}
+
+uint16_t ImplDictionary::findSetOf(const ImplClassDef* c) {
   if (c->isA(kAAFClassID_DataDefinition)) return PID_Dictionary_DataDefinitions;
   if (c->isA(kAAFClassID_OperationDefinition)) return PID_Dictionary_OperationDefinitions;
   if (c->isA(kAAFClassID_ParameterDefinition)) return PID_Dictionary_ParameterDefinitions;

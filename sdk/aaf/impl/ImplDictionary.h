@@ -79,6 +79,7 @@ class ImplDictionary : public ImplObject, public IAAFDictionary {
 
   // The set a definition of this class belongs to; 0 when none.
   static uint16_t setOf(const ImplClassDef* classDef);
+  static uint16_t findSetOf(const ImplClassDef* classDef);
 
  protected:
   ~ImplDictionary() override;

@@ -69,6 +69,7 @@ void OmSession::buildBaseline() {
     }
     d->setRegistered();
     _types[d->auid()] = d;
+    _typeIndex[d->auid()] = d;
   }
   for (int i = 0; i < AafModelPropertyCount; ++i) {
     const AafModelProperty& p = AafModelProperties[i];
@@ -82,27 +83,30 @@ void OmSession::buildBaseline() {
   for (ImplClassDef* c : classes) {
     c->setRegistered();
     _classes[c->auid()] = c;
+    _classIndex[c->auid()] = c;
   }
 }
 
 ImplClassDef* OmSession::classDef(const aafUID_t& id) const {
-  auto it = _classes.find(id);
-  return it == _classes.end() ? nullptr : it->second;
+  auto it = _classIndex.find(id);
+  return it == _classIndex.end() ? nullptr : it->second;
 }
 
 ImplTypeDef* OmSession::typeDef(const aafUID_t& id) const {
-  auto it = _types.find(id);
-  return it == _types.end() ? nullptr : it->second;
+  auto it = _typeIndex.find(id);
+  return it == _typeIndex.end() ? nullptr : it->second;
 }
 
 void OmSession::registerClass(ImplClassDef* def) {
   def->setRegistered();
   _classes[def->auid()] = def;
+  _classIndex[def->auid()] = def;
 }
 
 void OmSession::registerType(ImplTypeDef* def) {
   def->setRegistered();
   _types[def->auid()] = def;
+  _typeIndex[def->auid()] = def;
 }
 
 ImplClassDef* OmSession::newClassDef() {

@@ -10,9 +10,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sdk/aaf/AAFTypes.h"
+#include "sdk/aaf/impl/ImplIdHash.h"
 #include "sdk/aaf/om/OmRef.h"
 #include "sdk/aaf/om/OmSpool.h"
 
@@ -72,6 +74,10 @@ class OmSession {
   std::vector<ImplMetaDefinition*> _owned;
   std::map<aafUID_t, ImplClassDef*> _classes;
   std::map<aafUID_t, ImplTypeDef*> _types;
+  // The same by a hash of the identity, for lookups (the ordered maps give
+  // the order the definitions are listed in).
+  std::unordered_map<aafUID_t, ImplClassDef*, AafUidHash> _classIndex;
+  std::unordered_map<aafUID_t, ImplTypeDef*, AafUidHash> _typeIndex;
   std::set<uint16_t> _pids;
   int _ordinal = 0;
   std::string _spoolFolder;
