@@ -122,9 +122,7 @@ int FcpExportContext::flush() {
 }
 
 void FcpExportContext::Report::noteMissingFile(const std::string& given, const std::string& resolved) {
-  for (const MissingFile& f : missingFiles) {
-    if (f.given == given) return;
-  }
+  if (!missingGiven.insert(given).second) return;
   missingFiles.push_back(MissingFile{given, resolved});
 }
 

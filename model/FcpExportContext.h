@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/DebugTimer.h"
@@ -119,6 +120,8 @@ class FcpExportContext {
       std::string resolved;
     };
     std::vector<MissingFile> missingFiles;
+    // The given paths of missingFiles, to find one without walking them.
+    std::unordered_set<std::string> missingGiven;
     // The file that could not be written and why (the first such failure).
     std::string failedFile;
     std::string failure;
