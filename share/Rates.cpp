@@ -1,7 +1,9 @@
 #include "share/Rates.h"
 
+#include <cfenv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "share/str/CStr.h"
@@ -229,9 +231,41 @@ const char* formatLong(long n) {
   return buffer;
 }
 
+namespace {
+
+// Writes x as "%1.0lf" prints it, for the whole numbers a double holds
+// exactly (|x| below 2^53 once rounded); false for any other, which the
+// caller prints. The rounding is printf's: to nearest, halves to even, and
+// a negative value that rounds to zero keeps its sign ("-0").
+bool wholeText(double x, char*& out) {
+  if (!(std::fabs(x) < 9007199254740992.0)) return false;  // also NaN
+  double r = std::nearbyint(x);
+  if (std::fabs(r) >= 9007199254740992.0) return false;
+  if (std::signbit(x)) *out++ = '-';
+  uint64_t n = uint64_t(std::fabs(r));
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = char('0' + n % 10);
+    n /= 10;
+  } while (n);
+  while (count) *out++ = digits[--count];
+  return true;
+}
+
+}  // namespace
+
 const char* formatPoint(double x, double y) {
   // Room for two of the longest doubles printed without exponent.
   static char buffer[2 * 320 + 2];
+  char* out = buffer;
+  if (std::fegetround() == FE_TONEAREST && wholeText(x, out)) {
+    *out++ = ',';
+    if (wholeText(y, out)) {
+      *out = '\0';
+      return buffer;
+    }
+  }
   std::snprintf(buffer, sizeof buffer, "%1.0lf,%1.0lf", x, y);
   return buffer;
 }

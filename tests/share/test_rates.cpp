@@ -224,6 +224,20 @@ TEST(Rates, NumberTexts) {
   // The longest doubles fit the buffer.
   std::string big = formatPoint(-1.7e308, 1.7e308);
   EXPECT_EQ(big.size(), 2 * 309 + 2);
+  // Every value reads as printf's "%1.0lf" has it: halves to even, a
+  // negative value that rounds to zero with its sign, the edge of the whole
+  // numbers a double holds, beyond it, and what is not a number.
+  const double values[] = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, -0.4, -0.5, 0.49999999999999994,
+                           1e15 + 0.5, 4503599627370495.5, 9007199254740991.0, 9007199254740992.0,
+                           -9007199254740993.0, 1e300, 123456.789, -98765.4321, HUGE_VAL, -HUGE_VAL,
+                           std::nan("")};
+  for (double x : values) {
+    for (double y : {0.0, -7.5, x}) {
+      char expected[700];
+      std::snprintf(expected, sizeof expected, "%1.0lf,%1.0lf", x, y);
+      EXPECT_STREQ(formatPoint(x, y), expected) << x << ", " << y;
+    }
+  }
 }
 
 namespace {
