@@ -12,6 +12,15 @@ class AafWideText {
  public:
   explicit AafWideText(const char* text) {
     if (!text) text = "";
+    // Plain ASCII (most names and paths) is its own code points.
+    size_t n = 0;
+    while (text[n] && static_cast<unsigned char>(text[n]) < 0x80) ++n;
+    if (!text[n]) {
+      buffer_.resize(n + 1);
+      for (size_t i = 0; i < n; ++i) buffer_[i] = aafCharacter(text[i]);
+      buffer_[n] = 0;
+      return;
+    }
     int count = utf8ToUtf32(nullptr, text, 0);
     buffer_.assign(size_t(count > 0 ? count : 0) + 1, 0);
     utf8ToWide(buffer_.data(), int(buffer_.size()), text);

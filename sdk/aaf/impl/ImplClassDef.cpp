@@ -41,15 +41,31 @@ void ImplClassDef::addProperty(ImplPropertyDef* property) {
   classChanged();
 }
 
+namespace {
+
+size_t pidSlot(uint16_t pid, size_t mask) { return (size_t(pid) * 0x9E3779B1u >> 7) & mask; }
+
+}  // namespace
+
 void ImplClassDef::indexProperties() const {
-  _indexPids.clear();
-  _indexDefs.clear();
+  size_t count = 0;
+  for (const ImplClassDef* c = this; c; c = c->_parent == c ? nullptr : c->_parent)
+    count += c->_properties.size();
+  size_t size = 8;
+  while (size < 2 * count) size *= 2;
+  _indexPids.assign(size, 0);
+  _indexDefs.assign(size, nullptr);
   // The class's own properties first, then its parent's, as a walk up finds
-  // them (a local id is the file's, so it names one property only).
+  // them: of two with one local id, the first stays (a local id is the
+  // file's, so it names one property only).
   for (const ImplClassDef* c = this; c; c = c->_parent == c ? nullptr : c->_parent)
     for (ImplPropertyDef* p : c->_properties) {
-      _indexPids.push_back(p->pid());
-      _indexDefs.push_back(p);
+      if (!p->pid()) continue;
+      size_t i = pidSlot(p->pid(), size - 1);
+      while (_indexPids[i] && _indexPids[i] != p->pid()) i = (i + 1) & (size - 1);
+      if (_indexPids[i]) continue;
+      _indexPids[i] = p->pid();
+      _indexDefs[i] = p;
     }
   _indexGeneration = classChanges.load(std::memory_order_relaxed);
 }
@@ -70,8 +86,16 @@ ImplPropertyDef* ImplClassDef::findProperty(const aafUID_t& id) const {
 
 ImplPropertyDef* ImplClassDef::findPropertyByPid(uint16_t pid) const {
   if (_indexGeneration != classChanges.load(std::memory_order_relaxed)) indexProperties();
+  if (!pid) {
+    // No stored property has the id 0; a definition not given one yet may.
+    for (const ImplClassDef* c = this; c; c = c->_parent == c ? nullptr : c->_parent)
+      for (ImplPropertyDef* p : c->_properties)
+        if (!p->pid()) return p;
+    return nullptr;
+  }
   const uint16_t* pids = _indexPids.data();
-  for (size_t i = 0, n = _indexPids.size(); i < n; ++i)
+  size_t mask = _indexPids.size() - 1;
+  for (size_t i = pidSlot(pid, mask); pids[i]; i = (i + 1) & mask)
     if (pids[i] == pid) return _indexDefs[i];
   return nullptr;
 }

@@ -92,15 +92,17 @@ class ImplClassDef : public ImplMetaDefinition, public IAAFClassDef {
                              IAAFTypeDef* pTypeDef, bool optional, bool unique,
                              IAAFPropertyDef** ppPropDef);
 
-  // Every property of the class and its ancestors by local id, side by side
-  // (the ids packed, so that a lookup reads one or two cache lines), made on
-  // first use and again after any class of any file changed its properties
-  // or parent.
+  // Every property of the class and its ancestors by local id, in a small
+  // hash table (the ids packed, so that a lookup reads one cache line), made
+  // on first use and again after any class of any file changed its
+  // properties or parent.
   void indexProperties() const;
 
   ImplClassDef* _parent = nullptr;
   bool _concrete = false;
   std::vector<ImplPropertyDef*> _properties;
+  // Open addressing: a slot's pid (0 when empty) and its definition, in a
+  // power-of-two table at most half full.
   mutable std::vector<uint16_t> _indexPids;
   mutable std::vector<ImplPropertyDef*> _indexDefs;
   mutable uint32_t _indexGeneration = 0;

@@ -4,14 +4,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "sdk/aaf/AAFTypes.h"
 
-// FNV-1a over the identity's bytes.
+// The identity's bytes mixed eight at a time (then any left one by one),
+// with a final fold so that the low bits a table uses depend on them all.
 inline size_t hashIdentityBytes(const void* bytes, size_t size) {
   const uint8_t* p = static_cast<const uint8_t*>(bytes);
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  uint64_t h = 0xcbf29ce484222325ull ^ size;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  for (; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  h ^= h >> 29;
   return size_t(h);
 }
 

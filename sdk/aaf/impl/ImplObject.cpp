@@ -318,7 +318,12 @@ ImplDefObject* ImplObject::definition(uint16_t pid) const {
   aafUID_t key;
   std::copy(p->value.bytes.begin(), p->value.bytes.end(), reinterpret_cast<uint8_t*>(&key));
   const ImplTypeDef* t = p->def->type()->resolved();
-  return dynamic_cast<ImplDefObject*>(d->resolveWeakReference(t->targetPath(), key));
+  // A reference into one of the dictionary's sets names a definition of it
+  // (found without asking what the object found is).
+  const std::vector<uint16_t>& path = t->targetPath();
+  if (path.size() == 3 && path[0] == 0x0002 && path[1] == PID_Header_Dictionary)
+    return d->lookupDefinition(path[2], key);
+  return dynamic_cast<ImplDefObject*>(d->resolveWeakReference(path, key));
 }
 
 // --- IAAFObject -----------------------------------------------------------------
