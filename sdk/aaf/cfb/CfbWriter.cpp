@@ -105,6 +105,11 @@ class Output {
       }
       done += size_t(w);
     }
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Have the bytes go out to the disk from now on, so that the sync before the file is
+    // committed finds little left to write (a hint: where it fails, the sync does it all).
+    ::sync_file_range(_fd, off_t(_written), off_t(_used), SYNC_FILE_RANGE_WRITE);
+#endif
     _written += _used;
     _used = 0;
     if (_progress && !_progress(_written, _total)) return ECANCELED;
@@ -696,25 +701,33 @@ int CfbWriter::write(const std::string& path) {
     if (_nodes[parent].type == kTypeStream || first[parent] == first[parent + 1]) continue;
     NodeId* sorted = children.data() + first[parent];
     size_t count = first[parent + 1] - first[parent];
-    std::sort(sorted, sorted + count, [&](NodeId a, NodeId b) {
+    auto before = [&](NodeId a, NodeId b) {
       const Node& x = _nodes[a];
       const Node& y = _nodes[b];
       return compareUnits(nameOf(x), x.nameLength, nameOf(y), y.nameLength) < 0;
-    });
+    };
+    // A collection's elements come in their order already ("{0}" .. "{f}", "{10}" ..), the
+    // storage's other entries after them: only what follows the ordered run is sorted, then
+    // merged into it.
+    size_t run = 1;
+    while (run < count && before(sorted[run - 1], sorted[run])) ++run;
+    if (run < count) {
+      std::sort(sorted + run, sorted + count, before);
+      std::inplace_merge(sorted, sorted + run, sorted + count, before);
+    }
     depth.assign(count, 0);
     uint32_t maxDepth = 0;
-    std::function<uint32_t(size_t, size_t, uint32_t)> build = [&](size_t lo, size_t hi,
-                                                                  uint32_t d) -> uint32_t {
+    auto build = [&](auto& self, size_t lo, size_t hi, uint32_t d) -> uint32_t {
       if (lo >= hi) return kNoStream;
       size_t mid = lo + (hi - lo) / 2;
       depth[mid] = d;
       maxDepth = std::max(maxDepth, d);
       Node& m = _nodes[sorted[mid]];
-      m.left = build(lo, mid, d + 1);
-      m.right = build(mid + 1, hi, d + 1);
+      m.left = self(self, lo, mid, d + 1);
+      m.right = self(self, mid + 1, hi, d + 1);
       return sorted[mid];
     };
-    _nodes[parent].child = build(0, count, 0);
+    _nodes[parent].child = build(build, 0, count, 0);
     bool full = maxDepth < 63 && count == (uint64_t(1) << (maxDepth + 1)) - 1;
     for (size_t i = 0; i < count; ++i) _nodes[sorted[i]].colour = (!full && depth[i] == maxDepth) ? kRed : kBlack;
   }

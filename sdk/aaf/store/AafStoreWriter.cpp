@@ -160,8 +160,14 @@ void ordered(const ImplObject* o, std::vector<const OmProperty*>& v) {
     keys = more.data();
   }
   v.resize(all.size());
+  const ImplClassDef* owner = nullptr;  // neighbours mostly share their class: its depth once
+  int depth = 0;
   for (size_t i = 0; i < all.size(); ++i) {
-    Keyed k{all[i].def->owner()->depth(), all[i].def->ordinal()};
+    if (all[i].def->owner() != owner) {
+      owner = all[i].def->owner();
+      depth = owner->depth();
+    }
+    Keyed k{depth, all[i].def->ordinal()};
     size_t j = i;
     for (; j > 0 && k < keys[j - 1]; --j) {
       keys[j] = keys[j - 1];
@@ -197,20 +203,47 @@ void AafStoreWriter::addType(ImplTypeDef* t) {
   if (t->target()) addClass(t->target());
 }
 
+const std::vector<const ImplPropertyDef*>& AafStoreWriter::requiredOf(ImplClassDef* c) {
+  if (c == _lastClass) return *_lastRequired;
+  auto it = _required.find(c);
+  if (it == _required.end()) {
+    addClass(c);
+    // The class and its ancestors, the root first (the order of their properties).
+    const ImplClassDef* chain[64];
+    size_t depth = 0;
+    for (const ImplClassDef* k = c; k && depth < 64; k = k->parent() == k ? nullptr : k->parent()) chain[depth++] = k;
+    std::vector<const ImplPropertyDef*> required;
+    for (size_t i = depth; i-- > 0;)
+      for (ImplPropertyDef* p : chain[i]->ownProperties())
+        if (!p->optional() && p->pid() != kObjClass) required.push_back(p);
+    it = _required.emplace(c, std::move(required)).first;
+  }
+  _lastClass = c;
+  _lastRequired = &it->second;
+  return it->second;
+}
+
+size_t AafStoreWriter::keySizeOf(const ImplTypeDef* weak) {
+  if (weak == _lastWeak) return _lastKeySize;
+  auto it = _keySizes.find(weak);
+  if (it == _keySizes.end()) {
+    const ImplClassDef* target = weak->target();
+    const ImplPropertyDef* key = target ? target->uniqueKey() : nullptr;
+    it = _keySizes.emplace(weak, key ? key->type()->storedSize() : 16).first;
+  }
+  _lastWeak = weak;
+  _lastKeySize = it->second;
+  return it->second;
+}
+
 bool AafStoreWriter::check(ImplObject* o) {
   ImplClassDef* c = o->classDef();
-  addClass(c);
   ++_objects;
-  // The class and its ancestors, the root first (the order of their properties).
-  const ImplClassDef* chain[64];
-  size_t depth = 0;
-  for (const ImplClassDef* k = c; k && depth < 64; k = k->parent() == k ? nullptr : k->parent()) chain[depth++] = k;
-  for (size_t i = depth; i-- > 0;)
-    for (ImplPropertyDef* p : chain[i]->ownProperties())
-      if (!p->optional() && p->pid() != kObjClass && !o->has(p->pid())) {
-        _error = "a " + nameOf(c) + " object lacks its required property " + omUtf8(p->name());
-        return false;
-      }
+  for (const ImplPropertyDef* p : requiredOf(c))
+    if (!o->has(p->pid())) {
+      _error = "a " + nameOf(c) + " object lacks its required property " + omUtf8(p->name());
+      return false;
+    }
   ImplDictionary* dictionary = _session->dictionary;
   for (const OmProperty& p : o->properties()) {
     const ImplTypeDef* type = p.def->type();
@@ -218,8 +251,7 @@ bool AafStoreWriter::check(ImplObject* o) {
     if (form == ImplTypeDef::kWeakRef || form == ImplTypeDef::kWeakRefVector ||
         form == ImplTypeDef::kWeakRefSet) {
       const ImplTypeDef* w = weakTarget(type);
-      const ImplClassDef* target = w->target();
-      size_t keySize = target && target->uniqueKey() ? target->uniqueKey()->type()->storedSize() : 16;
+      size_t keySize = keySizeOf(w);
       const std::vector<uint8_t>& keys = p.value.bytes;
       if (!keySize || keys.size() % keySize || (form == ImplTypeDef::kWeakRef && keys.size() != keySize)) {
         _error = "a weak reference of " + omUtf8(p.def->name()) + " has a malformed key";
@@ -230,8 +262,12 @@ bool AafStoreWriter::check(ImplObject* o) {
         // resolved (and its class or type taken in) once.
         Resolved resolvedKey{w, uint8_t(std::min<size_t>(keySize, sizeof resolvedKey.key)), {}};
         std::memcpy(resolvedKey.key, keys.data() + i, resolvedKey.size);
-        bool known = keySize <= sizeof resolvedKey.key && _resolved.count(resolvedKey);
-        if (known) continue;
+        bool fits = keySize <= sizeof resolvedKey.key;
+        if (fits && resolvedKey == _lastResolved) continue;  // as often as not, the one before
+        if (fits && _resolved.count(resolvedKey)) {
+          _lastResolved = resolvedKey;
+          continue;
+        }
         ImplUnknown* t =
             dictionary ? dictionary->resolveWeakReference(w->targetPath(), keys.data() + i, keySize) : nullptr;
         if (!t) {
@@ -240,7 +276,8 @@ bool AafStoreWriter::check(ImplObject* o) {
         }
         if (auto* cd = dynamic_cast<ImplClassDef*>(t)) addClass(cd);
         if (auto* td = dynamic_cast<ImplTypeDef*>(t)) addType(td);
-        if (keySize <= sizeof resolvedKey.key) _resolved.insert(resolvedKey);
+        if (fits) _resolved.insert(resolvedKey);
+        if (fits) _lastResolved = resolvedKey;
       }
     } else if (form == ImplTypeDef::kData && type->resolved()->kind() == AafTypeKind::Indirect) {
       aafUID_t id{};

@@ -81,6 +81,10 @@ class AafStoreWriter {
   };
 
   bool check(ImplObject* o);
+  // A class's required properties (its ancestors' first), and the key size of a weak
+  // reference's target, found once each (the last one asked kept at hand).
+  const std::vector<const ImplPropertyDef*>& requiredOf(ImplClassDef* c);
+  size_t keySizeOf(const ImplTypeDef* weak);
   void addClass(ImplClassDef* c);
   void addType(ImplTypeDef* t);
   void close();
@@ -109,6 +113,12 @@ class AafStoreWriter {
   std::unordered_map<const ImplPropertyDef*, Names> _singletonNames;
   std::unordered_map<const ImplPropertyDef*, Names> _collectionNames;
   std::vector<std::unique_ptr<Frame>> _frames;
+  std::unordered_map<const ImplClassDef*, std::vector<const ImplPropertyDef*>> _required;
+  const ImplClassDef* _lastClass = nullptr;
+  const std::vector<const ImplPropertyDef*>* _lastRequired = nullptr;
+  std::unordered_map<const ImplTypeDef*, size_t> _keySizes;
+  const ImplTypeDef* _lastWeak = nullptr;
+  size_t _lastKeySize = 0;
   // Counted by check(): the objects, and the other streams of their storages.
   size_t _objects = 0;
   size_t _entries = 0;
@@ -124,12 +134,19 @@ class AafStoreWriter {
   };
   struct ResolvedHash {
     size_t operator()(const Resolved& r) const {
-      size_t h = std::hash<const void*>()(r.type);
-      for (uint8_t i = 0; i < r.size; ++i) h = (h ^ r.key[i]) * 0x100000001b3ull;
-      return h;
+      // The key by eight-byte words (the unused end of the key is zero).
+      uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(r.type)) ^ r.size;
+      for (size_t i = 0; i < sizeof r.key; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, r.key + i, 8);
+        h = (h ^ w) * 0x9e3779b97f4a7c15ull;
+        h ^= h >> 29;
+      }
+      return size_t(h);
     }
   };
   std::unordered_set<Resolved, ResolvedHash> _resolved;
+  Resolved _lastResolved{nullptr, 0, {}};
   std::map<aafUID_t, ImplTypeDef*> _types;
   std::vector<std::vector<uint16_t>> _paths;
 };
