@@ -21,8 +21,8 @@ FcpBaseClip::FcpBaseClip(TarnNode* node, FcpPlugin* parent, const char* typeName
 FcpBaseClip::FcpBaseClip(const char* name, double start, double end, FcpPlugin* parent, const char* typeName)
     : FcpPlugin(name, parent, typeName), _start(start), _end(end) {}
 
+// (The plug-in node's destructor takes the clip's events out of the log.)
 FcpBaseClip::~FcpBaseClip() {
-  forgetLogObject(FcpExportContext::instance().eventLog, this);
   if (ownsMarkers_) DeleteMarkerOfOwner(this);
 }
 

@@ -372,9 +372,9 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
   char note[256] = "";
   GetXmlString(xmlNode, note, "logginginfo/lognote");
   if (note[0] == '\0' || onlyLineBreaks(note)) {
-    std::memset(logNote_, 0, sizeof logNote_);
+    logNote_.clear();
   } else {
-    std::memcpy(logNote_, note, sizeof logNote_);
+    logNote_ = note;
   }
 
   // 9.
@@ -407,7 +407,11 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
   // 13.-15.
   alphaType = alphaTypeFromXml(xmlNode);
   if (fileInfo_) fileInfo_->setAlphaType(alphaType);
-  masterComments_ = new FcpMasterComments(xmlNode, this);
+  // A clip whose comments are all empty answers no comment without a node.
+  std::string comments[4];
+  if (FcpMasterComments::readComments(xmlNode, comments)) {
+    masterComments_ = new FcpMasterComments(xmlNode, comments, this);
+  }
   parseChildren(xmlNode, filters);
 }
 
@@ -867,7 +871,7 @@ FcpRoot* FcpBaseFileClip::copyTo(FcpRoot* other) {
   clip->layerHeight = layerHeight;
   clip->layerWidth = layerWidth;
   clip->sourceChannel = sourceChannel;
-  std::memcpy(clip->logNote_, logNote_, sizeof logNote_);
+  clip->logNote_ = logNote_;
   return other;
 }
 

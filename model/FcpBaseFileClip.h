@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "model/FcpBaseClip.h"
 #include "model/FcpFrameTime.h"
@@ -102,8 +103,9 @@ class FcpBaseFileClip : public FcpBaseClip {
   static bool muteDisabledAudio(TarnNode* clipItem, FcpBaseFileClip* clip, bool isAudio);
 
   TList<FcpBaseEffect>& effects() { return effects_; }
+  // Null when every master comment of the clip is empty.
   FcpMasterComments* masterComments() const { return masterComments_; }
-  const char* logNote() const { return logNote_; }
+  const char* logNote() const { return logNote_.c_str(); }
   // Markers of the clip whose range check waits for the clip's edges (set
   // beside transitions in phase 2); they are in the export's marker list.
   const List& pendingMarkers() const { return pendingMarkers_; }
@@ -154,7 +156,7 @@ class FcpBaseFileClip : public FcpBaseClip {
   void addRangeSlot(FcpBaseExport* writer, uint32_t kind, uint32_t slotId, uint32_t physical);
 
   TList<FcpBaseEffect> effects_;
-  char logNote_[256] = {};
+  std::string logNote_;  // at most 255 bytes; mostly empty
   FcpMasterComments* masterComments_ = nullptr;
   FcpFileInfo* fileInfo_ = nullptr;
   FcpFileInfo* altFileInfo_ = nullptr;

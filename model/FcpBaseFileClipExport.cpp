@@ -108,7 +108,7 @@ void FcpBaseFileClip::exportMobs(FcpBaseExport* w, double value) {
     masterMob = record->getMasterMob(this);
     if (masterMob) w->RetainObject(masterMob);
   }
-  if (logNote_[0] && masterMob) w->AddAttribute(masterMob, "Comments", logNote_);
+  if (!logNote_.empty() && masterMob) w->AddAttribute(masterMob, "Comments", logNote_.c_str());
 }
 
 // One master-mob slot and, in an AAF export, the composition-mob slot of a

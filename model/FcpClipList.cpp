@@ -112,12 +112,13 @@ void FcpClipList::addItem(TarnNode* item) {
     case ItemKindClip: {
       TarnNode* file = nullptr;
       if (GetXmlValue(item, &file, XmlTypeNode, "file") != XmlFound || !file) return;
-      CStr source;
-      if (GetXmlText(file, source, "mediaSource") != XmlFound) {
+      // (Its first 255 bytes tell the kinds apart.)
+      char source[256] = "";
+      if (GetXmlString(file, source, "mediaSource") != XmlFound) {
         clip = new FcpFileClip(item, this);
-      } else if (std::strncmp(source.getString(), "BarsAndTone", 11) == 0) {
+      } else if (std::strncmp(source, "BarsAndTone", 11) == 0) {
         clip = new FcpBarsTonesClip(item, file, this);
-      } else if (source == "Slug") {
+      } else if (std::strcmp(source, "Slug") == 0) {
         // Media the editor generates itself (a counting leader, bars and
         // tone, black video, a title) has no file to refer to: it stays a
         // gap, named in the log and the event log so that nothing vanishes

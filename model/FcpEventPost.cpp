@@ -10,6 +10,7 @@ void postModelEventAt(FcpPlugin* object, double frame, const FcpTimecode* timeco
   int rate = timecode ? timecode->rate : 30;
   bool drop = timecode && timecode->dropFrame;
   if (object) {
+    object->noteEventPosted();
     postLogEvent(log, frame, rate, drop, code, object, text);
   } else {
     postLogMessage(log, frame, rate, drop, code, text);

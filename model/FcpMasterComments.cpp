@@ -14,40 +14,54 @@ const char* const kLabels[4] = {"Master Comment 1", "Master Comment 2", "Master 
 
 FcpMasterComments::FcpMasterComments(TarnNode* xmlNode, FcpPlugin* parent)
     : FcpBaseComment(xmlNode, parent, "MCOMMENTS") {
-  if (!xmlNode) return;
+  readComments(xmlNode, comments_);
+}
+
+FcpMasterComments::FcpMasterComments(TarnNode* xmlNode, std::string (&texts)[4], FcpPlugin* parent)
+    : FcpBaseComment(xmlNode, parent, "MCOMMENTS") {
+  for (int i = 0; i < 4; ++i) comments_[i].swap(texts[i]);
+}
+
+bool FcpMasterComments::readComments(TarnNode* xmlNode, std::string (&texts)[4]) {
+  for (std::string& text : texts) text.clear();
+  if (!xmlNode) return false;
   if (!XmlChildrenWalk(xmlNode)) {
     for (int i = 0; i < 4; ++i) {
       char path[40];
       std::snprintf(path, sizeof path, "comments/mastercomment%d", i + 1);
       char text[256] = "";
-      if (GetXmlString(xmlNode, text, path) == XmlFound) keep(i, text);
+      if (GetXmlString(xmlNode, text, path) == XmlFound) keep(texts[i], text);
     }
-    return;
-  }
-  // "comments/mastercommentN" for each N, read in one walk over the node's
-  // children: the first "comments" element that has the comment gives it.
-  bool found[4] = {false, false, false, false};
-  for (xmlNodePtr child = xmlNode->getNode()->children; child; child = child->next) {
-    if (!XmlIsElement(child, "comments")) continue;
-    for (xmlNodePtr entry = child->children; entry; entry = entry->next) {
-      if (entry->type != XML_ELEMENT_NODE || entry->ns || !entry->name) continue;
-      const char* name = reinterpret_cast<const char*>(entry->name);
-      if (std::strncmp(name, "mastercomment", 13) != 0 || name[13] < '1' || name[13] > '4' || name[14]) continue;
-      int i = name[13] - '1';
-      if (found[i]) continue;
-      found[i] = true;
-      char text[256] = "";
-      XmlReadValue(entry, text, XmlTypeText);
-      keep(i, text);
+  } else {
+    // "comments/mastercommentN" for each N, read in one walk over the node's
+    // children: the first "comments" element that has the comment gives it.
+    bool found[4] = {false, false, false, false};
+    for (xmlNodePtr child = xmlNode->getNode()->children; child; child = child->next) {
+      if (!XmlIsElement(child, "comments")) continue;
+      for (xmlNodePtr entry = child->children; entry; entry = entry->next) {
+        if (entry->type != XML_ELEMENT_NODE || entry->ns || !entry->name) continue;
+        const char* name = reinterpret_cast<const char*>(entry->name);
+        if (std::strncmp(name, "mastercomment", 13) != 0 || name[13] < '1' || name[13] > '4' || name[14]) continue;
+        int i = name[13] - '1';
+        if (found[i]) continue;
+        found[i] = true;
+        char text[256] = "";
+        XmlReadValue(entry, text, XmlTypeText);
+        keep(texts[i], text);
+      }
     }
   }
+  for (const std::string& text : texts) {
+    if (!text.empty()) return true;
+  }
+  return false;
 }
 
-void FcpMasterComments::keep(int i, char* text) {
+void FcpMasterComments::keep(std::string& out, char* text) {
   size_t n = std::strlen(text);
   while (n > 0 && text[n - 1] == '\t') text[--n] = '\0';
   if (std::strcmp(text, "\n") == 0) text[0] = '\0';
-  comments_[i] = text;
+  out = text;
 }
 
 FcpMasterComments::~FcpMasterComments() = default;

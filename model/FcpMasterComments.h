@@ -9,6 +9,8 @@
 class FcpMasterComments : public FcpBaseComment {
  public:
   FcpMasterComments(TarnNode* node, FcpPlugin* parent);
+  // Comments already read (readComments).
+  FcpMasterComments(TarnNode* node, std::string (&texts)[4], FcpPlugin* parent);
   ~FcpMasterComments() override;
 
   // Writes nothing.
@@ -18,11 +20,13 @@ class FcpMasterComments : public FcpBaseComment {
   // none); null for any other label.
   const char* getComment(const char* label) const;
 
- private:
-  // Keeps the text of comment i, trailing tabs cut, a lone line feed empty.
-  void keep(int i, char* text);
+  // The four comments of a node as the constructor keeps them; false when
+  // every one is empty (a clip without comments needs no comments node).
+  static bool readComments(TarnNode* node, std::string (&texts)[4]);
 
-  // Most clips have four empty comments: these keep them without a heap
-  // buffer each.
+ private:
+  // The text of a comment, trailing tabs cut, a lone line feed empty.
+  static void keep(std::string& out, char* text);
+
   std::string comments_[4];
 };

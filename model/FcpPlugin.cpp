@@ -27,18 +27,22 @@ FcpPlugin::FcpPlugin(const char* name, FcpPlugin* parent, const char* typeName)
 FcpPlugin::~FcpPlugin() {
   // No event of the export may outlive the node it points at.
   FcpxEventLog* events = FcpExportContext::instance().eventLog;
-  if (events) forgetLogObject(events, this);
+  if (events && postedEvents_) forgetLogObject(events, this);
 }
 
 void FcpPlugin::setName(const char* name) {
-  copyUtf8Prefix(name_, 256, name);
+  if (!name) {
+    name_.clear();
+    return;
+  }
+  name_.assign(name, utf8CutLength(name, std::strlen(name), 255));
 }
 
 FcpRoot* FcpPlugin::copyTo(FcpRoot* other) {
   if (!FcpRoot::copyTo(other)) return nullptr;
   if (FcpPlugin* p = dynamic_cast<FcpPlugin*>(other)) {
     p->node = node;
-    p->setName(name_);
+    p->setName(name_.c_str());
     p->flags = flags;
     p->parent_ = parent_;
   }
@@ -47,7 +51,7 @@ FcpRoot* FcpPlugin::copyTo(FcpRoot* other) {
 
 int FcpPlugin::dump(FILE* file, int depth, int level) {
   int written = FcpRoot::dump(file, depth, level);
-  if (file) written += std::fprintf(file, "name='%s'\n", name_);
+  if (file) written += std::fprintf(file, "name='%s'\n", name_.c_str());
   return written;
 }
 

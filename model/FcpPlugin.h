@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "model/FcpRoot.h"
@@ -70,17 +72,26 @@ class FcpPlugin : public FcpRoot, public EventLogObject {
   bool eventLogTrackLabel(char* buffer, int size) override { return trackLabel(this, buffer, size); }
   bool eventLogClipLabel(char* buffer, int size) override { return clipLabel(this, buffer, size); }
 
-  const char* name() const { return name_; }
+  const char* name() const { return name_.c_str(); }
   // Copies at most 255 bytes, cut at a whole UTF-8 character; always
   // terminated. Null gives the empty name.
   void setName(const char* name);
 
+  // An event of the export's event log names this node (postModelEvent
+  // says so): only such a node has events to take out of the log when it
+  // goes, so the others do not walk the log.
+  void noteEventPosted() { postedEvents_ = true; }
+
   TarnNode* node = nullptr;
   uint32_t flags = 0;
+
+ private:
+  bool postedEvents_ = false;
 
  protected:
   FcpPlugin* parent_ = nullptr;
 
  private:
-  char name_[256] = {};
+  // Most names are short: kept in the object, a long one on the heap.
+  std::string name_;
 };

@@ -497,9 +497,9 @@ std::string posixPathOfUrl(const std::string& url) {
 
 int GetXmlFileName(TarnNode* fileNode, char* out) {
   if (!fileNode || !out) return XmlBadArguments;
-  CStr text;
-  if (GetXmlText(fileNode, text, "pathurl") == XmlFound) {
-    std::string url = text.getString();
+  if (xmlNodePtr match = firstMatch(fileNode, "pathurl")) {
+    std::string storage;
+    std::string url(matchText(match, storage));
     std::string path = posixPathOfUrl(url);
     if (path.empty() || path == "/") {
       path = posixPathOfUrl(url + (url.empty() || url.back() == '/' ? "" : "/") + "FileNameUnknown");
@@ -509,6 +509,7 @@ int GetXmlFileName(TarnNode* fileNode, char* out) {
     if (!path.empty()) copyText(path, out, 1024);
     return XmlFound;
   }
+  CStr text;
   if (GetXmlText(fileNode, text, "name") == XmlFound) {
     if (!text.isEmpty()) copyText(text.getString(), out, 1024);
     return XmlFound;
@@ -558,11 +559,11 @@ int pixelAspectFromXml(TarnNode* node, int width, int height, int* kind, Rationa
                        uint8_t* anamorphic) {
   uint8_t wide = 0;
   GetXmlValue(node, &wide, XmlTypeBool, "anamorphic");
-  CStr name;
-  int result = GetXmlText(node, name, "pixelaspectratio");
+  char name[256] = "";
+  int result = GetXmlString(node, name, "pixelaspectratio");
   int raw;
   if (result == XmlFound) {
-    raw = pixelAspectRawKind(name.getString());
+    raw = pixelAspectRawKind(name);
   } else if (width == 720) {
     raw = (height == 480 || height == 486) ? 2 : 3;
   } else {
@@ -579,12 +580,12 @@ int pixelAspectFromXml(TarnNode* node, int width, int height, int* kind, Rationa
 int alphaTypeFromXml(TarnNode* node) {
   int32_t alpha = 0;
   if (GetXmlValue(node, &alpha, XmlTypeInt, "alpha") != XmlFound) {
-    CStr name;
+    char name[256] = "";
     alpha = 0;
-    if (GetXmlText(node, name, "alphatype") == XmlFound) {
-      if (name == "straight") alpha = 1;
-      else if (name == "black") alpha = 2;
-      else if (name == "white") alpha = 3;
+    if (GetXmlString(node, name, "alphatype") == XmlFound) {
+      if (std::strcmp(name, "straight") == 0) alpha = 1;
+      else if (std::strcmp(name, "black") == 0) alpha = 2;
+      else if (std::strcmp(name, "white") == 0) alpha = 3;
     }
   }
   uint8_t reversed = 0;

@@ -143,6 +143,33 @@ TEST(ClipEffects, PathsIntoLaterFiltersAndEffects) {
   }
 }
 
+// A clip that goes takes its events out of the event log, and a clip that
+// has none leaves the others' events where they are; clips without master
+// comments keep no comments node.
+TEST(ClipEffects, EventsGoWithTheirClip) {
+  ClipSpec dropped;
+  dropped.file = fileXml(FileSpec());
+  dropped.extra = filter("GaussianBlur", "Gaussian Blur", true);
+  ClipSpec plain;
+  plain.file = fileXml(FileSpec());
+  plain.start = 100;
+  plain.end = 200;
+  HostEffects effects;
+  ModelHarness model(sequenceXml({clipXml(dropped) + clipXml(plain)}, {}), ModelHarness::kAafOptions, true);
+  ASSERT_EQ(model.eventCount(311), 1);
+  FcpClipList* list = model.sequence()->media()->video()->track()->clipLists().getAt(0);
+  ASSERT_EQ(list->clips().count(), 2);
+  FcpBaseClip* second = list->clips().getAt(1);
+  EXPECT_EQ(dynamic_cast<FcpBaseFileClip*>(second)->masterComments(), nullptr);
+  list->clips().remove(second);
+  delete second;
+  EXPECT_EQ(model.eventCount(311), 1);
+  FcpBaseClip* first = list->clips().getAt(0);
+  list->clips().remove(first);
+  delete first;
+  EXPECT_EQ(model.eventCount(311), 0);
+}
+
 TEST(ClipEffects, DroppedInAafWithoutEffects) {
   // Effect mode 0: motion settings are not written; the speed change is.
   ClipSpec spec;
