@@ -23,11 +23,20 @@
 // large file is many times its size: it is let go once a sequence's XML has
 // been copied out of it, and made again from the bytes when another
 // sequence is asked for. The tree of a plain file's parse without layout
-// is kept from loading until a sequence is handed over in it.
+// is kept from loading until a sequence is handed over in it. Then the
+// bytes of a file read from disk are let go too (after the tree, they are
+// the largest thing the host holds); they are read again when they are
+// asked for, from the file if it is still the one that was read.
 struct XmemlFileHost::Document {
   xmlDocPtr xml = nullptr;
   xmlDocPtr tree = nullptr;
   std::string bytes;
+  std::string path;            // the file read, or empty for bytes in memory
+  struct stat identity = {};   // its device, number, size and modification time then
+  bool bytesLetGo = false;
+  // The bytes, read again if they were let go; null when the file is no
+  // longer the one that was read (or cannot be read).
+  const std::string* currentBytes();
   // (element name, id) -> the first element of that name and id that has
   // element children: the full definition a reference stands for.
   std::map<std::string, xmlNodePtr> definitions;
@@ -155,6 +164,26 @@ xmlNodePtr nodeAt(xmlNodePtr top, const std::vector<int>& place) {
     n = c;
   }
   return n;
+}
+
+// Reads a file whole; false (errno says why) when it cannot.
+bool readFile(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (::access(path.c_str(), R_OK) != 0) return false;  // errno says why
+    errno = EIO;
+    return false;
+  }
+  bytes->clear();
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    bytes->resize(static_cast<size_t>(size));
+    in.read(&(*bytes)[0], size);
+    bytes->resize(static_cast<size_t>(in.gcount()));
+  }
+  return !in.bad();
 }
 
 std::string leafWithoutExtension(const std::string& path) {
@@ -557,7 +586,28 @@ xmlDocPtr XmemlFileHost::Document::takeSequence(xmlNodePtr sequence, const std::
   replaceText(const_cast<xmlChar**>(&out->version), "1.0");
   replaceText(const_cast<xmlChar**>(&out->encoding), "UTF-8");
   out->standalone = -2;  // a declaration without "standalone"
+  if (!path.empty()) {
+    std::string().swap(bytes);
+    bytesLetGo = true;
+  }
   return out;
+}
+
+const std::string* XmemlFileHost::Document::currentBytes() {
+  if (!bytesLetGo) return &bytes;
+  struct stat now;
+  if (::stat(path.c_str(), &now) != 0 || now.st_dev != identity.st_dev || now.st_ino != identity.st_ino ||
+      now.st_size != identity.st_size || now.st_mtim.tv_sec != identity.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != identity.st_mtim.tv_nsec) {
+    return nullptr;
+  }
+  std::string again;
+  if (!readFile(path, &again) || again.size() != static_cast<size_t>(now.st_size)) {
+    return nullptr;
+  }
+  bytes = std::move(again);
+  bytesLetGo = false;
+  return &bytes;
 }
 
 XmemlFileHost::XmemlFileHost(bool copiesBytes) : copiesBytes_(copiesBytes) {}
@@ -575,23 +625,15 @@ bool XmemlFileHost::load(const std::string& path, const std::string& sequenceNam
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (::access(path.c_str(), R_OK) != 0) return false;  // errno says why
-    errno = EIO;
-    return false;
-  }
   std::string bytes;
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0) {
-    bytes.resize(static_cast<size_t>(size));
-    in.read(&bytes[0], size);
-    bytes.resize(static_cast<size_t>(in.gcount()));
+  if (!readFile(path, &bytes)) return false;
+  bool loaded = loadOwned(std::move(bytes), leafWithoutExtension(path), sequenceName);
+  // The bytes can be read again only from a file that was read whole.
+  if (doc_->bytes.size() == static_cast<size_t>(st.st_size)) {
+    doc_->path = path;
+    doc_->identity = st;
   }
-  if (in.bad()) return false;
-  return loadOwned(std::move(bytes), leafWithoutExtension(path), sequenceName);
+  return loaded;
 }
 
 bool XmemlFileHost::loadBytes(const std::string& bytes, const std::string& name, const std::string& sequenceName) {
@@ -611,7 +653,9 @@ bool XmemlFileHost::loadOwned(std::string bytes, const std::string& name, const 
   std::shared_ptr<Document> doc = doc_;
   defaultElement_.reset(new HostElement(name, "xmeml", false));
   defaultElement_->setXmlSource([doc](double, std::string* data) {
-    *data = doc->bytes;
+    const std::string* bytes = doc->currentBytes();
+    if (!bytes) return false;
+    *data = *bytes;
     return true;
   });
 
@@ -652,12 +696,14 @@ bool XmemlFileHost::loadOwned(std::string bytes, const std::string& name, const 
         // laid out as a copy out of the file's parse would be.
         static const char kHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xmeml>\n<xmeml";
         static const char kTail[] = "\n</xmeml>\n";
+        const std::string* bytes = doc->currentBytes();
+        if (!bytes || end > bytes->size()) return false;
         data->clear();
         data->reserve(sizeof kHead + version.size() + 16 + (end - begin) + sizeof kTail);
         data->append(kHead);
         if (!version.empty()) data->append(" version=\"").append(version).append("\"");
         data->append(">\n");
-        data->append(doc->bytes, begin, end - begin);
+        data->append(*bytes, begin, end - begin);
         data->append(kTail);
         return true;
       });

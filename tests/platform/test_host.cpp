@@ -320,6 +320,42 @@ TEST(XmemlFileHost, SequenceBytesParseAsTheCopyDoes) {
   EXPECT_EQ(broken.retrieveDefaultElement()->retrieveParsedXml("xmeml", -1.0), nullptr);
 }
 
+// A file read from disk is let go with its tree once a sequence is handed
+// over: asked for again, its bytes are read anew from the file, and not at
+// all from a file that has changed since.
+TEST(XmemlFileHost, BytesReadAgainAfterTheHandOver) {
+  const std::string plain =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xmeml version=\"5\">\n"
+      "  <sequence id=\"a\"><name>A</name></sequence>\n  <sequence id=\"b\"><name>B</name><x>1</x></sequence>\n"
+      "</xmeml>\n";
+  TempHome home;
+  std::string path = home.file("plain.xml");
+  TempHome::writeFile(path, plain);
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "the file changed" : "the same file");
+    XmemlFileHost host;
+    ASSERT_TRUE(host.load(path));
+    std::vector<HostElement*> sequences;
+    sequencesOf(host.retrieveRootElement(), &sequences);
+    ASSERT_EQ(sequences.size(), 2u);
+    std::string a = xmlOf(sequences[0]), b = xmlOf(sequences[1]);
+    xmlDocPtr parsed = sequences[1]->retrieveParsedXml("xmeml", -1.0);
+    ASSERT_NE(parsed, nullptr);
+    xmlFreeDoc(parsed);
+    if (changed) {
+      TempHome::writeFile(path, plain + "<!-- changed -->\n");
+      std::string data;
+      EXPECT_FALSE(sequences[0]->retrieveXMLRepresentation("xmeml", -1.0, 0, &data));
+      EXPECT_FALSE(host.retrieveDefaultElement()->retrieveXMLRepresentation("xmeml", -1.0, 0, &data));
+      TempHome::writeFile(path, plain);
+    } else {
+      EXPECT_EQ(xmlOf(sequences[1]), b);
+      EXPECT_EQ(xmlOf(sequences[0]), a);
+      EXPECT_EQ(xmlOf(host.retrieveDefaultElement()), plain);
+    }
+  }
+}
+
 TEST(HostServices, AlertLinesAndRegistration) {
   char* buf = nullptr;
   size_t size = 0;
