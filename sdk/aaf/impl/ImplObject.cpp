@@ -30,7 +30,7 @@ const ImplClassDef* referencedClass(const ImplTypeDef* type) {
 // A value stored in the object's "properties" stream has a 16-bit length
 // there: a longer one cannot be written, and is refused when it is set.
 bool fitsInProperties(const ImplPropertyDef* def, size_t size) {
-  return def->type()->storedForm() != ImplTypeDef::kData || size <= 0xFFFF;
+  return size <= 0xFFFF || def->type()->storedForm() != ImplTypeDef::kData;
 }
 
 bool contains(const std::vector<OmRef<ImplObject>>& v, const ImplObject* o) {
@@ -88,9 +88,11 @@ OmProperty* ImplObject::append(ImplPropertyDef* def) {
   // Room for as many properties as an object of the class held so far, in
   // one allocation instead of one per doubling.
   if (_class && _properties.capacity() == 0) _properties.reserve(_class->propertyCountHint());
-  _properties.push_back(OmProperty{def, OmValue(), def->pid()});
+  OmProperty& p = _properties.emplace_back();  // its value made in place, not moved in
+  p.def = def;
+  p.pid = def->pid();
   if (_class) _class->notePropertyCount(_properties.size());
-  return &_properties.back();
+  return &p;
 }
 
 void ImplObject::remove(uint16_t pid) {
