@@ -486,6 +486,7 @@ CfbWriter::NodeId CfbWriter::addNode(NodeId parent, const std::u16string& name, 
     return kNoNode;
   }
   for (char16_t c : name) {
+    if (c > u'\\') continue;  // most letters lie past every unit refused
     if (c == 0 || c == u'/' || c == u'\\' || c == u':' || c == u'!') {
       refuse("entry name \"" + asciiName(name) + "\" holds a character not allowed in names");
       return kNoNode;
@@ -955,7 +956,11 @@ int CfbWriter::writeFile(int fd, const Layout& L) {
     }
     const Node& n = _nodes[size_t(index)];
     const char16_t* name = nameOf(n);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(p, name, 2 * size_t(n.nameLength));  // UTF-16LE is the units as they are held
+#else
     for (size_t i = 0; i < n.nameLength; ++i) put16(p + 2 * i, uint16_t(name[i]));
+#endif
     put16(p + 64, uint16_t((n.nameLength + 1) * 2));
     p[66] = n.type;
     p[67] = n.colour;

@@ -178,6 +178,18 @@ void ordered(const ImplObject* o, std::vector<const OmProperty*>& v) {
   }
 }
 
+// The objects of a collection are visited one after the other; each lies elsewhere in memory,
+// and so does its list of properties. Both are asked for ahead of the visit: the object two
+// places ahead, and the properties of the next one (whose object was asked for before).
+inline void prefetchAhead(const std::vector<OmRef<ImplObject>>& objects, size_t i) {
+  if (i + 2 < objects.size()) __builtin_prefetch(objects[i + 2].get());
+  if (i + 1 < objects.size()) {
+    const OmProperty* next = objects[i + 1]->properties().data();
+    __builtin_prefetch(next);
+    __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
+  }
+}
+
 const std::u16string kPropertiesStream = u"properties";
 
 std::string nameOf(const ImplClassDef* c) { return omUtf8(c->name()); }
@@ -295,8 +307,10 @@ bool AafStoreWriter::check(ImplObject* o) {
     if (form == ImplTypeDef::kDataStream || form == ImplTypeDef::kWeakRefVector ||
         form == ImplTypeDef::kWeakRefSet || !p.value.objects.empty())
       ++_entries;  // its stream or index stream (one too many for a single strong reference)
-    for (const auto& child : p.value.objects)
-      if (!check(child.get())) return false;
+    for (size_t i = 0; i < p.value.objects.size(); ++i) {
+      prefetchAhead(p.value.objects, i);
+      if (!check(p.value.objects[i].get())) return false;
+    }
   }
   return true;
 }
@@ -427,8 +441,10 @@ void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
       case ImplTypeDef::kStrongRefVector: {
         const Names& names = namesOf(p->def, true);
         uint32_t n = uint32_t(p->value.objects.size());
-        for (uint32_t i = 0; i < n; ++i)
+        for (uint32_t i = 0; i < n; ++i) {
+          prefetchAhead(p->value.objects, i);
           writeObject(_cfb.addStorage(node, elementName(names.name, i)), p->value.objects[i].get());
+        }
         uint8_t* b;
         if (_cfb.addStreamInPlace(node, names.index, 12 + 4 * size_t(n), &b) != CfbWriter::kNoNode) {
           le32(b, n);
@@ -446,6 +462,7 @@ void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
         f.keys.clear();
         f.keyed.clear();
         for (uint32_t i = 0; i < n; ++i) {
+          prefetchAhead(p->value.objects, i);
           ImplObject* e = p->value.objects[i].get();
           const std::vector<uint8_t>* key;
           if (parameterSet) {
