@@ -538,21 +538,7 @@ CfbWriter::NodeId CfbWriter::addStream(NodeId parent, const std::u16string& name
   return addStream(parent, name, bytes.data(), bytes.size());
 }
 
-CfbWriter::NodeId CfbWriter::addStream(NodeId parent, const std::u16string& name,
-                                       const uint8_t* bytes, size_t size) {
-  NodeId id = addNode(parent, name, kTypeStream);
-  if (id == kNoNode) return id;
-  if (!_spool) _spool.reset(new Spool(_spoolFolder));
-  Node& n = _nodes[id];
-  n.from = Node::From::Bytes;
-  n.size = size;
-  n.offset = size ? _spool->append(bytes, size) : 0;
-  return id;
-}
-
-CfbWriter::NodeId CfbWriter::addStreamInPlace(NodeId parent, const std::u16string& name,
-                                              size_t size, uint8_t** bytes) {
-  *bytes = nullptr;
+CfbWriter::NodeId CfbWriter::addSpooled(NodeId parent, const std::u16string& name, size_t size) {
   NodeId id = addNode(parent, name, kTypeStream);
   if (id == kNoNode) return id;
   if (!_spool) _spool.reset(new Spool(_spoolFolder));
@@ -560,7 +546,21 @@ CfbWriter::NodeId CfbWriter::addStreamInPlace(NodeId parent, const std::u16strin
   n.from = Node::From::Bytes;
   n.size = size;
   n.offset = 0;
-  *bytes = _spool->space(size, &n.offset);
+  return id;
+}
+
+CfbWriter::NodeId CfbWriter::addStream(NodeId parent, const std::u16string& name,
+                                       const uint8_t* bytes, size_t size) {
+  NodeId id = addSpooled(parent, name, size);
+  if (id != kNoNode && size) _nodes[id].offset = _spool->append(bytes, size);
+  return id;
+}
+
+CfbWriter::NodeId CfbWriter::addStreamInPlace(NodeId parent, const std::u16string& name,
+                                              size_t size, uint8_t** bytes) {
+  *bytes = nullptr;
+  NodeId id = addSpooled(parent, name, size);
+  if (id != kNoNode) *bytes = _spool->space(size, &_nodes[id].offset);
   return id;
 }
 

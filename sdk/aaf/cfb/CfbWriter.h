@@ -102,6 +102,8 @@ class CfbWriter {
   struct StorageTimes;
   class Spool;
   NodeId addNode(NodeId parent, const std::u16string& name, int type);
+  // A stream of `size` bytes from the spool, where they are yet to be put.
+  NodeId addSpooled(NodeId parent, const std::u16string& name, size_t size);
   void refuse(const std::string& text);
   int writeFile(int fd, const Layout& layout);
   int readStream(const Node& node, uint64_t offset, uint8_t* buf, size_t len, void* files);
