@@ -1,5 +1,6 @@
 #include "model/FcpExportContext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "ProductSettings.h"
 #include "model/ExportOptionWord.h"
 #include "model/FcpEditShare.h"
+#include "model/FcpFileClip.h"
 #include "model/FcpFileInfo.h"
 #include "model/FcpPreferences.h"
 #include "model/FcpReportTables.h"
@@ -114,6 +116,7 @@ int FcpExportContext::flush() {
     delete subClips;
     subClips = nullptr;
   }
+  subClipsByName_.clear();
   if (markers) markers->removeAll(1);
   // Files of the export that nobody committed are not left behind.
   if (outputs.size() > 0) plog(log, "** flush: %d new files not committed; removed\n", int(outputs.size()));
@@ -184,6 +187,36 @@ void FcpExportContext::deleteFileInfo(FcpFileInfo* record) {
   fileInfoIndex_.remove(record);
   if (fileInfos) fileInfos->remove(record);
   delete record;
+}
+
+void FcpExportContext::addSubClip(FcpFileClip* clip) {
+  if (!subClips) subClips = new List;
+  subClips->addTail(clip);
+  subClipsByName_[clip->name()].push_back(clip);
+}
+
+void FcpExportContext::removeSubClip(FcpFileClip* clip) {
+  if (!subClips || !subClips->remove(clip)) return;
+  auto leave = [&](decltype(subClipsByName_)::iterator filed) {
+    auto& clips = filed->second;
+    auto at = std::find(clips.begin(), clips.end(), clip);
+    if (at == clips.end()) return false;
+    clips.erase(at);
+    if (clips.empty()) subClipsByName_.erase(filed);
+    return true;
+  };
+  auto filed = subClipsByName_.find(clip->name());
+  if (filed != subClipsByName_.end() && leave(filed)) return;
+  // Not filed under its name (a name changed while listed): no pointer to
+  // it may stay behind.
+  for (auto it = subClipsByName_.begin(); it != subClipsByName_.end(); ++it) {
+    if (leave(it)) return;
+  }
+}
+
+const std::vector<FcpFileClip*>* FcpExportContext::subClipsNamed(const char* name) const {
+  auto found = subClipsByName_.find(name);
+  return found == subClipsByName_.end() ? nullptr : &found->second;
 }
 
 FcpFileInfoIndex& FcpExportContext::fileInfoIndex() {

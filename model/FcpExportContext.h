@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "share/Rational.h"
 #include "share/str/CStr.h"
 
+class FcpFileClip;
 class FcpFileInfo;
 class FcpPreferences;
 class FcpSequence;
@@ -76,6 +78,16 @@ class FcpExportContext {
   // addFileInfo or deleteFileInfo (a test's own list) make it file the list
   // anew, with each record's keys and source mob as they are now.
   FcpFileInfoIndex& fileInfoIndex();
+
+  // A clip with a sub-clip range joins subClips (at its tail) or leaves it.
+  // Beside the list, the clips are filed by the name they have when they
+  // join (a listed clip keeps its name), so that a clip finds the others of
+  // its name without walking the list: an edit cut from sub-clips lists
+  // most of its clips.
+  void addSubClip(FcpFileClip* clip);
+  void removeSubClip(FcpFileClip* clip);
+  // The listed clips filed under a name, in list order; none: null.
+  const std::vector<FcpFileClip*>* subClipsNamed(const char* name) const;
 
   // Whether the user asked to stop the export: the progress window's
   // cancel, or an interrupt (Ctrl-C) also when there is no window.
@@ -179,6 +191,8 @@ class FcpExportContext {
   bool started_ = false;
   // Beside fileInfos (see fileInfoIndex).
   FcpFileInfoIndex fileInfoIndex_;
+  // Beside subClips (see addSubClip).
+  std::unordered_map<std::string, std::vector<FcpFileClip*>> subClipsByName_;
 };
 
 // The effect mode of the AAF options (0 none, 1 and 2 edit protocol, 3 Avid

@@ -37,14 +37,17 @@ double pointSpeed(double speed) {
 // count (not a number, beyond the range) show as 0.
 int asInt(double x) { return (std::isfinite(x) && std::fabs(x) < 2147483647.0) ? static_cast<int>(x) : 0; }
 
-bool subClipPredicate(void* data, void* argument, bool sameFootage) {
-  FcpFileClip* a = static_cast<FcpFileClip*>(data);
-  FcpFileClip* b = static_cast<FcpFileClip*>(argument);
-  return sameFootage ? sameSubclipRange(a, b) : sameClipName(a, b);
+// The first clip of the export's sub-clip list, in list order, that
+// shares the clip's name (and, with sameFootage, its footage record); the
+// others of its name are filed beside the list.
+FcpFileClip* firstListedSubClip(FcpFileClip* clip, bool sameFootage) {
+  const std::vector<FcpFileClip*>* named = FcpExportContext::instance().subClipsNamed(clip->name());
+  if (!named) return nullptr;
+  for (FcpFileClip* other : *named) {
+    if (sameFootage ? sameSubclipRange(other, clip) : sameClipName(other, clip)) return other;
+  }
+  return nullptr;
 }
-
-bool findSameRange(void* data, void* argument) { return subClipPredicate(data, argument, true); }
-bool findSameName(void* data, void* argument) { return subClipPredicate(data, argument, false); }
 
 }  // namespace
 
@@ -73,7 +76,7 @@ FcpFileClip::FcpFileClip(const char* clipName, double inPoint, double outPoint, 
 
 FcpFileClip::~FcpFileClip() {
   FcpExportContext& context = FcpExportContext::instance();
-  if (context.subClips) context.subClips->remove(this);
+  context.removeSubClip(this);
 }
 
 double FcpFileClip::footageFrames() {
@@ -155,9 +158,7 @@ void FcpFileClip::parseFileXml(TarnNode* xmlNode) {
 
   // 9.
   if (flags & kSubclipRange) {
-    FcpExportContext& context = FcpExportContext::instance();
-    if (!context.subClips) context.subClips = new List;
-    context.subClips->addTail(this);
+    FcpExportContext::instance().addSubClip(this);
   }
 
   // 10.
@@ -242,9 +243,7 @@ double FcpFileClip::getIn() {
   bool aaf = (exportOptions() & OptAaf) != 0;
   Rational r = rateCodeToRational(clipTimecode.rate, aaf);
   if (flags & kSubclipRange) {
-    FcpExportContext& context = FcpExportContext::instance();
-    FcpFileClip* other =
-        context.subClips ? static_cast<FcpFileClip*>(context.subClips->find(findSameName, this)) : nullptr;
+    FcpFileClip* other = firstListedSubClip(this, false);
     if (other) {
       Rational o = rateCodeToRational(other->clipTimecode.rate, aaf);
       if (nominalFps(r.numerator, r.denominator) != nominalFps(o.numerator, o.denominator)) {
@@ -381,9 +380,7 @@ int FcpFileClip::exportPhase(FcpBaseExport* w, int phase, void* argument, double
     case 5: {
       // Clips of one name on one footage share the composition mob that
       // exposes their sub-clip range.
-      FcpExportContext& context = FcpExportContext::instance();
-      FcpFileClip* other =
-          context.subClips ? static_cast<FcpFileClip*>(context.subClips->find(findSameRange, this)) : nullptr;
+      FcpFileClip* other = firstListedSubClip(this, true);
       if (other && other->compositionMob && !compositionMob) {
         compositionMob = other->compositionMob;
         w->RetainObject(compositionMob);
