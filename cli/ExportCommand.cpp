@@ -17,6 +17,7 @@
 #include "model/FcpPreferences.h"
 #include "model/FcpProjectInfo.h"
 #include "model/FcpXmlAccess.h"
+#include "platform/HeapPrefault.h"
 #include "platform/PathStyles.h"
 #include "platform/PreferencesStore.h"
 #include "platform/host/XmemlFileHost.h"
@@ -326,6 +327,13 @@ int runExportCommand(const ExportArgs& args) {
   clearMediaRoots();
   // A root given relative to the current folder is that folder's.
   for (const std::string& root : args.mediaRoots) addMediaRoot(absolutePosixPath(root).c_str());
+  // The document, model and composition of an export take some fourteen
+  // times the size of its input; most of that memory is faulted in on
+  // another core while this one parses.
+  struct stat input {};
+  HeapPrefault prefault(::stat(args.input.c_str(), &input) == 0 && S_ISREG(input.st_mode)
+                            ? size_t(input.st_size) * 12
+                            : 0);
   XmemlFileHost host;
   if (!host.load(args.input, args.sequence)) {
     int err = errno;
