@@ -7,23 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "share/Sanitizers.h"
+
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Below this the helper thread costs more than it saves.
 constexpr size_t kSmallest = size_t(32) << 20;
@@ -34,7 +24,7 @@ constexpr size_t kStep = size_t(2) << 20;
 }  // namespace
 
 HeapPrefault::HeapPrefault(size_t bytes) {
-  if (kSanitized || bytes < kSmallest) return;
+  if (kBuiltWithSanitizers || bytes < kSmallest) return;
   long page = sysconf(_SC_PAGESIZE);
   if (page <= 0) return;
   // Blocks up to 32 MiB come from the heap, and the heap is not handed back
@@ -70,7 +60,7 @@ HeapPrefault::HeapPrefault(size_t bytes) {
   }
 }
 
-bool HeapPrefault::available() { return !kSanitized; }
+bool HeapPrefault::available() { return !kBuiltWithSanitizers; }
 
 HeapPrefault::~HeapPrefault() {
   if (helper_.joinable()) helper_.join();

@@ -66,6 +66,14 @@ std::vector<int> kinds(FcpBaseFileClip* clip) {
 
 FcpBaseFileClip* firstClip(ModelHarness& model, int type = 1) { return mediaClipAt(model.sequence(), type, 0, 0); }
 
+// A sequence of one clip item of a present file, with these filters.
+std::string oneClipWith(const std::string& filters) {
+  ClipSpec spec;
+  spec.file = fileXml(FileSpec());
+  spec.extra = filters;
+  return sequenceXml({clipXml(spec)}, {});
+}
+
 TEST(ClipEffects, PassesInTheirOrder) {
   // Clip filters (composite mode, audio levels) first, then the motion
   // settings, then the other filters.
@@ -102,11 +110,8 @@ TEST(ClipEffects, OtherFilters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ClipSpec spec;
-    spec.file = fileXml(FileSpec());
-    spec.extra = c.filters;
     HostEffects effects;
-    ModelHarness model(sequenceXml({clipXml(spec)}, {}), ModelHarness::kAafOptions, true);
+    ModelHarness model(oneClipWith(c.filters), ModelHarness::kAafOptions, true);
     FcpBaseFileClip* clip = firstClip(model);
     EXPECT_EQ(kinds(clip), c.kinds);
     if (c.enabled >= 0 && clip->effects().count()) {
@@ -134,11 +139,8 @@ TEST(ClipEffects, PathsIntoLaterFiltersAndEffects) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ClipSpec spec;
-    spec.file = fileXml(FileSpec());
-    spec.extra = c.filters;
     HostEffects effects;
-    ModelHarness model(sequenceXml({clipXml(spec)}, {}), ModelHarness::kAafOptions, true);
+    ModelHarness model(oneClipWith(c.filters), ModelHarness::kAafOptions, true);
     EXPECT_EQ(kinds(firstClip(model)), c.kinds);
   }
 }
@@ -206,11 +208,8 @@ TEST(ClipEffects, PromotionKinds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ClipSpec spec;
-    spec.file = fileXml(FileSpec());
-    spec.extra = c.filters;
     HostEffects effects;
-    ModelHarness model(sequenceXml({clipXml(spec)}, {}), ModelHarness::kAvidOptions, true);
+    ModelHarness model(oneClipWith(c.filters), ModelHarness::kAvidOptions, true);
     FcpBaseFileClip* clip = firstClip(model);
     EXPECT_EQ(kinds(clip), c.kinds);
     if (!c.kinds.empty()) {

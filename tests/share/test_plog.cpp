@@ -12,6 +12,7 @@
 #include "share/DFile.h"
 #include "share/Plog.h"
 #include "share/PlogStream.h"
+#include "share/Sanitizers.h"
 #include "share/Settings.h"
 #include "tests/support/TempHome.h"
 
@@ -94,17 +95,7 @@ TEST(Plog, ReaderFindsTheKeyPhaseOfALaterLine) {
   EXPECT_EQ(readWithStream(path), ">> one\nplain words\n");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = kBuiltWithSanitizers;
 
 // Enough lines that the log grows more than once while it is written.
 std::string manyLines(const char* tag) {
