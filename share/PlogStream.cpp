@@ -23,7 +23,7 @@ TList<PlogStream>& registry() {
 // 128 to 255.
 constexpr int kSetSize = 223;
 
-bool scrambles(unsigned char b) {
+constexpr bool scrambles(unsigned char b) {
   return b >= 32 && b != 127;
 }
 
@@ -41,15 +41,12 @@ unsigned char unshift(unsigned char b, int k) {
 
 const char* const kLinePrefixes[] = {"\n", "   ", ">> ", "-- ", "++ ", "** ", "***", "---"};
 
-// The mapped file grows by kFirstStep, then by its own length, at most by
-// kLargestStep at a time; the window mapped at a time is kWindow long (the
-// address space only: pages are the file's, made as they are written).
 // How far a byte moves the key position's row of the scrambling table: one
 // row (256 entries) for a byte that is scrambled, none for the others.
 struct RowSteps {
   unsigned short step[256];
   constexpr RowSteps() : step() {
-    for (int b = 0; b < 256; ++b) step[b] = b >= 32 && b != 127 ? 256 : 0;
+    for (int b = 0; b < 256; ++b) step[b] = scrambles(static_cast<unsigned char>(b)) ? 256 : 0;
   }
 };
 constexpr RowSteps kRowSteps;
@@ -58,6 +55,9 @@ constexpr const unsigned short* kRowStep = kRowSteps.step;
 // Scrambled lines are cut to this many bytes.
 constexpr int kLongestScrambledLine = 1022;
 
+// The mapped file grows by kFirstStep, then by its own length, at most by
+// kLargestStep at a time; the window mapped at a time is kWindow long (the
+// address space only: pages are the file's, made as they are written).
 constexpr size_t kFirstStep = 64 * 1024;
 constexpr size_t kLargestStep = 4 * 1024 * 1024;
 constexpr size_t kWindow = 16 * 1024 * 1024;
@@ -167,7 +167,9 @@ void PlogStream::openForWriting(const char* path, const char* mode, bool append)
     // writes through its FILE*, after the zero bytes of a killed writer
     // are cut from the end.
     off_t length = lengthWithoutZeroTail(fd, st.st_size);
-    if (length != st.st_size && ftruncate(fd, length) != 0) return;
+    if (length != st.st_size && ftruncate(fd, length) != 0) {
+      // The zero bytes stay; the readers stop at them.
+    }
     return;
   }
   m_fd = fd;
