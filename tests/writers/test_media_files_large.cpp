@@ -17,9 +17,10 @@ using namespace mediatest;
 
 namespace {
 
-void requireLarge() {
+// A skip inside a helper ends only the helper, so each test skips in its own body.
+bool largeTests() {
   const char* enabled = std::getenv("VANTREL_LARGE_TESTS");
-  if (!enabled || std::string(enabled) != "1") GTEST_SKIP() << "set VANTREL_LARGE_TESTS=1";
+  return enabled && std::string(enabled) == "1";
 }
 
 // Writes `samples` 16-bit samples of silence; answers the close's result.
@@ -56,7 +57,7 @@ void checkWhole(const std::string& name, uint64_t samples) {
 }  // namespace
 
 TEST(MediaFilesLarge, WaveFileUpToItsRiffSize) {
-  requireLarge();
+  if (!largeTests()) GTEST_SKIP() << "set VANTREL_LARGE_TESTS=1";
   MediaContext context;
   TempHome home;
   setSettingMediaConvertOmfEnable(true);
@@ -70,7 +71,7 @@ TEST(MediaFilesLarge, WaveFileUpToItsRiffSize) {
 }
 
 TEST(MediaFilesLarge, AifcFileUpToItsFormSize) {
-  requireLarge();
+  if (!largeTests()) GTEST_SKIP() << "set VANTREL_LARGE_TESTS=1";
   MediaContext context;
   TempHome home;
   std::string name = home.file("big.aif");
