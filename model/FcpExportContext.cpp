@@ -185,7 +185,9 @@ FcpFileInfo* FcpExportContext::addFileInfo(FcpFileInfo* record) {
 void FcpExportContext::deleteFileInfo(FcpFileInfo* record) {
   if (!record) return;
   fileInfoIndex_.remove(record);
-  if (fileInfos) fileInfos->remove(record);
+  // A record is listed once; a released model gives its records back in
+  // runs, which the list's search follows.
+  if (fileInfos) fileInfos->removeUnique(record);
   delete record;
 }
 

@@ -9,10 +9,15 @@ namespace {
 ListItem restartItem(nullptr);
 ListItem* const kRestart = &restartItem;
 
+// How far past its start removeUnique's second walk may find an item and
+// keep that start.
+const int kHintReach = 64;
+
 }  // namespace
 
 List::List()
-    : head_(nullptr), tail_(nullptr), count_(0), cursor_(nullptr), cursorIndex_(0), foundIndex_(-1) {}
+    : head_(nullptr), tail_(nullptr), count_(0), cursor_(nullptr), cursorIndex_(0), foundIndex_(-1),
+      removedAfter_(nullptr), removedAfterIndex_(0) {}
 
 List::~List() { freeChain(detachAll()); }
 
@@ -32,6 +37,7 @@ ListItem* List::detachAll() {
   count_ = 0;
   cursor_ = nullptr;
   cursorIndex_ = 0;
+  removedAfter_ = nullptr;
   return chain;
 }
 
@@ -64,6 +70,7 @@ void List::linkAfter(ListItem* previous, ListItem* item) {
   if (!item->next) tail_ = item;
   ++count_;
   if (beforeCursor) ++cursorIndex_;
+  removedAfter_ = nullptr;
 }
 
 void* List::addTail(void* data) {
@@ -107,14 +114,60 @@ void* List::getAt(int index) const {
 bool List::remove(void* data) {
   ListItem* previous = nullptr;
   ListItem* item = head_;
+  int index = 0;
   bool passedCursor = false;
   while (item && item->data != data) {
     if (item == cursor_) passedCursor = true;
     previous = item;
     item = item->next;
+    ++index;
   }
   if (!item) return false;
+  unlink(previous, item, index, !passedCursor, true);
+  return true;
+}
 
+bool List::removeUnique(void* data) {
+  // One walk covers the head up to the item near the last removals, the
+  // other the rest; they step in turn, so the search costs twice the
+  // distance from the nearer start.
+  ListItem* headPrevious = nullptr;
+  ListItem* fromHead = head_;
+  int headIndex = 0;
+  ListItem* restPrevious = removedAfter_;
+  ListItem* fromRest = removedAfter_ ? removedAfter_->next : nullptr;
+  int restIndex = removedAfterIndex_ + 1;
+  while (fromHead || fromRest) {
+    if (fromHead) {
+      if (fromHead->data == data) {
+        unlink(headPrevious, fromHead, headIndex, cursorOnItem() && cursorIndex_ > headIndex, true);
+        return true;
+      }
+      if (fromHead == removedAfter_) {
+        fromHead = nullptr;
+      } else {
+        headPrevious = fromHead;
+        fromHead = fromHead->next;
+        ++headIndex;
+      }
+    }
+    if (fromRest) {
+      if (fromRest->data == data) {
+        // Removals wander back and forth within a stretch: the start
+        // stays before it and moves on only when the stretch is left.
+        unlink(restPrevious, fromRest, restIndex, cursorOnItem() && cursorIndex_ > restIndex,
+               restIndex - removedAfterIndex_ > kHintReach);
+        return true;
+      }
+      restPrevious = fromRest;
+      fromRest = fromRest->next;
+      ++restIndex;
+    }
+  }
+  return false;
+}
+
+void List::unlink(ListItem* previous, ListItem* item, int index, bool cursorAhead, bool moveHint) {
   if (previous) {
     previous->next = item->next;
   } else {
@@ -131,14 +184,21 @@ bool List::remove(void* data) {
       cursor_ = kRestart;
       cursorIndex_ = 0;
     }
-  } else if (cursorOnItem() && !passedCursor) {
+  } else if (cursorOnItem() && cursorAhead) {
     // The removed item lay before the cursor.
     --cursorIndex_;
+  }
+  // removeUnique's second walk starts after an item of the list whose index
+  // is known: moved, it goes just before this removal, near which the next
+  // one is likely; kept, it lies before this item, and no index before the
+  // item changes.
+  if (moveHint) {
+    removedAfter_ = previous;
+    removedAfterIndex_ = index - 1;
   }
 
   delete item;
   if (count_ > 0) --count_;
-  return true;
 }
 
 void* List::removeHead() {
@@ -191,6 +251,7 @@ bool List::sort(SwapPredicate mustSwap) {
 bool List::sortWith(ContextSwap mustSwap, void* context) {
   if (!mustSwap) return false;
   if (count_ < 2) return true;
+  removedAfter_ = nullptr;
   long long budget = static_cast<long long>(count_) * count_ + 1;
   bool changed = true;
   while (changed && budget > 0) {

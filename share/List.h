@@ -34,6 +34,11 @@ class List {
   // Unlinks the first item holding exactly this pointer (the element is
   // kept); true when found. The cursor stays valid.
   bool remove(void* data);
+  // The same for a list that holds each pointer at most once, which lets
+  // the search start where the last removal was as well as at the head: a
+  // list emptied in runs (a model's records released clip by clip) then
+  // costs a few steps per removal instead of a walk of the list.
+  bool removeUnique(void* data);
   // The first element at index >= start for which predicate(element,
   // argument) holds, else null; foundIndex() gives its index.
   void* findFrom(int start, FindPredicate predicate, void* argument);
@@ -71,6 +76,10 @@ class List {
 
  private:
   void linkAfter(ListItem* previous, ListItem* item);
+  // Unlinks and frees item, at index, after previous (null at the head);
+  // cursorAhead: the cursor's element lies after it; moveHint: the next
+  // removeUnique starts its second walk after previous.
+  void unlink(ListItem* previous, ListItem* item, int index, bool cursorAhead, bool moveHint);
   bool cursorOnItem() const;
 
   ListItem* head_;
@@ -79,4 +88,9 @@ class List {
   ListItem* cursor_;
   int cursorIndex_;
   int foundIndex_;
+  // Where removeUnique's second walk starts: an item near the last
+  // removals and its index (null: none known); dropped by every change
+  // other than addTail and a removal.
+  ListItem* removedAfter_;
+  int removedAfterIndex_;
 };

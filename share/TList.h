@@ -20,6 +20,7 @@ class TList : public List {
   T* insertAt(int index, T* element) { return static_cast<T*>(List::insertAt(index, element)); }
   T* getAt(int index) const { return static_cast<T*>(List::getAt(index)); }
   bool remove(T* element) { return List::remove(element); }
+  bool removeUnique(T* element) { return List::removeUnique(element); }
   bool contains(const T* element) { return List::contains(const_cast<T*>(element)); }
   T* getFirst() { return static_cast<T*>(List::getFirst()); }
   T* getNext() { return static_cast<T*>(List::getNext()); }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,66 @@ TEST_F(Lists, RemovingTheHeadUnderTheCursorRestartsAtTheNewHead) {
   TList<Counted> fresh;
   fill(fresh, 2);
   EXPECT_EQ(fresh.getNext(), nullptr);
+}
+
+// removeUnique against remove over random changes (removals about a
+// wandering spot, inserts, sorts, a cursor walking): the same elements in the same
+// order, the same cursor and tail after every step.
+TEST_F(Lists, RemoveUniqueLeavesTheListAsRemoveDoes) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    unsigned state = seed;
+    auto next = [&state](int n) {
+      state = state * 1103515245u + 12345u;
+      return int((state >> 16) % unsigned(n));
+    };
+    std::vector<std::unique_ptr<Counted>> elements;
+    TList<Counted> plain, unique;
+    auto add = [&](int how) {
+      elements.push_back(std::make_unique<Counted>(int(elements.size())));
+      Counted* e = elements.back().get();
+      int at = next(plain.count() + 2);
+      if (how == 0) {
+        plain.addTail(e), unique.addTail(e);
+      } else if (how == 1) {
+        plain.addHead(e), unique.addHead(e);
+      } else {
+        plain.insertAt(at, e), unique.insertAt(at, e);
+      }
+    };
+    for (int i = 0; i < 30; ++i) add(0);
+    int run = 0;
+    for (int step = 0; step < 300; ++step) {
+      int op = next(10);
+      if (op < 5 && plain.count() > 0) {
+        // Removals wander about a random start, now and then far from it.
+        if (run >= plain.count() || next(20) == 0) run = next(plain.count());
+        int at = std::min(plain.count() - 1, std::max(0, run + next(9) - 4));
+        Counted* e = plain.getAt(at);
+        EXPECT_TRUE(plain.remove(e));
+        EXPECT_TRUE(unique.removeUnique(e));
+        EXPECT_FALSE(unique.removeUnique(e));
+      } else if (op == 5) {
+        add(next(3));
+      } else if (op == 6) {
+        plain.getFirst(), unique.getFirst();
+      } else if (op < 9) {
+        EXPECT_EQ(plain.getNext(), unique.getNext());
+      } else if (next(8) == 0) {
+        auto byId = [](Counted* a, Counted* b) { return a->id > b->id; };
+        plain.sort(byId), unique.sort(byId);
+      }
+      ASSERT_EQ(ids(plain), ids(unique)) << "step " << step;
+      ASSERT_EQ(plain.cursorIndex(), unique.cursorIndex()) << "step " << step;
+    }
+    Counted* last = plain.addTail(new Counted(-1));
+    unique.addTail(last);
+    EXPECT_EQ(ids(plain), ids(unique));
+    EXPECT_EQ(unique.getAt(unique.count() - 1), last);
+    // The elements are the test's.
+    plain.removeAll(0), unique.removeAll(0);
+    delete last;
+  }
 }
 
 TEST_F(Lists, InsertGetAndNullRules) {
