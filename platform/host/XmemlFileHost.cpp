@@ -9,7 +9,7 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include <libxml/SAX2.h>
@@ -220,7 +220,10 @@ struct ScanNode {
 
 class FileScan {
  public:
-  explicit FileScan(const std::string& bytes) : bytes_(bytes) {}
+  explicit FileScan(const std::string& bytes) : bytes_(bytes) {
+    // Edits hold an element with an id in every one or two kilobytes.
+    definitions_.reserve(bytes.size() / 1024);
+  }
   ~FileScan() {
     if (tree_) xmlFreeDoc(tree_);
   }
@@ -318,9 +321,11 @@ class FileScan {
   int nameNode_ = -1;   // the name whose text is being read
   int sequence_ = -1;   // the sequence being read
   // Keys of the definitions (elements with an id and element children) in
-  // the whole file, and in the sequence being read up to here.
-  std::unordered_set<std::string> definitions_;
-  std::unordered_set<std::string> sequenceDefinitions_;
+  // the whole file, each with the number of the sequence being read when it
+  // was last defined (sequences are numbered from 1 as they start; 0:
+  // outside one), so that one table answers for the sequence too.
+  std::unordered_map<std::string, unsigned> definitions_;
+  unsigned sequenceNumber_ = 0;
   // References of the sequences that come before any definition in them.
   std::vector<std::string> undefined_;
 };
@@ -379,8 +384,9 @@ void FileScan::onStart(void* ctx, const xmlChar* localname, const xmlChar* prefi
     if (!parent.hasElementChild) {
       parent.hasElementChild = true;
       if (!parent.key.empty()) {
-        s->definitions_.insert(parent.key);
-        if (s->sequence_ >= 0) s->sequenceDefinitions_.insert(parent.key);
+        unsigned in = s->sequence_ >= 0 ? s->sequenceNumber_ : 0;
+        auto filed = s->definitions_.try_emplace(std::move(parent.key), in);
+        if (!filed.second) filed.first->second = in;
       }
     }
     if (parent.node >= 0) open.node = s->childNode(parent.node, name);
@@ -405,7 +411,11 @@ void FileScan::onStart(void* ctx, const xmlChar* localname, const xmlChar* prefi
     }
     if (!root && !idSeen && isName(a[0], "id")) {
       idSeen = true;
-      if (end > begin) open.key = std::string(name) + '\x1f' + std::string(begin, end);
+      if (end > begin) {
+        size_t length = std::strlen(name);
+        open.key.reserve(length + 1 + static_cast<size_t>(end - begin));
+        open.key.append(name, length).append(1, '\x1f').append(begin, end);
+      }
     }
   }
   if (root) {
@@ -424,7 +434,7 @@ void FileScan::onStart(void* ctx, const xmlChar* localname, const xmlChar* prefi
       n.begin = lt == std::string::npos ? 0 : lt;
       n.element = s->ctxt_->node;
       s->sequence_ = open.node;
-      s->sequenceDefinitions_.clear();
+      ++s->sequenceNumber_;
     } else if (n.kind == ScanNode::kName) {
       s->nameNode_ = open.node;
     }
@@ -437,8 +447,9 @@ void FileScan::onEnd(void* ctx, const xmlChar* localname, const xmlChar* prefix,
   xmlSAX2EndElementNs(ctx, localname, prefix, uri);
   if (s->open_.empty()) return;
   Open& top = s->open_.back();
-  if (!top.key.empty() && !top.hasElementChild && s->sequence_ >= 0 && !s->sequenceDefinitions_.count(top.key)) {
-    s->undefined_.push_back(top.key);
+  if (!top.key.empty() && !top.hasElementChild && s->sequence_ >= 0) {
+    auto filed = s->definitions_.find(top.key);
+    if (filed == s->definitions_.end() || filed->second != s->sequenceNumber_) s->undefined_.push_back(top.key);
   }
   if (top.node >= 0) {
     ScanNode& n = s->nodes_[top.node];

@@ -236,6 +236,10 @@ TEST(XmemlFileHost, SequenceBytesParseAsTheCopyDoes) {
        "<clip id=\"k\"><file id=\"f\"><name>bin.mov</name></file></clip>"
        "<sequence id=\"s\"><name>S</name><clipitem id='c'><file id=\"f\"/></clipitem></sequence></xmeml>",
        nullptr},
+      {"a reference defined in an earlier sequence", head +
+       "<sequence id=\"a\"><name>A</name><clipitem id='c'><file id=\"f\"><name>a.mov</name></file></clipitem>"
+       "</sequence><sequence id=\"b\"><name>B</name><clipitem id='d'><file id=\"f\"/></clipitem></sequence></xmeml>",
+       nullptr},
       {"a reference defined nowhere", head +
        "<sequence id=\"s\"><name>S</name><clipitem id='c'><file id=\"nowhere\"/></clipitem></sequence></xmeml>",
        "<clipitem id='c'>"},
