@@ -1,5 +1,6 @@
 #include "model/FcpxMarker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,7 +98,9 @@ int FcpxMarker::exportPhase(FcpBaseExport* w, int phase, void* argument, double 
       bool found;
       if (g_labelWalk && labelWalk_ == g_labelWalk) {
         found = walkLabelFound_;
-        std::snprintf(buffer, sizeof buffer, "%s", walkLabel_.c_str());
+        size_t n = std::min(walkLabel_.size(), sizeof buffer - 1);
+        std::memcpy(buffer, walkLabel_.data(), n);
+        buffer[n] = '\0';
       } else {
         found = parent_->trackLabel(parent_, buffer, sizeof buffer);
         labelWalk_ = g_labelWalk;

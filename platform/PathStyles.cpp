@@ -67,17 +67,25 @@ std::string absolutePosixPath(const std::string& posix) {
   std::string p = posix;
   if (p.empty() || p[0] != '/') p = workingFolder() + "/" + p;
   bool trailing = p.size() > 1 && p.back() == '/';
-  std::vector<std::string> out;
-  for (const std::string& c : splitAt(p, '/')) {
-    if (c.empty() || c == ".") continue;
-    if (c == "..") {
-      if (!out.empty()) out.pop_back();
-      continue;
-    }
-    out.push_back(c);
-  }
+  // Each kept component goes on as "/" and its name; ".." takes the last
+  // one back off.
   std::string r;
-  for (const std::string& c : out) r += "/" + c;
+  r.reserve(p.size() + 1);
+  size_t start = 0;
+  for (;;) {
+    size_t end = p.find('/', start);
+    if (end == std::string::npos) end = p.size();
+    size_t n = end - start;
+    if (n == 2 && p[start] == '.' && p[start + 1] == '.') {
+      size_t last = r.rfind('/');
+      if (last != std::string::npos) r.resize(last);
+    } else if (n != 0 && !(n == 1 && p[start] == '.')) {
+      r += '/';
+      r.append(p, start, n);
+    }
+    if (end == p.size()) break;
+    start = end + 1;
+  }
   if (r.empty()) return "/";
   if (trailing) r += '/';
   return r;

@@ -226,9 +226,17 @@ int32_t fixedToInt(uint32_t fixed) {
 }
 
 const char* formatLong(long n) {
+  // The digits of "%ld", written from the end of the buffer back.
   static char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%ld", n);
-  return buffer;
+  char* p = buffer + sizeof buffer - 1;
+  *p = '\0';
+  unsigned long u = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+  do {
+    *--p = char('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (n < 0) *--p = '-';
+  return p;
 }
 
 namespace {

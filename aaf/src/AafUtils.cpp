@@ -195,8 +195,8 @@ AAFRESULT findPropertyValueByName(IAAFObject* object, const char* name, IAAFProp
 }
 
 aafUID_t dataDefIdForName(const char* name, bool legacy) {
-  std::string n = name ? name : "";
-  auto has = [&](const char* part) { return n.find(part) != std::string::npos; };
+  const char* n = name ? name : "";
+  auto has = [&](const char* part) { return std::strstr(n, part) != nullptr; };
   if (has("PictureWithMatte")) return kAAFDataDef_PictureWithMatte;
   if (has("Picture")) return legacy ? kAAFDataDef_LegacyPicture : kAAFDataDef_Picture;
   if (has("Sound")) return legacy ? kAAFDataDef_LegacySound : kAAFDataDef_Sound;

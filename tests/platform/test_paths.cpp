@@ -50,6 +50,10 @@ TEST(PathStyles, AbsoluteAndNormalised) {
   EXPECT_EQ(absolutePosixPath("/a/./b/../c//d"), "/a/c/d");
   EXPECT_EQ(absolutePosixPath("/a/b/"), "/a/b/");
   EXPECT_EQ(absolutePosixPath("/.."), "/");
+  EXPECT_EQ(absolutePosixPath("/a/../../b/.../..x/x../."), "/b/.../..x/x..");
+  EXPECT_EQ(absolutePosixPath("//a//b//..//"), "/a/");
+  EXPECT_EQ(absolutePosixPath("/a/b/../../"), "/");
+  EXPECT_EQ(absolutePosixPath("/"), "/");
   std::string rel = absolutePosixPath("x/y");
   ASSERT_FALSE(rel.empty());
   EXPECT_EQ(rel[0], '/');

@@ -219,6 +219,9 @@ TEST(Rates, FixedPoint) {
 TEST(Rates, NumberTexts) {
   EXPECT_STREQ(formatLong(-42), "-42");
   EXPECT_STREQ(formatLong(LONG_MAX), std::to_string(LONG_MAX).c_str());
+  EXPECT_STREQ(formatLong(LONG_MIN), std::to_string(LONG_MIN).c_str());
+  EXPECT_STREQ(formatLong(0), "0");
+  EXPECT_STREQ(formatLong(7), "7");
   EXPECT_STREQ(formatPoint(12.4, -3.6), "12,-4");
   EXPECT_STREQ(formatPoint(-1.0, -1.0), "-1,-1");
   // The longest doubles fit the buffer.
