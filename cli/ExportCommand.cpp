@@ -332,7 +332,7 @@ int runExportCommand(const ExportArgs& args) {
   // another core while this one parses.
   struct stat input {};
   HeapPrefault prefault(::stat(args.input.c_str(), &input) == 0 && S_ISREG(input.st_mode)
-                            ? size_t(input.st_size) * 12
+                            ? size_t(input.st_size) * 14
                             : 0);
   XmemlFileHost host;
   if (!host.load(args.input, args.sequence)) {
