@@ -115,9 +115,16 @@ const FilterEffectRow kFilterEffectTable[] = {
 // XPath's alone (a namespaced root) the paths are asked as they stand.
 class ClipItemFilters {
  public:
+  // An "effect" child and its first "effectid" (null: none), found in the
+  // same walk; the other effectids are looked for only when it has more.
+  struct Effect {
+    xmlNodePtr node = nullptr;
+    xmlNodePtr firstId = nullptr;
+    bool moreIds = false;
+  };
   struct Filter {
     TarnNode* node = nullptr;
-    std::vector<xmlNodePtr> effects;
+    std::vector<Effect> effects;
   };
 
   explicit ClipItemFilters(TarnNode* item) : item_(item), walk_(XmlChildrenWalk(item)) {
@@ -135,7 +142,18 @@ class ClipItemFilters {
       Filter& filter = filters_.back();
       filter.node = TarnNode::of(child);
       for (xmlNodePtr effect = child->children; effect; effect = effect->next) {
-        if (XmlIsElement(effect, "effect")) filter.effects.push_back(effect);
+        if (!XmlIsElement(effect, "effect")) continue;
+        Effect entry;
+        entry.node = effect;
+        for (xmlNodePtr part = effect->children; part; part = part->next) {
+          if (!XmlIsElement(part, "effectid")) continue;
+          if (entry.firstId) {
+            entry.moreIds = true;
+            break;
+          }
+          entry.firstId = part;
+        }
+        filter.effects.push_back(entry);
       }
     }
   }
@@ -169,24 +187,25 @@ class ClipItemFilters {
       TarnNode* found = nullptr;
       return GetXmlValue(filter.node, &found, XmlTypeNode, "effect") == XmlFound ? found : nullptr;
     }
-    return filter.effects.empty() ? nullptr : TarnNode::of(filter.effects.front());
+    return filter.effects.empty() ? nullptr : TarnNode::of(filter.effects.front().node);
   }
 
  private:
   // "effect[effectid='id']/rest" below the filter (rest empty: the effect).
   static TarnNode* inFilter(const Filter& filter, const char* effectId, const char* rest) {
-    for (xmlNodePtr effect : filter.effects) {
+    for (const Effect& effect : filter.effects) {
       if (!hasEffectId(effect, effectId)) continue;
-      if (!*rest) return TarnNode::of(effect);
+      if (!*rest) return TarnNode::of(effect.node);
       TarnNode* found = nullptr;
-      if (GetXmlValue(TarnNode::of(effect), &found, XmlTypeNode, rest) == XmlFound && found) return found;
+      if (GetXmlValue(TarnNode::of(effect.node), &found, XmlTypeNode, rest) == XmlFound && found) return found;
     }
     return nullptr;
   }
 
   // [effectid = 'id']: some "effectid" child whose text is the id.
-  static bool hasEffectId(xmlNodePtr effect, const char* effectId) {
-    for (xmlNodePtr child = effect->children; child; child = child->next) {
+  static bool hasEffectId(const Effect& effect, const char* effectId) {
+    if (!effect.moreIds) return effect.firstId && XmlStringValueIs(effect.firstId, effectId);
+    for (xmlNodePtr child = effect.node->children; child; child = child->next) {
       if (XmlIsElement(child, "effectid") && XmlStringValueIs(child, effectId)) return true;
     }
     return false;

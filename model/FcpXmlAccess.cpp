@@ -157,6 +157,22 @@ double parseDecimal(std::string_view input) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   if (i >= text.size() || !((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) return 0.0;
+  // Most numbers are whole ones of a few digits: their value is exact
+  // without the general conversion, which reads the same digits.
+  {
+    size_t end = i;
+    int64_t whole = 0;
+    while (end < text.size() && end - i < 15 && text[end] >= '0' && text[end] <= '9') {
+      whole = whole * 10 + (text[end] - '0');
+      ++end;
+    }
+    bool more = end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.' ||
+                                      text[end] == 'e' || text[end] == 'E');
+    if (end > i && !more) {
+      double value = static_cast<double>(whole);
+      return negative ? -value : value;
+    }
+  }
   double value = 0.0;
   std::from_chars_result r = std::from_chars(text.data() + i, text.data() + text.size(), value);
   if (r.ec == std::errc::result_out_of_range) {
@@ -406,12 +422,6 @@ int GetXmlTextColonPath(TarnNode* node, CStr& text, const char* path) {
 
 bool XmlChildrenWalk(TarnNode* node) {
   return node && node->getNode() && TarnPath::walks(node->getNode());
-}
-
-bool XmlIsElement(xmlNodePtr node, const char* name) {
-  return node && node->type == XML_ELEMENT_NODE && !node->ns && node->name && name &&
-         node->name[0] == static_cast<xmlChar>(name[0]) &&
-         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
 bool XmlStringValueIs(xmlNodePtr element, const char* value) {

@@ -3,6 +3,7 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "model/FcpTimecode.h"
@@ -93,7 +94,12 @@ int GetXmlTextColonPath(TarnNode* node, CStr& text, const char* path);
 bool XmlChildrenWalk(TarnNode* node);
 // Whether a child is an element of that name without a namespace (as a
 // path's step matches it).
-bool XmlIsElement(xmlNodePtr node, const char* name);
+inline bool XmlIsElement(xmlNodePtr node, const char* name) {
+  // (Siblings mostly differ in their first letter: it is compared first.)
+  const xmlChar* own = node ? node->name : nullptr;
+  return own && name && own[0] == static_cast<xmlChar>(name[0]) && node->type == XML_ELEMENT_NODE && !node->ns &&
+         (!name[0] || std::strcmp(reinterpret_cast<const char*>(own) + 1, name + 1) == 0);
+}
 // Whether the element's string value (all its text, as a path's predicate
 // compares it) equals the value.
 bool XmlStringValueIs(xmlNodePtr element, const char* value);

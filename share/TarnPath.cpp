@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -23,10 +24,12 @@ void skipBlanks(const std::string& text, size_t& i) {
   while (i < text.size() && text[i] == ' ') ++i;
 }
 
-// (Siblings mostly differ in their first letter: it is compared first.)
-bool isNamed(xmlNodePtr node, const std::string& name) {
-  return node->type == XML_ELEMENT_NODE && !node->ns && node->name && node->name[0] == xmlChar(name[0]) &&
-         std::strcmp(reinterpret_cast<const char*>(node->name), name.c_str()) == 0;
+// (Siblings mostly differ in their first letter: it is compared before
+// anything else is read. Every name is at least one letter.)
+inline bool isNamed(xmlNodePtr node, const std::string& name) {
+  const xmlChar* own = node->name;
+  return own && own[0] == xmlChar(name[0]) && node->type == XML_ELEMENT_NODE && !node->ns &&
+         std::strcmp(reinterpret_cast<const char*>(own) + 1, name.c_str() + 1) == 0;
 }
 
 // The attribute of that name without a namespace, as it stands in the tree
@@ -98,28 +101,47 @@ bool TarnPath::parse(const std::string& path) {
   }
 }
 
+namespace {
+
+// The paths are few and read again and again (for every clip): each is
+// parsed once. Most are the same literals: a table by the text's address
+// (two entries per set, the one found last first) answers them without a
+// search; a hit still compares the text, so a buffer that now holds another
+// path is never mistaken for it.
+struct RecentPath {
+  const char* text = nullptr;
+  size_t length = 0;
+  const char* key = nullptr;
+  const TarnPath* parsed = nullptr;
+};
+constexpr size_t kRecentSets = 512;
+thread_local RecentPath recentPaths[kRecentSets][2];
+
+}  // namespace
+
 const TarnPath* TarnPath::direct(std::string_view path) {
-  // The paths are few and read again and again (for every clip): each is
-  // parsed once. Most are the same literals: a small table by the text's
-  // address answers them without a search; a hit still compares the text,
-  // so a buffer that now holds another path is never mistaken for it.
+  uintptr_t address = reinterpret_cast<uintptr_t>(path.data());
+  RecentPath* set = recentPaths[((address >> 3) ^ (address >> 12)) & (kRecentSets - 1)];
+  for (int way = 0; way < 2; ++way) {
+    const RecentPath& r = set[way];
+    if (r.text == path.data() && r.length == path.size() && std::memcmp(r.key, path.data(), path.size()) == 0) {
+      if (way == 1) std::swap(set[0], set[1]);
+      return set[0].parsed;
+    }
+  }
+  return parsedOnce(path, set);
+}
+
+const TarnPath* TarnPath::parsedOnce(std::string_view path, void* recentSet) {
   struct Parsed {
     std::unique_ptr<TarnPath> path;  // null: not direct
   };
   thread_local std::map<std::string, Parsed, std::less<>> cache;
-  struct Recent {
-    const char* text = nullptr;
-    const std::string* key = nullptr;
-    const TarnPath* parsed = nullptr;
-  };
-  thread_local Recent recent[256];
-  Recent& slot = recent[(reinterpret_cast<uintptr_t>(path.data()) >> 3) & 255];
-  if (slot.text == path.data() && slot.key && *slot.key == path) return slot.parsed;
   auto hit = cache.find(path);
   if (hit == cache.end()) {
     if (cache.size() > 4096) {
       cache.clear();
-      for (Recent& r : recent) r = Recent();
+      for (auto& s : recentPaths) s[0] = s[1] = RecentPath();
     }
     std::string text(path);
     Parsed parsed;
@@ -127,14 +149,10 @@ const TarnPath* TarnPath::direct(std::string_view path) {
     if (!parsed.path->parse(text)) parsed.path.reset();
     hit = cache.emplace(std::move(text), std::move(parsed)).first;
   }
-  slot = Recent{path.data(), &hit->first, hit->second.path.get()};
-  return slot.parsed;
-}
-
-bool TarnPath::walks(xmlNodePtr context) {
-  if (!context || context->type != XML_ELEMENT_NODE || !context->doc) return false;
-  xmlNodePtr root = xmlDocGetRootElement(context->doc);
-  return root && !root->ns;
+  RecentPath* set = static_cast<RecentPath*>(recentSet);
+  set[1] = set[0];
+  set[0] = RecentPath{path.data(), path.size(), hit->first.data(), hit->second.path.get()};
+  return set[0].parsed;
 }
 
 xmlNodePtr TarnPath::first(xmlNodePtr context) const {
@@ -149,7 +167,10 @@ xmlNodePtr TarnPath::first(xmlNodePtr node, size_t index) const {
   const Step& step = steps_[index];
   if (step.attribute) return attributeNamed(node, step.name);
   bool last = index + 1 == steps_.size();
+  const xmlChar letter = xmlChar(step.name[0]);
   for (xmlNodePtr child = node->children; child; child = child->next) {
+    const xmlChar* own = child->name;
+    if (!own || own[0] != letter) continue;
     if (!isNamed(child, step.name) || !predicateHolds(child, step)) continue;
     if (last) return child;
     if (xmlNodePtr found = first(child, index + 1)) return found;

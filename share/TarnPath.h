@@ -29,7 +29,14 @@ class TarnPath {
   static const TarnPath* direct(std::string_view path);
   // Whether the walk answers for this context node: an element of a
   // document whose root element has no namespace.
-  static bool walks(xmlNodePtr context);
+  static bool walks(xmlNodePtr context) {
+    if (!context || context->type != XML_ELEMENT_NODE || !context->doc) return false;
+    // The root element, as xmlDocGetRootElement finds it.
+    for (xmlNodePtr n = context->doc->children; n; n = n->next) {
+      if (n->type == XML_ELEMENT_NODE) return !n->ns;
+    }
+    return false;
+  }
 
   // The first match below the context node, or null.
   xmlNodePtr first(xmlNodePtr context) const;
@@ -37,6 +44,9 @@ class TarnPath {
   void all(xmlNodePtr context, std::vector<xmlNodePtr>& out) const;
 
  private:
+  // direct's answer when its table of recent texts has none: the path
+  // parsed (once per text), entered in the table's set of the text.
+  static const TarnPath* parsedOnce(std::string_view path, void* recentSet);
   bool parse(const std::string& path);
   xmlNodePtr first(xmlNodePtr node, size_t index) const;
   void all(xmlNodePtr node, size_t index, std::vector<xmlNodePtr>& out) const;
