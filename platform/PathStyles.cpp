@@ -1,6 +1,7 @@
 #include "platform/PathStyles.h"
 
 #include <climits>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -28,7 +29,7 @@ std::string swapColonSlash(std::string c) {
   return c;
 }
 
-bool sameAsciiNoCase(const std::string& a, const std::string& b) {
+bool sameAsciiNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     unsigned char x = a[i], y = b[i];
@@ -167,20 +168,32 @@ std::string percentEncodePath(const std::string& path) {
   return r;
 }
 
-std::string percentDecode(const std::string& text) {
-  std::string r;
-  r.reserve(text.size());
+namespace {
+
+// percentDecode's bytes written into `out` (which they replace).
+void percentDecodeInto(std::string_view text, std::string& out) {
+  out.resize(text.size());
+  char* to = &out[0];
+  size_t n = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
       int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
       if (hi >= 0 && lo >= 0) {
-        r += static_cast<char>(hi * 16 + lo);
+        to[n++] = static_cast<char>(hi * 16 + lo);
         i += 2;
         continue;
       }
     }
-    r += text[i];
+    to[n++] = text[i];
   }
+  out.resize(n);
+}
+
+}  // namespace
+
+std::string percentDecode(const std::string& text) {
+  std::string r;
+  percentDecodeInto(text, r);
   return r;
 }
 
@@ -190,21 +203,24 @@ std::string posixToFileUrl(const std::string& posix) {
 
 bool fileUrlToPosix(const std::string& url, std::string& posix) {
   posix.clear();
-  if (url.size() < 5 || !sameAsciiNoCase(url.substr(0, 5), "file:")) return false;
-  std::string rest = url.substr(5);
+  std::string_view rest(url);
+  if (rest.size() < 5 || !sameAsciiNoCase(rest.substr(0, 5), "file:")) return false;
+  rest.remove_prefix(5);
   if (rest.compare(0, 2, "//") == 0) {
     size_t slash = rest.find('/', 2);
-    std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+    std::string_view host = rest.substr(2, slash == std::string_view::npos ? std::string_view::npos : slash - 2);
     if (!host.empty() && !sameAsciiNoCase(host, "localhost")) return false;
-    if (slash == std::string::npos) return false;
-    rest = rest.substr(slash);
+    if (slash == std::string_view::npos) return false;
+    rest.remove_prefix(slash);
   }
   if (rest.empty() || rest[0] != '/') return false;
   for (unsigned char c : rest) {
     if (c < 0x20 || c == 0x7F) return false;
   }
-  std::string decoded = percentDecode(rest);
-  if (decoded.find('\0') != std::string::npos) return false;
-  posix = decoded;
+  percentDecodeInto(rest, posix);
+  if (posix.find('\0') != std::string::npos) {
+    posix.clear();
+    return false;
+  }
   return true;
 }
