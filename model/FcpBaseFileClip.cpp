@@ -302,6 +302,8 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
   // of its own counts its timecode, in, out and duration in the rate of the
   // sequence that holds it.
   bool isAudio = hasMediaType(2);
+  enum { kDuration, kRate, kFile, kLoggingInfo, kEnabled, kIn, kOut };
+  XmlChildren children(xmlNode, {"duration", "rate", "file", "logginginfo", "enabled", "in", "out"});
   FcpSequence* holder = sequence();
   int sequenceTimebase = holder ? holder->timebase() : 0;
   clipItemTimecodeFromXml(xmlNode, &clipTimecode, sequenceTimebase, holder && holder->ntsc());
@@ -337,8 +339,9 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
   }
 
   // 4.
-  GetXmlValue(xmlNode, &_duration.frames, XmlTypeDouble, "duration");
-  if (GetXmlValue(xmlNode, &_duration.timebase, XmlTypeInt, "rate/timebase") != XmlFound && sequenceTimebase > 0) {
+  children.read(kDuration, &_duration.frames, XmlTypeDouble);
+  if (children.readBelow(kRate, "timebase", "rate/timebase", &_duration.timebase, XmlTypeInt) != XmlFound &&
+      sequenceTimebase > 0) {
     _duration.timebase = sequenceTimebase;
   }
 
@@ -367,7 +370,7 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
 
   // 6.
   TarnNode* file = nullptr;
-  if (!fileInfo_ && GetXmlValue(xmlNode, &file, XmlTypeNode, "file") == XmlFound && file) {
+  if (!fileInfo_ && children.read(kFile, &file, XmlTypeNode) == XmlFound && file) {
     fileInfo_ = findOrCreateFileInfo(xmlNode, needsFootageSpeed, this, -1);
   }
 
@@ -389,7 +392,7 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
 
   // 8.
   char note[256] = "";
-  GetXmlString(xmlNode, note, "logginginfo/lognote");
+  children.readBelow(kLoggingInfo, "lognote", "logginginfo/lognote", note, XmlTypeText);
   if (note[0] == '\0' || onlyLineBreaks(note)) {
     logNote_.clear();
   } else {
@@ -398,13 +401,13 @@ void FcpBaseFileClip::parseXml(TarnNode* xmlNode) {
 
   // 9.
   uint8_t isOn = 1;
-  GetXmlValue(xmlNode, &isOn, XmlTypeBool, "enabled");
+  children.read(kEnabled, &isOn, XmlTypeBool);
   enabled = isOn;
   if (!enabled || !(parent_ && parent_->isEnabled())) flags |= kDisabled;
 
   // 10.
-  GetXmlValue(xmlNode, &in, XmlTypeDouble, "in");
-  GetXmlValue(xmlNode, &out, XmlTypeDouble, "out");
+  children.read(kIn, &in, XmlTypeDouble);
+  children.read(kOut, &out, XmlTypeDouble);
   if (in < 0) {
     plog(log, "** '%s' in() negative; sliding to compensate %lf\n", name(), -in);
     out = out - in;

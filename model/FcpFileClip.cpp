@@ -90,12 +90,14 @@ void FcpFileClip::parseFileXml(TarnNode* xmlNode) {
   subclipStart = subclipEnd = stillFrameOffset = mediaDelay = 0.0;
   if (!xmlNode) return;
   FcpFileInfo* footage = getFileInfo(true);
+  enum { kStillFrameOffset, kStillFrame, kSubclipInfo, kMediaDelay };
+  XmlChildren children(xmlNode, {"stillframeoffset", "stillframe", "subclipinfo", "mediadelay"});
 
   // 2. Still and freeze.
   double offset = 0.0;
-  if (GetXmlValue(xmlNode, &offset, XmlTypeDouble, "stillframeoffset") != XmlFound) {
+  if (children.read(kStillFrameOffset, &offset, XmlTypeDouble) != XmlFound) {
     bool stillImage = footage && (footage->flags & FcpFileInfo::kStillImage);
-    if (GetXmlValue(xmlNode, nullptr, XmlTypePresence, "stillframe") == XmlFound || stillImage) {
+    if (children.read(kStillFrame, nullptr, XmlTypePresence) == XmlFound || stillImage) {
       flags |= kStill;
       plog(log, "   STILL '%s'\n", name());
     }
@@ -117,8 +119,10 @@ void FcpFileClip::parseFileXml(TarnNode* xmlNode) {
 
   // 4. A sub-clip range inside the media.
   if (!(flags & (kStill | kFreezeFrame))) {
-    bool haveStart = GetXmlValue(xmlNode, &subclipStart, XmlTypeDouble, "subclipinfo/startoffset") == XmlFound;
-    bool haveEnd = GetXmlValue(xmlNode, &subclipEnd, XmlTypeDouble, "subclipinfo/endoffset") == XmlFound;
+    bool haveStart = children.readBelow(kSubclipInfo, "startoffset", "subclipinfo/startoffset", &subclipStart,
+                                        XmlTypeDouble) == XmlFound;
+    bool haveEnd = children.readBelow(kSubclipInfo, "endoffset", "subclipinfo/endoffset", &subclipEnd,
+                                      XmlTypeDouble) == XmlFound;
     if ((haveStart || haveEnd) && footage) {
       double g = footage->getDuration(_duration.timebase);
       if (subclipStart > g) {
@@ -137,7 +141,7 @@ void FcpFileClip::parseFileXml(TarnNode* xmlNode) {
   }
 
   // 5.
-  GetXmlValue(xmlNode, &mediaDelay, XmlTypeDouble, "mediadelay");
+  children.read(kMediaDelay, &mediaDelay, XmlTypeDouble);
 
   // 6.
   discardSpeedEffect(this, isVideo, &speed);

@@ -388,6 +388,55 @@ int XmlReadValue(xmlNodePtr match, void* out, int type) {
   return XmlFound;
 }
 
+XmlChildren::XmlChildren(TarnNode* node, std::initializer_list<const char*> names)
+    : node_(node), walk_(XmlChildrenWalk(node)) {
+  for (const char* name : names) {
+    if (count_ < kMaxNames && name && *name) names_[count_++] = name;
+  }
+  if (!walk_) return;
+  // The first letters of the names, so that most children are passed over
+  // after one look at their name.
+  uint64_t letters[4] = {0, 0, 0, 0};
+  for (size_t i = 0; i < count_; ++i) {
+    unsigned char c = static_cast<unsigned char>(names_[i][0]);
+    letters[c >> 6] |= uint64_t(1) << (c & 63);
+  }
+  size_t missing = count_;
+  for (xmlNodePtr child = node_->getNode()->children; child && missing; child = child->next) {
+    const xmlChar* own = child->name;
+    if (!own || !((letters[own[0] >> 6] >> (own[0] & 63)) & 1)) continue;
+    if (child->type != XML_ELEMENT_NODE || child->ns) continue;
+    for (size_t i = 0; i < count_; ++i) {
+      if (found_[i] || own[0] != static_cast<xmlChar>(names_[i][0])) continue;
+      if (std::strcmp(reinterpret_cast<const char*>(own) + 1, names_[i] + 1) != 0) continue;
+      found_[i] = child;
+      --missing;
+    }
+  }
+}
+
+int XmlChildren::read(size_t index, void* out, int type) const {
+  if (index >= count_) return XmlBadArguments;
+  if (!walk_) return GetXmlValue(node_, out, type, names_[index]);
+  if (!out && type != XmlTypePresence) return XmlBadArguments;
+  if (!supportedType(type)) return XmlUnsupportedType;
+  if (!found_[index]) return XmlNotFound;
+  return XmlReadValue(found_[index], out, type);
+}
+
+int XmlChildren::readBelow(size_t index, const char* rest, const char* path, void* out, int type) const {
+  if (index >= count_ || !rest || !path) return XmlBadArguments;
+  if (!walk_) return GetXmlValue(node_, out, type, path);
+  if (!out && type != XmlTypePresence) return XmlBadArguments;
+  if (!supportedType(type)) return XmlUnsupportedType;
+  if (!found_[index]) return XmlNotFound;
+  // The first match in document order lies below the first child of the
+  // name that has one.
+  const TarnPath* below = TarnPath::direct(cutPath(rest));
+  if (xmlNodePtr match = below ? below->first(found_[index]) : nullptr) return XmlReadValue(match, out, type);
+  return GetXmlValue(node_, out, type, path);
+}
+
 int GetXmlString(TarnNode* node, char* out, const char* path) {
   if (!node || !path || !*path) return XmlBadArguments;
   return GetXmlValue(node, out, XmlTypeText, path);
@@ -588,18 +637,20 @@ int pixelAspectFromXml(TarnNode* node, int width, int height, int* kind, Rationa
 }
 
 int alphaTypeFromXml(TarnNode* node) {
+  enum { kAlpha, kAlphaType, kAlphaReverse };
+  XmlChildren children(node, {"alpha", "alphatype", "alphareverse"});
   int32_t alpha = 0;
-  if (GetXmlValue(node, &alpha, XmlTypeInt, "alpha") != XmlFound) {
+  if (children.read(kAlpha, &alpha, XmlTypeInt) != XmlFound) {
     char name[256] = "";
     alpha = 0;
-    if (GetXmlString(node, name, "alphatype") == XmlFound) {
+    if (children.read(kAlphaType, name, XmlTypeText) == XmlFound) {
       if (std::strcmp(name, "straight") == 0) alpha = 1;
       else if (std::strcmp(name, "black") == 0) alpha = 2;
       else if (std::strcmp(name, "white") == 0) alpha = 3;
     }
   }
   uint8_t reversed = 0;
-  GetXmlValue(node, &reversed, XmlTypeBool, "alphareverse");
+  children.read(kAlphaReverse, &reversed, XmlTypeBool);
   switch (alpha) {
     case 1: return reversed ? 2 : 1;
     case 2: return reversed ? 4 : 3;

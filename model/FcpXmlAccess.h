@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "model/FcpTimecode.h"
@@ -106,6 +107,32 @@ bool XmlStringValueIs(xmlNodePtr element, const char* value);
 // Reads a node itself as GetXmlValue reads the match of its path (any type
 // but the special path "type"); XmlBadArguments for a null node or output.
 int XmlReadValue(xmlNodePtr match, void* out, int type);
+
+// A reader of several children of one node: the first child element of
+// each name is found in one walk over the node's children, instead of one
+// walk per path. Each read gives what GetXmlValue gives for its path (in a
+// document whose paths are XPath's alone it asks that path). The node's
+// children must not change while the reader is used.
+class XmlChildren {
+ public:
+  static constexpr size_t kMaxNames = 8;
+  // The names (at most kMaxNames, plain element names) stay the caller's.
+  XmlChildren(TarnNode* node, std::initializer_list<const char*> names);
+
+  // GetXmlValue(node, out, type, name).
+  int read(size_t index, void* out, int type) const;
+  // GetXmlValue(node, out, type, path) for the path "<name>/<rest>" that
+  // `path` spells out: read below the first child of the name, and only
+  // when that one has no match, asked of the node as a whole.
+  int readBelow(size_t index, const char* rest, const char* path, void* out, int type) const;
+
+ private:
+  TarnNode* node_;
+  bool walk_;
+  size_t count_ = 0;
+  const char* names_[kMaxNames] = {};
+  xmlNodePtr found_[kMaxNames] = {};
+};
 
 // 0 when the element's name equals `name` exactly, 3 when it differs, 4 for
 // bad arguments.

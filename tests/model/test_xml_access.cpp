@@ -566,4 +566,67 @@ TEST(XmlAccess, TextsReadInPlaceOrConverted) {
   EXPECT_EQ(XmlReadValue(xml.find("a")->getNode(), text, 99), XmlUnsupportedType);
 }
 
+// Whole numbers take a shorter way than the general conversion: both read
+// what strtod reads in the C locale (sign, leading zeros, a fraction or an
+// exponent after the digits, digits past what the shorter way reads, text
+// after the number).
+TEST(XmlAccess, NumbersReadAsStrtodReadsThem) {
+  const char* const texts[] = {"8749",  "-7", "+5",     "-0",  "007",   "12abc", "12.",  "12.5",
+                               "1e3",   "2E2", "12e",   "12 ", "1234567890123456789", "999999999999999.5",
+                               "3-4",   "00000000000000000001"};
+  for (const char* text : texts) {
+    Xml xml(std::string("<v><n>") + text + "</n></v>");
+    double value = -1;
+    ASSERT_EQ(GetXmlValue(xml.root(), &value, XmlTypeDouble, "n"), XmlFound) << text;
+    double expected = std::strtod(text, nullptr);
+    if (expected > kXmlNumberLimit) expected = kXmlNumberLimit;
+    EXPECT_EQ(value, expected) << text;
+    EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
+  }
+}
+
+// A reader of several children reads what each path reads: the first child
+// of a name, a path below it also when only a later child of the name has
+// it, a missing child, the results for bad arguments, and in a document
+// whose root has a namespace, where only the paths serve.
+TEST(XmlAccess, ChildrenReadAsTheirPaths) {
+  const char* const documents[] = {
+      "<v><r><x>1</x></r><r><tb>25</tb></r><d>7</d><d>8</d><s><tb>30</tb></s><e>TRUE</e></v>",
+      "<v><d>9</d><r><tb>24</tb></r><e>false</e></v>",
+      "<v xmlns='urn:x'><r><tb>50</tb></r><d>3</d><e>true</e></v>",
+  };
+  for (const char* text : documents) {
+    Xml xml(text);
+    enum { kD, kR, kS, kE, kMissing };
+    XmlChildren children(xml.root(), {"d", "r", "s", "e", "m"});
+    struct Case {
+      int index;
+      const char* rest;  // null: the child itself
+      const char* path;
+      int type;
+    } cases[] = {{kD, nullptr, "d", XmlTypeInt},          {kR, "tb", "r/tb", XmlTypeInt},
+                 {kS, "tb", "s/tb", XmlTypeInt},          {kE, nullptr, "e", XmlTypeBool},
+                 {kMissing, nullptr, "m", XmlTypeInt},    {kR, "x", "r/x", XmlTypeInt},
+                 {kR, "y", "r/y", XmlTypeInt},            {kD, nullptr, "d", XmlTypePresence},
+                 {kD, nullptr, "d", 99}};
+    for (const Case& c : cases) {
+      int32_t fromPath = -1, fromChildren = -1;
+      int expected = GetXmlValue(xml.root(), &fromPath, c.type, c.path);
+      int result = c.rest ? children.readBelow(c.index, c.rest, c.path, &fromChildren, c.type)
+                          : children.read(c.index, &fromChildren, c.type);
+      EXPECT_EQ(result, expected) << text << " " << c.path;
+      if (c.type == XmlTypeBool) {
+        EXPECT_EQ(fromChildren & 0xFF, fromPath & 0xFF) << text << " " << c.path;
+      } else {
+        EXPECT_EQ(fromChildren, fromPath) << text << " " << c.path;
+      }
+    }
+    EXPECT_EQ(children.read(kD, nullptr, XmlTypeInt), XmlBadArguments);
+    EXPECT_EQ(children.read(9, nullptr, XmlTypePresence), XmlBadArguments);
+  }
+  XmlChildren none(nullptr, {"d"});
+  int32_t value = 0;
+  EXPECT_EQ(none.read(0, &value, XmlTypeInt), XmlBadArguments);
+}
+
 }  // namespace
