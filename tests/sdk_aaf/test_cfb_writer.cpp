@@ -277,9 +277,10 @@ TEST(CfbWriter, RefusedEntriesMakeTheWriteFail) {
   CfbWriter odd(1024);
   EXPECT_EQ(odd.write(dir.file("odd.aaf")), EINVAL);
   EXPECT_TRUE(dir.list().empty());
-  // 31 units is the longest name allowed.
+  // 31 units is the longest name allowed; the units beside those refused are allowed.
   CfbWriter w(512);
   EXPECT_NE(w.addStream(w.root(), std::u16string(31, u'x'), {1}), CfbWriter::kNoNode);
+  EXPECT_NE(w.addStream(w.root(), u"\x01 \"#.09;?@[]^`{}~\x7f\u0100", {1}), CfbWriter::kNoNode) << w.errorText();
   EXPECT_EQ(w.write(dir.file("ok.aaf")), 0) << w.errorText();
 }
 
@@ -300,6 +301,8 @@ TEST(CfbWriter, SiblingOrder) {
       {u"\u0434", u"\u0414", 0},                // Cyrillic
       {u"\u00df", u"S", 1},                     // sharp s keeps itself (no one-unit upper case)
       {u"\U0001F600", u"\U0001F601", -1},     // surrogate pairs compare as units
+      {u"Components-1001{1a}", u"Components-1001{1B}", -1},  // after a long shared prefix
+      {u"Components-1001{1a}", u"COMPONENTS-1001{1A}", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf8(c.a) + " vs " + utf8(c.b));

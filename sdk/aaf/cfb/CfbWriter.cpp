@@ -41,6 +41,13 @@ constexpr uint32_t kRangeLockSector4k = 0x7FFFFF00u / 4096 - 1;
 // 512-byte files must stay below that offset altogether: the last usable sector count.
 constexpr uint64_t kMaxSectors512 = 0x7FFFFF00u / 512 - 1;
 
+// Little-endian stores: on a little-endian host the value's own bytes, in one store (the byte
+// loops were not merged into one by the compiler, and the directory alone takes millions).
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+void put64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+#else
 void put16(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);
@@ -51,6 +58,7 @@ void put32(uint8_t* p, uint32_t v) {
 void put64(uint8_t* p, uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
 }
+#endif
 
 // What a run of sectors holds.
 enum class Content { Directory, MiniFat, MiniStream, Stream, RangeLock, Fat, Difat };
@@ -336,8 +344,16 @@ char16_t upper(char16_t c) {
 
 int compareUnits(const char16_t* a, size_t na, const char16_t* b, size_t nb) {
   if (na != nb) return na < nb ? -1 : 1;
-  for (size_t i = 0; i < na; ++i) {
-    if (a[i] == b[i]) continue;  // names share long prefixes ("Mobs-1901{...}"): skip them fast
+  // Names share long prefixes ("Mobs-1901{...}"): the equal units skipped four at a time.
+  size_t i = 0;
+  for (; i + 4 <= na; i += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) break;
+  }
+  for (; i < na; ++i) {
+    if (a[i] == b[i]) continue;
     char16_t x = upper(a[i]), y = upper(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
@@ -485,9 +501,12 @@ CfbWriter::NodeId CfbWriter::addNode(NodeId parent, const std::u16string& name, 
            " characters (1 to 31 allowed)");
     return kNoNode;
   }
+  // The units refused: '\\', and 0, '!', '/' and ':' (a bit each of a word for the units below
+  // 64, so that a digit, dash or capital takes one test rather than a chain of compares).
+  constexpr uint64_t kRefusedBelow64 = 1ull | (1ull << '!') | (1ull << '/') | (1ull << ':');
   for (char16_t c : name) {
     if (c > u'\\') continue;  // most letters lie past every unit refused
-    if (c == 0 || c == u'/' || c == u'\\' || c == u':' || c == u'!') {
+    if (c < 64 ? (kRefusedBelow64 >> c) & 1 : c == u'\\') {
       refuse("entry name \"" + asciiName(name) + "\" holds a character not allowed in names");
       return kNoNode;
     }

@@ -82,6 +82,11 @@ const std::u16string& elementName(const std::u16string& collection, uint32_t key
   return name;
 }
 
+// Little-endian stores: the value's own bytes in one store on a little-endian host.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+void le16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+void le32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+#else
 void le16(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);
@@ -90,6 +95,7 @@ void le16(uint8_t* p, uint16_t v) {
 void le32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
+#endif
 
 void put16(std::vector<uint8_t>& b, uint16_t v) {
   b.push_back(uint8_t(v));
@@ -207,7 +213,7 @@ void AafStoreWriter::addClass(ImplClassDef* c) {
 }
 
 void AafStoreWriter::addType(ImplTypeDef* t) {
-  if (!t || _types.count(t->auid())) return;
+  if (!t || !_typesAdded.insert(t).second || _types.count(t->auid())) return;
   _types[t->auid()] = t;
   addClass(_session->classDef(metaClassOf(t->kind())));
   if (t->element()) addType(t->element());
@@ -235,17 +241,23 @@ const std::vector<const ImplPropertyDef*>& AafStoreWriter::requiredOf(ImplClassD
   return it->second;
 }
 
-size_t AafStoreWriter::keySizeOf(const ImplTypeDef* weak) {
-  if (weak == _lastWeak) return _lastKeySize;
-  auto it = _keySizes.find(weak);
-  if (it == _keySizes.end()) {
+AafStoreWriter::Weak& AafStoreWriter::weakOf(const ImplTypeDef* weak) {
+  if (weak == _lastWeak) return *_lastWeakInfo;
+  auto it = _weaks.find(weak);
+  if (it == _weaks.end()) {
     const ImplClassDef* target = weak->target();
     const ImplPropertyDef* key = target ? target->uniqueKey() : nullptr;
-    it = _keySizes.emplace(weak, key ? key->type()->storedSize() : 16).first;
+    Weak w{key ? key->type()->storedSize() : 16, key ? key->pid() : kMetaIdentification, -1};
+    it = _weaks.emplace(weak, w).first;
   }
   _lastWeak = weak;
-  _lastKeySize = it->second;
+  _lastWeakInfo = &it->second;
   return it->second;
+}
+
+uint16_t AafStoreWriter::tagOf(const ImplTypeDef* weak, Weak& w) {
+  if (w.tag < 0) w.tag = tagOf(weak->targetPath());
+  return uint16_t(w.tag);
 }
 
 bool AafStoreWriter::check(ImplObject* o) {
@@ -263,7 +275,7 @@ bool AafStoreWriter::check(ImplObject* o) {
     if (form == ImplTypeDef::kWeakRef || form == ImplTypeDef::kWeakRefVector ||
         form == ImplTypeDef::kWeakRefSet) {
       const ImplTypeDef* w = weakTarget(type);
-      size_t keySize = keySizeOf(w);
+      size_t keySize = weakOf(w).keySize;
       const std::vector<uint8_t>& keys = p.value.bytes;
       if (!keySize || keys.size() % keySize || (form == ImplTypeDef::kWeakRef && keys.size() != keySize)) {
         _error = "a weak reference of " + omUtf8(p.def->name()) + " has a malformed key";
@@ -381,12 +393,12 @@ const AafStoreWriter::Names& AafStoreWriter::namesOf(const ImplPropertyDef* def,
 void AafStoreWriter::weakReference(Frame& f, uint16_t pid, const ImplTypeDef* type,
                                    const std::vector<uint8_t>& key) {
   const ImplTypeDef* w = weakTarget(type);
-  const ImplPropertyDef* k = w->target() ? w->target()->uniqueKey() : nullptr;
+  Weak& info = weakOf(w);
   size_t at = f.arena.size();
   f.arena.resize(at + 5 + key.size());
   uint8_t* b = f.arena.data() + at;
-  le16(b, tagOf(w->targetPath()));
-  le16(b + 2, k ? k->pid() : kMetaIdentification);
+  le16(b, tagOf(w, info));
+  le16(b + 2, info.keyPid);
   b[4] = uint8_t(key.size());
   if (!key.empty()) std::memcpy(b + 5, key.data(), key.size());
   f.values.push_back(Value{pid, ImplTypeDef::kWeakRef, nullptr, uint32_t(at), uint32_t(5 + key.size())});
@@ -396,14 +408,14 @@ void AafStoreWriter::weakCollection(Frame& f, CfbWriter::NodeId node, const Impl
                                     uint16_t form, const ImplTypeDef* type,
                                     const std::vector<uint8_t>& keys) {
   const ImplTypeDef* w = weakTarget(type);
-  const ImplPropertyDef* k = w->target() ? w->target()->uniqueKey() : nullptr;
-  size_t keySize = k ? k->type()->storedSize() : 16;
+  Weak& info = weakOf(w);
+  size_t keySize = info.keySize;
   const Names& names = namesOf(def, true);
   uint8_t* b;
   if (_cfb.addStreamInPlace(node, names.index, 9 + keys.size(), &b) != CfbWriter::kNoNode) {
     le32(b, uint32_t(keys.size() / keySize));
-    le16(b + 4, tagOf(w->targetPath()));
-    le16(b + 6, k ? k->pid() : kMetaIdentification);
+    le16(b + 4, tagOf(w, info));
+    le16(b + 6, info.keyPid);
     b[8] = uint8_t(keySize);
     if (!keys.empty()) std::memcpy(b + 9, keys.data(), keys.size());
   }

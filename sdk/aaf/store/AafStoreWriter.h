@@ -81,10 +81,19 @@ class AafStoreWriter {
   };
 
   bool check(ImplObject* o);
-  // A class's required properties (its ancestors' first), and the key size of a weak
-  // reference's target, found once each (the last one asked kept at hand).
+  // What a weak reference's stored form needs of its target: the size and local id of the
+  // target's key, and the tag of its path in the referenced properties (given when first written,
+  // so that tags keep the order of writing).
+  struct Weak {
+    size_t keySize;
+    uint16_t keyPid;
+    int tag;  // -1 until written
+  };
+  // A class's required properties (its ancestors' first), and what a weak reference needs of its
+  // target, found once each (the last one asked kept at hand).
   const std::vector<const ImplPropertyDef*>& requiredOf(ImplClassDef* c);
-  size_t keySizeOf(const ImplTypeDef* weak);
+  Weak& weakOf(const ImplTypeDef* weak);
+  uint16_t tagOf(const ImplTypeDef* weak, Weak& w);
   void addClass(ImplClassDef* c);
   void addType(ImplTypeDef* t);
   void close();
@@ -110,15 +119,16 @@ class AafStoreWriter {
   std::string _error;
   std::map<aafUID_t, ImplClassDef*> _classes;
   std::unordered_set<const ImplClassDef*> _classesAdded;
+  std::unordered_set<const ImplTypeDef*> _typesAdded;
   std::unordered_map<const ImplPropertyDef*, Names> _singletonNames;
   std::unordered_map<const ImplPropertyDef*, Names> _collectionNames;
   std::vector<std::unique_ptr<Frame>> _frames;
   std::unordered_map<const ImplClassDef*, std::vector<const ImplPropertyDef*>> _required;
   const ImplClassDef* _lastClass = nullptr;
   const std::vector<const ImplPropertyDef*>* _lastRequired = nullptr;
-  std::unordered_map<const ImplTypeDef*, size_t> _keySizes;
+  std::unordered_map<const ImplTypeDef*, Weak> _weaks;
   const ImplTypeDef* _lastWeak = nullptr;
-  size_t _lastKeySize = 0;
+  Weak* _lastWeakInfo = nullptr;
   // Counted by check(): the objects, and the other streams of their storages.
   size_t _objects = 0;
   size_t _entries = 0;
