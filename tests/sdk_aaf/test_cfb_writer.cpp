@@ -256,6 +256,24 @@ TEST(CfbWriter, RefusedEntriesMakeTheWriteFail) {
          for (int i = 0; i < 40; ++i) w.addStorage(s, u"Mob{" + std::u16string(1, char16_t(u'a' + i)) + u"}");
          return w.addStorage(s, u"MOB{C}");
        }},
+      // Names made once and given to many entries: a collection's elements by their index.
+      {"element named as a sibling named by its text",
+       [](CfbWriter& w) {
+         CfbWriter::Name mob(u"Mob");
+         CfbWriter::NodeId s = w.addStorage(w.root(), u"Mobs");
+         for (uint32_t i = 0; i < 40; ++i) w.addStorage(s, CfbWriter::Name(mob, i));
+         return w.addStorage(s, u"MOB{1A}");
+       }},
+      {"sibling named as an element",
+       [](CfbWriter& w) {
+         CfbWriter::NodeId s = w.addStorage(w.root(), u"Mobs");
+         for (int i = 0; i < 40; ++i) w.addStorage(s, u"Mob{" + std::u16string(1, char16_t(u'a' + i)) + u"}");
+         return w.addStorage(s, CfbWriter::Name(CfbWriter::Name(u"mob"), 0xc));
+       }},
+      {"element past 31 units",
+       [](CfbWriter& w) { return w.addStorage(w.root(), CfbWriter::Name(CfbWriter::Name(std::u16string(27, u'x')), 0x123)); }},
+      {"element of a refused name",
+       [](CfbWriter& w) { return w.addStorage(w.root(), CfbWriter::Name(CfbWriter::Name(u"a:b"), 1)); }},
       {"parent is a stream",
        [](CfbWriter& w) { return w.addStorage(w.addStream(w.root(), u"s", {}), u"t"); }},
       {"parent does not exist", [](CfbWriter& w) { return w.addStorage(77, u"t"); }},
@@ -280,6 +298,10 @@ TEST(CfbWriter, RefusedEntriesMakeTheWriteFail) {
   // 31 units is the longest name allowed; the units beside those refused are allowed.
   CfbWriter w(512);
   EXPECT_NE(w.addStream(w.root(), std::u16string(31, u'x'), {1}), CfbWriter::kNoNode);
+  CfbWriter::Name element(CfbWriter::Name(std::u16string(25, u'x')), 0x1ab);
+  EXPECT_EQ(element.str(), std::u16string(25, u'x') + u"{1ab}");
+  EXPECT_NE(w.addStorage(w.root(), element), CfbWriter::kNoNode) << w.errorText();
+  EXPECT_EQ(CfbWriter::Name(CfbWriter::Name(u"Mobs-1901"), 0).str(), u"Mobs-1901{0}");
   EXPECT_NE(w.addStream(w.root(), u"\x01 \"#.09;?@[]^`{}~\x7f\u0100", {1}), CfbWriter::kNoNode) << w.errorText();
   EXPECT_EQ(w.write(dir.file("ok.aaf")), 0) << w.errorText();
 }

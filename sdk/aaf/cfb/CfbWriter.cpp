@@ -436,33 +436,37 @@ int CfbWriter::compareNames(const std::u16string& a, const std::u16string& b) {
 
 const char16_t* CfbWriter::nameOf(const Node& node) const { return _names.data() + node.nameOffset; }
 
-uint64_t CfbWriter::nameHash(NodeId parent, const char16_t* name, size_t length) const {
-  uint64_t h = 0xcbf29ce484222325ull ^ parent;
+constexpr uint64_t kHashBasis = 0xcbf29ce484222325ull;
+
+uint64_t CfbWriter::unitsHash(const char16_t* name, size_t length, uint64_t h) {
   for (size_t i = 0; i < length; ++i) h = (h ^ upper(name[i])) * 0x100000001b3ull;
-  return h ^ (h >> 29);
+  return h;
 }
 
-CfbWriter::NodeId CfbWriter::findChild(NodeId parent, const char16_t* name, size_t length,
-                                        uint32_t* hashOut) const {
+uint32_t CfbWriter::childHash(NodeId parent, uint64_t nameHash) {
+  uint64_t h = (nameHash ^ parent) * 0x9e3779b97f4a7c15ull;
+  return uint32_t(h ^ (h >> 32));
+}
+
+CfbWriter::NodeId CfbWriter::findChild(NodeId parent, const Name& name) const {
   const Node& p = _nodes[parent];
   if (p.children <= kScannedChildren) {
     // Few siblings, added just before: comparing them costs less than a probe of the index.
     for (NodeId id = p.last; id != kNoStream; id = _nodes[id].previous) {
       const Node& n = _nodes[id];
-      if (compareUnits(nameOf(n), n.nameLength, name, length) == 0) return id;
+      if (compareUnits(nameOf(n), n.nameLength, name._units, name._length) == 0) return id;
     }
-    if (p.children < kScannedChildren) return kNoNode;
+    return kNoNode;
   }
   size_t mask = _childIndex.size() - 1;
-  uint32_t hash = uint32_t(nameHash(parent, name, length));
-  if (hashOut) *hashOut = hash;
-  if (p.children == kScannedChildren) return kNoNode;  // its children are not indexed yet
+  uint32_t hash = childHash(parent, name._hash);
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = _childIndex[i];
     if (slot.id == kNoNode) return kNoNode;
     if (slot.hash != hash) continue;
     const Node& n = _nodes[slot.id];
-    if (n.parent == parent && compareUnits(nameOf(n), n.nameLength, name, length) == 0) return slot.id;
+    if (n.parent == parent && compareUnits(nameOf(n), n.nameLength, name._units, name._length) == 0)
+      return slot.id;
   }
 }
 
@@ -485,35 +489,71 @@ void CfbWriter::indexChild(NodeId id, uint32_t hash) {
   ++_indexed;
 }
 
-std::string CfbWriter::asciiName(const std::u16string& name) const {
+std::string CfbWriter::asciiName(const char16_t* name, size_t length) {
   std::string ascii;
-  for (char16_t c : name) ascii += (c < 0x80 && c >= 0x20) ? char(c) : '?';
+  for (size_t i = 0; i < length; ++i) ascii += (name[i] < 0x80 && name[i] >= 0x20) ? char(name[i]) : '?';
   return ascii;
 }
 
-CfbWriter::NodeId CfbWriter::addNode(NodeId parent, const std::u16string& name, int type) {
-  if (parent >= _nodes.size() || _nodes[parent].type == kTypeStream) {
-    refuse("parent " + std::to_string(parent) + " of a new entry is not a storage");
-    return kNoNode;
-  }
-  if (name.empty() || name.size() > kMaxNameLength) {
-    refuse("entry name \"" + asciiName(name) + "\" has " + std::to_string(name.size()) +
-           " characters (1 to 31 allowed)");
-    return kNoNode;
+CfbWriter::Name::Name(const std::u16string& units) {
+  if (units.empty() || units.size() > kMaxNameLength) {
+    _problem = "entry name \"" + asciiName(units.data(), units.size()) + "\" has " +
+               std::to_string(units.size()) + " characters (1 to 31 allowed)";
+    return;
   }
   // The units refused: '\\', and 0, '!', '/' and ':' (a bit each of a word for the units below
   // 64, so that a digit, dash or capital takes one test rather than a chain of compares).
   constexpr uint64_t kRefusedBelow64 = 1ull | (1ull << '!') | (1ull << '/') | (1ull << ':');
-  for (char16_t c : name) {
+  for (char16_t c : units) {
     if (c > u'\\') continue;  // most letters lie past every unit refused
     if (c < 64 ? (kRefusedBelow64 >> c) & 1 : c == u'\\') {
-      refuse("entry name \"" + asciiName(name) + "\" holds a character not allowed in names");
-      return kNoNode;
+      _problem = "entry name \"" + asciiName(units.data(), units.size()) +
+                 "\" holds a character not allowed in names";
+      return;
     }
   }
-  uint32_t hash = 0;
-  if (findChild(parent, name.data(), name.size(), &hash) != kNoNode) {
-    refuse("entry name \"" + asciiName(name) + "\" is already used in its storage");
+  std::memcpy(_units, units.data(), 2 * units.size());
+  _length = uint8_t(units.size());
+  _hash = unitsHash(_units, _length, kHashBasis);
+}
+
+CfbWriter::Name::Name(const Name& base, uint32_t index) {
+  static const char* digits = "0123456789abcdef";
+  char16_t tail[10];
+  size_t n = 0;
+  tail[n++] = u'}';
+  do {
+    tail[n++] = char16_t(digits[index & 15]);
+    index >>= 4;
+  } while (index);
+  tail[n++] = u'{';
+  std::reverse(tail, tail + n);
+  if (!base._problem.empty()) {
+    _problem = base._problem;
+  } else if (base._length + n > kMaxNameLength) {
+    std::u16string units = base.str() + std::u16string(tail, n);
+    _problem = "entry name \"" + asciiName(units.data(), units.size()) + "\" has " +
+               std::to_string(units.size()) + " characters (1 to 31 allowed)";
+  } else {
+    // The digits and braces are allowed units: only the base was checked.
+    std::memcpy(_units, base._units, 2 * size_t(base._length));
+    std::memcpy(_units + base._length, tail, 2 * n);
+    _length = uint8_t(base._length + n);
+    _hash = unitsHash(tail, n, base._hash);
+  }
+}
+
+CfbWriter::NodeId CfbWriter::addNode(NodeId parent, const Name& name, int type) {
+  if (parent >= _nodes.size() || _nodes[parent].type == kTypeStream) {
+    refuse("parent " + std::to_string(parent) + " of a new entry is not a storage");
+    return kNoNode;
+  }
+  if (!name._problem.empty()) {
+    refuse(name._problem);
+    return kNoNode;
+  }
+  if (findChild(parent, name) != kNoNode) {
+    refuse("entry name \"" + asciiName(name._units, name._length) + "\" is already used in its storage");
     return kNoNode;
   }
   if (_nodes.size() >= kMaxRegSect) {
@@ -523,14 +563,14 @@ CfbWriter::NodeId CfbWriter::addNode(NodeId parent, const std::u16string& name, 
   NodeId id = NodeId(_nodes.size());
   Node n;
   n.nameOffset = uint32_t(_names.size());
-  n.nameLength = uint8_t(name.size());
+  n.nameLength = name._length;
   n.type = uint8_t(type);
   n.parent = parent;
   if (type != kTypeStream) {
     n.extra = uint32_t(_storages.size());
     _storages.emplace_back();
   }
-  _names.insert(_names.end(), name.begin(), name.end());
+  _names.insert(_names.end(), name._units, name._units + name._length);
   Node& p = _nodes[parent];
   n.previous = p.last;
   p.last = id;
@@ -540,15 +580,19 @@ CfbWriter::NodeId CfbWriter::addNode(NodeId parent, const std::u16string& name, 
     // The storage outgrows the scan: its children go into the index, the new one with them.
     for (NodeId c = id; c != kNoStream; c = _nodes[c].previous) {
       const Node& k = _nodes[c];
-      indexChild(c, c == id ? hash : uint32_t(nameHash(parent, nameOf(k), k.nameLength)));
+      indexChild(c, childHash(parent, c == id ? name._hash : unitsHash(nameOf(k), k.nameLength, kHashBasis)));
     }
   } else if (count > kScannedChildren + 1) {
-    indexChild(id, hash);
+    indexChild(id, childHash(parent, name._hash));
   }
   return id;
 }
 
 CfbWriter::NodeId CfbWriter::addStorage(NodeId parent, const std::u16string& name) {
+  return addNode(parent, Name(name), kTypeStorage);
+}
+
+CfbWriter::NodeId CfbWriter::addStorage(NodeId parent, const Name& name) {
   return addNode(parent, name, kTypeStorage);
 }
 
@@ -557,7 +601,7 @@ CfbWriter::NodeId CfbWriter::addStream(NodeId parent, const std::u16string& name
   return addStream(parent, name, bytes.data(), bytes.size());
 }
 
-CfbWriter::NodeId CfbWriter::addSpooled(NodeId parent, const std::u16string& name, size_t size) {
+CfbWriter::NodeId CfbWriter::addSpooled(NodeId parent, const Name& name, size_t size) {
   NodeId id = addNode(parent, name, kTypeStream);
   if (id == kNoNode) return id;
   if (!_spool) _spool.reset(new Spool(_spoolFolder));
@@ -570,13 +614,18 @@ CfbWriter::NodeId CfbWriter::addSpooled(NodeId parent, const std::u16string& nam
 
 CfbWriter::NodeId CfbWriter::addStream(NodeId parent, const std::u16string& name,
                                        const uint8_t* bytes, size_t size) {
-  NodeId id = addSpooled(parent, name, size);
+  NodeId id = addSpooled(parent, Name(name), size);
   if (id != kNoNode && size) _nodes[id].offset = _spool->append(bytes, size);
   return id;
 }
 
 CfbWriter::NodeId CfbWriter::addStreamInPlace(NodeId parent, const std::u16string& name,
                                               size_t size, uint8_t** bytes) {
+  return addStreamInPlace(parent, Name(name), size, bytes);
+}
+
+CfbWriter::NodeId CfbWriter::addStreamInPlace(NodeId parent, const Name& name, size_t size,
+                                              uint8_t** bytes) {
   *bytes = nullptr;
   NodeId id = addSpooled(parent, name, size);
   if (id != kNoNode) *bytes = _spool->space(size, &_nodes[id].offset);
@@ -596,7 +645,7 @@ CfbWriter::NodeId CfbWriter::addStreamFromFile(NodeId parent, const std::u16stri
     refuse("file range of stream overflows");
     return kNoNode;
   }
-  NodeId id = addNode(parent, name, kTypeStream);
+  NodeId id = addNode(parent, Name(name), kTypeStream);
   if (id == kNoNode) return id;
   Node& n = _nodes[id];
   n.from = Node::From::File;
@@ -613,7 +662,7 @@ CfbWriter::NodeId CfbWriter::addStreamFromSource(NodeId parent, const std::u16st
     refuse("stream without a source of its bytes");
     return kNoNode;
   }
-  NodeId id = addNode(parent, name, kTypeStream);
+  NodeId id = addNode(parent, Name(name), kTypeStream);
   if (id == kNoNode) return id;
   Node& n = _nodes[id];
   n.from = Node::From::Source;

@@ -47,6 +47,27 @@ class CfbWriter {
   // write (write() returns ECANCELED and leaves no file).
   using Progress = std::function<bool(uint64_t written, uint64_t total)>;
 
+  // An entry's name, checked and hashed once, to add any number of entries by: a name that
+  // many storages share ("properties"), and the names of a collection's elements (a name and
+  // an index). A name that cannot name an entry says why, and an add by it is refused.
+  class Name {
+   public:
+    Name() = default;
+    explicit Name(const std::u16string& units);
+    // `base` followed by "{index}", the index in lower-case hexadecimal.
+    Name(const Name& base, uint32_t index);
+    const char16_t* data() const { return _units; }
+    size_t size() const { return _length; }
+    std::u16string str() const { return std::u16string(_units, _length); }
+
+   private:
+    friend class CfbWriter;
+    char16_t _units[kMaxNameLength] = {};
+    uint8_t _length = 0;
+    uint64_t _hash = 0;    // of the upper-cased units, before it is mixed with a parent
+    std::string _problem;  // "" for a name an entry can have
+  };
+
   explicit CfbWriter(uint32_t sectorSize);   // 512 (major version 3) or 4096 (major version 4)
   CfbWriter(const CfbWriter&) = delete;
   CfbWriter& operator=(const CfbWriter&) = delete;
@@ -62,11 +83,13 @@ class CfbWriter {
   void setTimes(NodeId storage, uint64_t created, uint64_t modified);
 
   NodeId addStorage(NodeId parent, const std::u16string& name);
+  NodeId addStorage(NodeId parent, const Name& name);
   NodeId addStream(NodeId parent, const std::u16string& name, std::vector<uint8_t> bytes);
   NodeId addStream(NodeId parent, const std::u16string& name, const uint8_t* bytes, size_t size);
   // A stream of `size` bytes that the caller writes into *bytes before its next call to the
   // writer (*bytes is null when the add is refused).
   NodeId addStreamInPlace(NodeId parent, const std::u16string& name, size_t size, uint8_t** bytes);
+  NodeId addStreamInPlace(NodeId parent, const Name& name, size_t size, uint8_t** bytes);
   // Room for that many more entries (of them, storages) and UTF-16 units of their names, so
   // that a tree of known size is built without moving what it holds.
   void reserve(size_t entries, size_t storages, size_t nameUnits);
@@ -101,9 +124,9 @@ class CfbWriter {
   struct Layout;
   struct StorageTimes;
   class Spool;
-  NodeId addNode(NodeId parent, const std::u16string& name, int type);
+  NodeId addNode(NodeId parent, const Name& name, int type);
   // A stream of `size` bytes from the spool, where they are yet to be put.
-  NodeId addSpooled(NodeId parent, const std::u16string& name, size_t size);
+  NodeId addSpooled(NodeId parent, const Name& name, size_t size);
   void refuse(const std::string& text);
   int writeFile(int fd, const Layout& layout);
   int readStream(const Node& node, uint64_t offset, uint8_t* buf, size_t len, void* files);
@@ -112,12 +135,12 @@ class CfbWriter {
   // thousands of children takes no ordered index.
   static constexpr uint32_t kScannedChildren = 8;
   const char16_t* nameOf(const Node& node) const;
-  uint64_t nameHash(NodeId parent, const char16_t* name, size_t length) const;
-  // The child of that name, or kNoNode; *hash is set to the name's hash where the parent's
-  // children are (or are about to be) indexed.
-  NodeId findChild(NodeId parent, const char16_t* name, size_t length, uint32_t* hash) const;
+  static uint64_t unitsHash(const char16_t* name, size_t length, uint64_t h);
+  static uint32_t childHash(NodeId parent, uint64_t nameHash);
+  // The child of that name, or kNoNode.
+  NodeId findChild(NodeId parent, const Name& name) const;
   void indexChild(NodeId id, uint32_t hash);
-  std::string asciiName(const std::u16string& name) const;
+  static std::string asciiName(const char16_t* name, size_t length);
 
   uint32_t _sectorSize;
   std::vector<Node> _nodes;

@@ -64,24 +64,6 @@ std::u16string mangled(const std::wstring& name, uint16_t pid, size_t budget) {
 std::u16string singletonName(const std::wstring& name, uint16_t pid) { return mangled(name, pid, 32); }
 std::u16string collectionName(const std::wstring& name, uint16_t pid) { return mangled(name, pid, 22); }
 
-// The name of a collection's element storage; the text lives until the next
-// call (each is handed straight to the compound file, which copies it).
-const std::u16string& elementName(const std::u16string& collection, uint32_t key) {
-  static const char* digits = "0123456789abcdef";
-  thread_local std::u16string name;
-  char16_t hex[8];
-  int n = 0;
-  do {
-    hex[n++] = char16_t(digits[key & 15]);
-    key >>= 4;
-  } while (key);
-  name.assign(collection);
-  name.push_back(u'{');
-  while (n > 0) name.push_back(hex[--n]);
-  name.push_back(u'}');
-  return name;
-}
-
 // Little-endian stores: the value's own bytes in one store on a little-endian host.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 void le16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
@@ -195,8 +177,6 @@ inline void prefetchAhead(const std::vector<OmRef<ImplObject>>& objects, size_t 
     __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
   }
 }
-
-const std::u16string kPropertiesStream = u"properties";
 
 std::string nameOf(const ImplClassDef* c) { return omUtf8(c->name()); }
 
@@ -354,7 +334,7 @@ void AafStoreWriter::writeProperties(CfbWriter::NodeId node, const Value* values
   size_t size = 4 + 6 * count;
   for (size_t i = 0; i < count; ++i) size += values[i].size;
   uint8_t* p;
-  if (_cfb.addStreamInPlace(node, kPropertiesStream, size, &p) == CfbWriter::kNoNode) return;
+  if (_cfb.addStreamInPlace(node, _propertiesName, size, &p) == CfbWriter::kNoNode) return;
   p[0] = 0x4C;
   p[1] = 0x20;
   le16(p + 2, uint16_t(count));
@@ -384,9 +364,10 @@ const AafStoreWriter::Names& AafStoreWriter::namesOf(const ImplPropertyDef* def,
   auto hit = cache.find(def);
   if (hit != cache.end()) return hit->second;
   Names n;
-  n.name = collection ? collectionName(def->name(), def->pid()) : singletonName(def->name(), def->pid());
-  n.index = n.name + u" index";
-  n.stored = nameValue(n.name);
+  n.text = collection ? collectionName(def->name(), def->pid()) : singletonName(def->name(), def->pid());
+  n.name = CfbWriter::Name(n.text);
+  n.index = CfbWriter::Name(n.text + u" index");
+  n.stored = nameValue(n.text);
   return cache.emplace(def, std::move(n)).first->second;
 }
 
@@ -455,7 +436,7 @@ void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
         uint32_t n = uint32_t(p->value.objects.size());
         for (uint32_t i = 0; i < n; ++i) {
           prefetchAhead(p->value.objects, i);
-          writeObject(_cfb.addStorage(node, elementName(names.name, i)), p->value.objects[i].get());
+          writeObject(_cfb.addStorage(node, CfbWriter::Name(names.name, i)), p->value.objects[i].get());
         }
         uint8_t* b;
         if (_cfb.addStreamInPlace(node, names.index, 12 + 4 * size_t(n), &b) != CfbWriter::kNoNode) {
@@ -487,7 +468,7 @@ void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
           size_t len = key ? key->size() : 0;
           f.keyed.push_back(Keyed{uint32_t(f.keys.size()), uint32_t(len), i});
           if (len) f.keys.insert(f.keys.end(), key->begin(), key->end());
-          writeObject(_cfb.addStorage(node, elementName(names.name, i)), e);
+          writeObject(_cfb.addStorage(node, CfbWriter::Name(names.name, i)), e);
         }
         // By key, then by position (the elements' keys differ).
         const uint8_t* keys = f.keys.data();
@@ -535,11 +516,11 @@ void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
         OmRef<OmStream> stream = p->value.stream;
         uint64_t size = stream->size();
         if (size)
-          _cfb.addStreamFromSource(node, names.name, size, [stream](uint64_t off, uint8_t* b, size_t n) {
+          _cfb.addStreamFromSource(node, names.text, size, [stream](uint64_t off, uint8_t* b, size_t n) {
             return stream->readAt(off, b, n) ? EIO : 0;
           });
         else
-          _cfb.addStream(node, names.name, {});
+          _cfb.addStream(node, names.text, {});
         size_t at = f.arena.size();
         f.arena.push_back(0x55);
         f.arena.insert(f.arena.end(), names.stored.begin(), names.stored.end());
@@ -589,10 +570,11 @@ void AafStoreWriter::writeClassDef(CfbWriter::NodeId node, ImplClassDef* c) {
   const std::vector<ImplPropertyDef*>& props = c->ownProperties();
   if (!props.empty()) {
     std::u16string cname = collectionName(L"Properties", kClassProperties);
+    CfbWriter::Name element(cname);
     std::vector<std::pair<std::vector<uint8_t>, uint32_t>> keyed;
     for (uint32_t i = 0; i < props.size(); ++i) {
       keyed.emplace_back(auidBytes(props[i]->auid()), i);
-      writePropertyDef(_cfb.addStorage(node, elementName(cname, i)), props[i]);
+      writePropertyDef(_cfb.addStorage(node, CfbWriter::Name(element, i)), props[i]);
     }
     std::sort(keyed.begin(), keyed.end());
     std::vector<uint8_t> index;
@@ -726,6 +708,7 @@ void AafStoreWriter::writeMetaDictionary(CfbWriter::NodeId node) {
   std::vector<Entry> e;
   auto writeSet = [&](uint16_t pid, const std::wstring& name, auto& defs, auto writeOne) {
     std::u16string cname = collectionName(name, pid);
+    CfbWriter::Name element(cname);
     std::vector<uint8_t> index;
     uint32_t n = uint32_t(defs.size());
     put32(index, n);
@@ -739,7 +722,7 @@ void AafStoreWriter::writeMetaDictionary(CfbWriter::NodeId node) {
       put32(index, 1);
       std::vector<uint8_t> key = auidBytes(d.first);
       index.insert(index.end(), key.begin(), key.end());
-      writeOne(_cfb.addStorage(node, elementName(cname, i)), d.second);
+      writeOne(_cfb.addStorage(node, CfbWriter::Name(element, i)), d.second);
       ++i;
     }
     _cfb.addStream(node, cname + u" index", std::move(index));

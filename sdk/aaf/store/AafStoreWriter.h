@@ -75,8 +75,9 @@ class AafStoreWriter {
   };
   // The stored names of a property's storage or stream, made once per property.
   struct Names {
-    std::u16string name;           // the singleton's or collection's name
-    std::u16string index;          // a collection's index stream
+    std::u16string text;           // the singleton's or collection's name
+    CfbWriter::Name name;          // the same, checked for the compound file
+    CfbWriter::Name index;         // a collection's index stream
     std::vector<uint8_t> stored;   // the name as the property's value
   };
 
@@ -116,6 +117,7 @@ class AafStoreWriter {
 
   OmSession* _session;
   CfbWriter _cfb;
+  const CfbWriter::Name _propertiesName{std::u16string(u"properties")};
   std::string _error;
   std::map<aafUID_t, ImplClassDef*> _classes;
   std::unordered_set<const ImplClassDef*> _classesAdded;
