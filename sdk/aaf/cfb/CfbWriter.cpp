@@ -163,6 +163,8 @@ struct CfbWriter::Node {
   uint32_t child = kNoStream;
 };
 
+inline const char16_t* CfbWriter::nameOf(const Node& node) const { return _names.data() + node.nameOffset; }
+
 struct CfbWriter::StorageTimes {
   uint8_t clsid[16] = {};
   uint64_t created = 0;
@@ -216,6 +218,10 @@ class CfbWriter::Spool {
   int read(uint64_t offset, uint8_t* buf, size_t len) {
     if (offset >= _flushed) {
       std::memcpy(buf, _buffer.get() + (offset - _flushed), len);
+      return 0;
+    }
+    if (offset >= _windowStart && offset + len <= _windowStart + _window.size()) {
+      std::memcpy(buf, _window.data() + (offset - _windowStart), len);  // most reads: small streams in order
       return 0;
     }
     while (len > 0) {
@@ -434,8 +440,6 @@ int CfbWriter::compareNames(const std::u16string& a, const std::u16string& b) {
   return compareUnits(a.data(), a.size(), b.data(), b.size());
 }
 
-const char16_t* CfbWriter::nameOf(const Node& node) const { return _names.data() + node.nameOffset; }
-
 constexpr uint64_t kHashBasis = 0xcbf29ce484222325ull;
 
 uint64_t CfbWriter::unitsHash(const char16_t* name, size_t length, uint64_t h) {
@@ -519,15 +523,16 @@ CfbWriter::Name::Name(const std::u16string& units) {
 
 CfbWriter::Name::Name(const Name& base, uint32_t index) {
   static const char* digits = "0123456789abcdef";
-  char16_t tail[10];
-  size_t n = 0;
-  tail[n++] = u'}';
+  char16_t units[10];  // "{index}", from the end
+  size_t at = sizeof units / sizeof units[0];
+  units[--at] = u'}';
   do {
-    tail[n++] = char16_t(digits[index & 15]);
+    units[--at] = char16_t(digits[index & 15]);
     index >>= 4;
   } while (index);
-  tail[n++] = u'{';
-  std::reverse(tail, tail + n);
+  units[--at] = u'{';
+  const char16_t* tail = units + at;
+  size_t n = sizeof units / sizeof units[0] - at;
   if (!base._problem.empty()) {
     _problem = base._problem;
   } else if (base._length + n > kMaxNameLength) {
@@ -766,6 +771,7 @@ int CfbWriter::write(const std::string& path) {
     n.colour = kBlack;
   }
   std::vector<uint32_t> depth;
+  std::vector<NodeId> tail;
   for (NodeId parent = 0; parent < _nodes.size(); ++parent) {
     if (_nodes[parent].type == kTypeStream || first[parent] == first[parent + 1]) continue;
     NodeId* sorted = children.data() + first[parent];
@@ -782,7 +788,13 @@ int CfbWriter::write(const std::string& path) {
     while (run < count && before(sorted[run - 1], sorted[run])) ++run;
     if (run < count) {
       std::sort(sorted + run, sorted + count, before);
-      std::inplace_merge(sorted, sorted + run, sorted + count, before);
+      // Merged from the back, the sorted rest set aside (no two siblings' names compare equal).
+      tail.assign(sorted + run, sorted + count);
+      size_t i = run, j = tail.size(), k = count;
+      while (j > 0) {
+        if (i > 0 && before(tail[j - 1], sorted[i - 1])) sorted[--k] = sorted[--i];
+        else sorted[--k] = tail[--j];
+      }
     }
     depth.assign(count, 0);
     uint32_t maxDepth = 0;

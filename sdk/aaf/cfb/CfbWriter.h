@@ -52,7 +52,7 @@ class CfbWriter {
   // an index). A name that cannot name an entry says why, and an add by it is refused.
   class Name {
    public:
-    Name() = default;
+    Name() : _units{} {}
     explicit Name(const std::u16string& units);
     // `base` followed by "{index}", the index in lower-case hexadecimal.
     Name(const Name& base, uint32_t index);
@@ -62,7 +62,7 @@ class CfbWriter {
 
    private:
     friend class CfbWriter;
-    char16_t _units[kMaxNameLength] = {};
+    char16_t _units[kMaxNameLength];  // the first _length of them
     uint8_t _length = 0;
     uint64_t _hash = 0;    // of the upper-cased units, before it is mixed with a parent
     std::string _problem;  // "" for a name an entry can have

@@ -134,7 +134,6 @@ const aafUID_t& metaClassOf(AafTypeKind kind) {
 // properties, mostly in that order already: a stable insertion sort.
 void ordered(const ImplObject* o, std::vector<const OmProperty*>& v) {
   const std::vector<OmProperty>& all = o->properties();
-  v.clear();
   struct Keyed {
     int depth;
     int ordinal;
