@@ -13,7 +13,7 @@ HRESULT ImplAIFCDescriptor::Initialize() { return AAFRESULT_SUCCESS; }
 
 HRESULT ImplAIFCDescriptor::GetSummary(aafUInt32 size, aafDataValue_t pSummary) {
   if (!pSummary) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_AIFCDescriptor_Summary);
+  const OmBytes* b = bytes(PID_AIFCDescriptor_Summary);
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   if (size < b->size()) return AAFRESULT_SMALLBUF;
   if (!b->empty()) std::memcpy(pSummary, b->data(), b->size());
@@ -22,7 +22,7 @@ HRESULT ImplAIFCDescriptor::GetSummary(aafUInt32 size, aafDataValue_t pSummary) 
 
 HRESULT ImplAIFCDescriptor::GetSummaryBufferSize(aafUInt32* pSize) {
   if (!pSize) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_AIFCDescriptor_Summary);
+  const OmBytes* b = bytes(PID_AIFCDescriptor_Summary);
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   *pSize = aafUInt32(b->size());
   return AAFRESULT_SUCCESS;
@@ -30,5 +30,5 @@ HRESULT ImplAIFCDescriptor::GetSummaryBufferSize(aafUInt32* pSize) {
 
 HRESULT ImplAIFCDescriptor::SetSummary(aafUInt32 size, aafDataValue_t pSummary) {
   if (!pSummary && size) return AAFRESULT_NULL_PARAM;
-  return setBytes(PID_AIFCDescriptor_Summary, std::vector<uint8_t>(pSummary, pSummary + size));
+  return setBytes(PID_AIFCDescriptor_Summary, OmBytes(pSummary, pSummary + size));
 }

@@ -25,7 +25,7 @@ HRESULT ImplCodecDef::IsEssenceKindSupported(IAAFDataDef* pEssenceKind, aafBoole
   if (!d) return AAFRESULT_INVALID_OBJ;
   aafUID_t kind = d->id();
   *pIsSupported = kAAFFalse;
-  const std::vector<uint8_t>* b = bytes(PID_CodecDefinition_DataDefinitions);
+  const OmBytes* b = bytes(PID_CodecDefinition_DataDefinitions);
   for (size_t i = 0; b && i + 16 <= b->size(); i += 16) {
     aafUID_t k;
     std::memcpy(&k, b->data() + i, 16);
@@ -42,8 +42,8 @@ HRESULT ImplCodecDef::AddEssenceKind(IAAFDataDef* pEssenceKind) {
   if (!dict) return AAFRESULT_NOT_OPEN;
   AAFRESULT r = dict->ensureRegistered(d);
   if (r) return r;
-  const std::vector<uint8_t>* b = bytes(PID_CodecDefinition_DataDefinitions);
-  std::vector<uint8_t> v = b ? *b : std::vector<uint8_t>();
+  const OmBytes* b = bytes(PID_CodecDefinition_DataDefinitions);
+  OmBytes v = b ? *b : OmBytes();
   aafUID_t id = d->id();
   for (size_t i = 0; i + 16 <= v.size(); i += 16)
     if (std::memcmp(v.data() + i, &id, 16) == 0) return AAFRESULT_DUPLICATE_DEFINITION;
@@ -54,7 +54,7 @@ HRESULT ImplCodecDef::AddEssenceKind(IAAFDataDef* pEssenceKind) {
 
 HRESULT ImplCodecDef::CountEssenceKinds(aafUInt32* pResult) {
   if (!pResult) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_CodecDefinition_DataDefinitions);
+  const OmBytes* b = bytes(PID_CodecDefinition_DataDefinitions);
   *pResult = b ? aafUInt32(b->size() / 16) : 0;
   return AAFRESULT_SUCCESS;
 }
@@ -64,7 +64,7 @@ HRESULT ImplCodecDef::GetEssenceKinds(IEnumAAFDataDefs** ppEnum) {
   ImplDictionary* dict = dictionary();
   if (!dict) return AAFRESULT_NOT_OPEN;
   std::vector<IAAFDataDef*> items;
-  const std::vector<uint8_t>* b = bytes(PID_CodecDefinition_DataDefinitions);
+  const OmBytes* b = bytes(PID_CodecDefinition_DataDefinitions);
   for (size_t i = 0; b && i + 16 <= b->size(); i += 16) {
     aafUID_t k;
     std::memcpy(&k, b->data() + i, 16);

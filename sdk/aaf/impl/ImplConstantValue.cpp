@@ -26,7 +26,7 @@ HRESULT ImplConstantValue::SetValue(aafUInt32 valueSize, aafDataBuffer_t pValue)
   if (!pValue && valueSize) return AAFRESULT_NULL_PARAM;
   ImplTypeDef* t = valueType();
   if (!t) return AAFRESULT_NOT_INITIALIZED;
-  std::vector<uint8_t> v;
+  OmBytes v;
   if (!omMakeIndirect(t, pValue, valueSize, v)) return AAFRESULT_BAD_SIZE;
   return setBytes(PID_ConstantValue_Value, std::move(v));
 }
@@ -34,7 +34,7 @@ HRESULT ImplConstantValue::SetValue(aafUInt32 valueSize, aafDataBuffer_t pValue)
 HRESULT ImplConstantValue::GetValue(aafUInt32 valueSize, aafDataBuffer_t pValue,
                                     aafUInt32* bytesRead) {
   if (!pValue || !bytesRead) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_ConstantValue_Value);
+  const OmBytes* b = bytes(PID_ConstantValue_Value);
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   std::vector<uint8_t> n;
   if (!omIndirectNative(session(), *b, n)) return AAFRESULT_BAD_TYPE;
@@ -46,7 +46,7 @@ HRESULT ImplConstantValue::GetValue(aafUInt32 valueSize, aafDataBuffer_t pValue,
 
 HRESULT ImplConstantValue::GetValueBufLen(aafUInt32* pLen) {
   if (!pLen) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_ConstantValue_Value);
+  const OmBytes* b = bytes(PID_ConstantValue_Value);
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   std::vector<uint8_t> n;
   if (!omIndirectNative(session(), *b, n)) return AAFRESULT_BAD_TYPE;

@@ -14,7 +14,7 @@ void* ImplControlPoint::queryInterface(REFIID riid) {
 AAFRESULT ImplControlPoint::setValueOfType(const ImplTypeDef* type, aafUInt32 valueSize,
                                            aafDataBuffer_t pValue) {
   if (!pValue && valueSize) return AAFRESULT_NULL_PARAM;
-  std::vector<uint8_t> v;
+  OmBytes v;
   if (!omMakeIndirect(type, pValue, valueSize, v)) return AAFRESULT_BAD_SIZE;
   return setBytes(PID_ControlPoint_Value, std::move(v));
 }
@@ -46,7 +46,7 @@ HRESULT ImplControlPoint::SetEditHint(aafEditHint_t h) { return setInt(PID_Contr
 
 HRESULT ImplControlPoint::GetValueBufLen(aafUInt32* pLen) {
   if (!pLen) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_ControlPoint_Value);
+  const OmBytes* b = bytes(PID_ControlPoint_Value);
   std::vector<uint8_t> n;
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   if (!omIndirectNative(session(), *b, n)) return AAFRESULT_BAD_TYPE;
@@ -57,7 +57,7 @@ HRESULT ImplControlPoint::GetValueBufLen(aafUInt32* pLen) {
 HRESULT ImplControlPoint::GetValue(aafUInt32 valueSize, aafDataBuffer_t pValue,
                                    aafUInt32* bytesRead) {
   if (!pValue || !bytesRead) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_ControlPoint_Value);
+  const OmBytes* b = bytes(PID_ControlPoint_Value);
   std::vector<uint8_t> n;
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   if (!omIndirectNative(session(), *b, n)) return AAFRESULT_BAD_TYPE;
@@ -69,14 +69,14 @@ HRESULT ImplControlPoint::GetValue(aafUInt32 valueSize, aafDataBuffer_t pValue,
 
 HRESULT ImplControlPoint::GetTypeDefinition(IAAFTypeDef** pp) {
   if (!pp) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_ControlPoint_Value);
+  const OmBytes* b = bytes(PID_ControlPoint_Value);
   ImplTypeDef* t = b ? omIndirectType(session(), *b) : nullptr;
   if (!t) return AAFRESULT_NOT_INITIALIZED;
   return omQueryInterface(t, IID_IAAFTypeDef, reinterpret_cast<void**>(pp));
 }
 
 HRESULT ImplControlPoint::SetValue(aafUInt32 valueSize, aafDataBuffer_t pValue) {
-  const std::vector<uint8_t>* b = bytes(PID_ControlPoint_Value);
+  const OmBytes* b = bytes(PID_ControlPoint_Value);
   ImplTypeDef* t = b ? omIndirectType(session(), *b) : nullptr;
   if (!t) return AAFRESULT_NOT_INITIALIZED;
   return setValueOfType(t, valueSize, pValue);

@@ -90,14 +90,14 @@ HRESULT ImplDigitalImageDescriptor::GetFrameLayout(aafFrameLayout_t* p) {
 
 HRESULT ImplDigitalImageDescriptor::SetVideoLineMap(aafUInt32 n, aafInt32* p) {
   if (!p && n) return AAFRESULT_NULL_PARAM;
-  std::vector<uint8_t> b(size_t(n) * 4);
+  OmBytes b(size_t(n) * 4, 0);
   if (n) std::memcpy(b.data(), p, b.size());
   return setBytes(PID_DigitalImageDescriptor_VideoLineMap, std::move(b));
 }
 
 HRESULT ImplDigitalImageDescriptor::GetVideoLineMap(aafUInt32 n, aafInt32* p) {
   if (!p) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_DigitalImageDescriptor_VideoLineMap);
+  const OmBytes* b = bytes(PID_DigitalImageDescriptor_VideoLineMap);
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   if (size_t(n) * 4 < b->size()) return AAFRESULT_SMALLBUF;
   if (!b->empty()) std::memcpy(p, b->data(), b->size());
@@ -106,7 +106,7 @@ HRESULT ImplDigitalImageDescriptor::GetVideoLineMap(aafUInt32 n, aafInt32* p) {
 
 HRESULT ImplDigitalImageDescriptor::GetVideoLineMapSize(aafUInt32* n) {
   if (!n) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_DigitalImageDescriptor_VideoLineMap);
+  const OmBytes* b = bytes(PID_DigitalImageDescriptor_VideoLineMap);
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   *n = aafUInt32(b->size() / 4);
   return AAFRESULT_SUCCESS;

@@ -339,7 +339,7 @@ HRESULT ImplHeader::UpdateEssenceContainers() {
 
 HRESULT ImplHeader::CountEssenceContainers(aafUInt32* pCount) {
   if (!pCount) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_Header_EssenceContainers);
+  const OmBytes* b = bytes(PID_Header_EssenceContainers);
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   *pCount = aafUInt32(b->size() / 16);
   return AAFRESULT_SUCCESS;
@@ -347,7 +347,7 @@ HRESULT ImplHeader::CountEssenceContainers(aafUInt32* pCount) {
 
 HRESULT ImplHeader::GetEssenceContainers(aafUInt32 maxCount, aafUID_t* pContainers) {
   if (!pContainers) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_Header_EssenceContainers);
+  const OmBytes* b = bytes(PID_Header_EssenceContainers);
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   if (maxCount < b->size() / 16) return AAFRESULT_SMALLBUF;
   if (!b->empty()) std::memcpy(pContainers, b->data(), b->size());
@@ -356,7 +356,7 @@ HRESULT ImplHeader::GetEssenceContainers(aafUInt32 maxCount, aafUID_t* pContaine
 
 HRESULT ImplHeader::IsEssenceContainerPresent(aafUID_constref container, aafBoolean_t* pResult) {
   if (!pResult) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_Header_EssenceContainers);
+  const OmBytes* b = bytes(PID_Header_EssenceContainers);
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   *pResult = kAAFFalse;
   for (size_t i = 0; i + 16 <= b->size(); i += 16)

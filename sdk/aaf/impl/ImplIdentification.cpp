@@ -73,7 +73,7 @@ HRESULT ImplIdentification::GetProductVersionStringBufLen(aafUInt32* p) {
 
 HRESULT ImplIdentification::GetProductVersion(aafProductVersion_t* pVersion) {
   if (!pVersion) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_Identification_ProductVersion);
+  const OmBytes* b = bytes(PID_Identification_ProductVersion);
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   if (b->size() != 9) return AAFRESULT_BAD_SIZE;
   const uint8_t* p = b->data();

@@ -21,7 +21,7 @@ HRESULT ImplKLVData::Initialize(aafUID_t key, aafUInt32 length, aafDataBuffer_t 
 
 HRESULT ImplKLVData::GetKey(aafUID_t* pKey) {
   if (!pKey) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_KLVData_Value);
+  const OmBytes* b = bytes(PID_KLVData_Value);
   if (!b || b->size() < 17) return AAFRESULT_NOT_INITIALIZED;
   std::memcpy(pKey, b->data() + 1, 16);
   return AAFRESULT_SUCCESS;
@@ -29,7 +29,7 @@ HRESULT ImplKLVData::GetKey(aafUID_t* pKey) {
 
 HRESULT ImplKLVData::GetValue(aafUInt32 valueSize, aafDataBuffer_t pValue, aafUInt32* bytesRead) {
   if (!pValue || !bytesRead) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_KLVData_Value);
+  const OmBytes* b = bytes(PID_KLVData_Value);
   if (!b || b->size() < 17) return AAFRESULT_NOT_INITIALIZED;
   size_t n = b->size() - 17;
   if (valueSize < n) return AAFRESULT_SMALLBUF;
@@ -40,7 +40,7 @@ HRESULT ImplKLVData::GetValue(aafUInt32 valueSize, aafDataBuffer_t pValue, aafUI
 
 HRESULT ImplKLVData::GetValueBufLen(aafUInt32* pLen) {
   if (!pLen) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_KLVData_Value);
+  const OmBytes* b = bytes(PID_KLVData_Value);
   if (!b || b->size() < 17) return AAFRESULT_NOT_INITIALIZED;
   *pLen = aafUInt32(b->size() - 17);
   return AAFRESULT_SUCCESS;
@@ -48,7 +48,7 @@ HRESULT ImplKLVData::GetValueBufLen(aafUInt32* pLen) {
 
 HRESULT ImplKLVData::SetValue(aafUInt32 valueSize, aafDataBuffer_t pValue) {
   if (!pValue && valueSize) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_KLVData_Value);
+  const OmBytes* b = bytes(PID_KLVData_Value);
   if (!b || b->size() < 17) return AAFRESULT_NOT_INITIALIZED;
   std::vector<uint8_t> v(b->begin(), b->begin() + 17);
   if (valueSize) v.insert(v.end(), pValue, pValue + valueSize);

@@ -57,9 +57,9 @@ void* ImplObject::queryInterface(REFIID riid) {
 
 ImplDictionary* ImplObject::dictionary() const { return _session->dictionary; }
 
-bool ImplObject::uniqueKeyBytes(std::vector<uint8_t>& out) const {
+bool ImplObject::uniqueKeyBytes(OmBytes& out) const {
   ImplPropertyDef* key = _class ? _class->uniqueKey() : nullptr;
-  const std::vector<uint8_t>* b = key ? bytes(key->pid()) : nullptr;
+  const OmBytes* b = key ? bytes(key->pid()) : nullptr;
   if (!b) return false;
   out = *b;
   return true;
@@ -105,13 +105,13 @@ void ImplObject::remove(uint16_t pid) {
   }
 }
 
-AAFRESULT ImplObject::setBytes(uint16_t pid, std::vector<uint8_t> b) {
+AAFRESULT ImplObject::setBytes(uint16_t pid, OmBytes b) {
   OmProperty* p = find(pid);
   ImplPropertyDef* def = p ? p->def : (_class ? _class->findPropertyByPid(pid) : nullptr);
   return store(p, def, std::move(b));
 }
 
-AAFRESULT ImplObject::store(OmProperty* p, ImplPropertyDef* def, std::vector<uint8_t>&& b) {
+AAFRESULT ImplObject::store(OmProperty* p, ImplPropertyDef* def, OmBytes&& b) {
   if (!def) return AAFRESULT_BAD_PROP;
   if (!fitsInProperties(def, b.size())) return AAFRESULT_BAD_SIZE;
   if (!p) p = append(def);
@@ -119,7 +119,7 @@ AAFRESULT ImplObject::store(OmProperty* p, ImplPropertyDef* def, std::vector<uin
   return AAFRESULT_SUCCESS;
 }
 
-const std::vector<uint8_t>* ImplObject::bytes(uint16_t pid) const {
+const OmBytes* ImplObject::bytes(uint16_t pid) const {
   const OmProperty* p = find(pid);
   return p ? &p->value.bytes : nullptr;
 }
@@ -128,7 +128,7 @@ AAFRESULT ImplObject::setInt(uint16_t pid, int64_t value) {
   OmProperty* p = find(pid);
   ImplPropertyDef* def = p ? p->def : (_class ? _class->findPropertyByPid(pid) : nullptr);
   if (!def) return AAFRESULT_BAD_PROP;
-  std::vector<uint8_t> b;
+  OmBytes b;
   if (!def->type()->integerToStored(value, b)) return AAFRESULT_ILLEGAL_VALUE;
   return store(p, def, std::move(b));
 }
@@ -143,11 +143,13 @@ AAFRESULT ImplObject::getInt(uint16_t pid, int64_t* value) const {
 
 AAFRESULT ImplObject::setString(uint16_t pid, aafCharacter_constptr text) {
   if (!text) return AAFRESULT_NULL_PARAM;
-  return setBytes(pid, omStoredString(text));
+  OmBytes b;
+  omStoreString(text, b);
+  return setBytes(pid, std::move(b));
 }
 
 AAFRESULT ImplObject::getString(uint16_t pid, std::wstring* text) const {
-  const std::vector<uint8_t>* b = bytes(pid);
+  const OmBytes* b = bytes(pid);
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   *text = omWideFromStored(b->data(), b->size());
   return AAFRESULT_SUCCESS;
@@ -177,7 +179,7 @@ AAFRESULT ImplObject::assign(ImplPropertyDef* def, OmValue value) {
   if (isStrong(form)) {
     if (form == ImplTypeDef::kStrongRef && value.objects.size() != 1) return AAFRESULT_NULL_PARAM;
     const ImplClassDef* target = referencedClass(type);
-    std::vector<std::vector<uint8_t>> keys;
+    std::vector<OmBytes> keys;
     for (size_t i = 0; i < value.objects.size(); ++i) {
       ImplObject* o = value.objects[i].get();
       if (!o) return AAFRESULT_NULL_PARAM;
@@ -190,7 +192,7 @@ AAFRESULT ImplObject::assign(ImplPropertyDef* def, OmValue value) {
         if (value.objects[j].get() == o) return AAFRESULT_OBJECT_ALREADY_ATTACHED;
       if (target && !o->classDef()->isA(target->auid())) return AAFRESULT_NOT_IN_CLASS;
       if (form == ImplTypeDef::kStrongRefSet) {
-        std::vector<uint8_t> k;
+        OmBytes k;
         if (!o->uniqueKeyBytes(k)) return AAFRESULT_INVALID_OBJ;
         if (std::find(keys.begin(), keys.end(), k) != keys.end())
           return AAFRESULT_DUPLICATE_DEFINITION;
@@ -244,7 +246,7 @@ AAFRESULT ImplObject::insertChild(uint16_t pid, size_t index, ImplObject* c, boo
   size_t n = p ? p->value.objects.size() : 0;
   if (index > n) return AAFRESULT_BADINDEX;
   if (form == ImplTypeDef::kStrongRefSet && p && checkKey) {
-    std::vector<uint8_t> k, other;
+    OmBytes k, other;
     if (!c->uniqueKeyBytes(k)) return AAFRESULT_INVALID_OBJ;
     for (const auto& o : p->value.objects)
       if (o->uniqueKeyBytes(other) && other == k) return AAFRESULT_DUPLICATE_DEFINITION;

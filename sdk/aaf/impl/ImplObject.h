@@ -54,7 +54,7 @@ class ImplObject : public ImplUnknown, public IAAFObject {
   ImplObject* container() const { return _container; }
   const std::vector<OmProperty>& properties() const { return _properties; }
   // The stored bytes of the object's unique identifier (MobID, AUID ...).
-  bool uniqueKeyBytes(std::vector<uint8_t>& out) const;
+  bool uniqueKeyBytes(OmBytes& out) const;
   ImplDictionary* dictionary() const;
 
   // Property access by local id, for the implementations of the interfaces.
@@ -62,8 +62,8 @@ class ImplObject : public ImplUnknown, public IAAFObject {
   OmProperty* find(uint16_t pid);
   bool has(uint16_t pid) const { return find(pid) != nullptr; }
   void remove(uint16_t pid);
-  AAFRESULT setBytes(uint16_t pid, std::vector<uint8_t> bytes);
-  const std::vector<uint8_t>* bytes(uint16_t pid) const;
+  AAFRESULT setBytes(uint16_t pid, OmBytes bytes);
+  const OmBytes* bytes(uint16_t pid) const;
   // Integers and enumerations, converted to the property's stored size.
   AAFRESULT setInt(uint16_t pid, int64_t value);
   AAFRESULT getInt(uint16_t pid, int64_t* value) const;
@@ -72,12 +72,12 @@ class ImplObject : public ImplUnknown, public IAAFObject {
   template <class T>
   AAFRESULT setPod(uint16_t pid, const T& value) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
-    return setBytes(pid, std::vector<uint8_t>(p, p + sizeof value));
+    return setBytes(pid, OmBytes(p, p + sizeof value));
   }
   template <class T>
   AAFRESULT getPod(uint16_t pid, T* value) const {
     if (!value) return AAFRESULT_NULL_PARAM;
-    const std::vector<uint8_t>* b = bytes(pid);
+    const OmBytes* b = bytes(pid);
     if (!b) return AAFRESULT_PROP_NOT_PRESENT;
     if (b->size() != sizeof(T)) return AAFRESULT_BAD_SIZE;
     std::copy(b->begin(), b->end(), reinterpret_cast<uint8_t*>(value));
@@ -125,7 +125,7 @@ class ImplObject : public ImplUnknown, public IAAFObject {
   OmProperty* append(ImplPropertyDef* def);
   // Sets the bytes of a property that p holds (or, when null, that def
   // defines and the object does not hold yet).
-  AAFRESULT store(OmProperty* p, ImplPropertyDef* def, std::vector<uint8_t>&& b);
+  AAFRESULT store(OmProperty* p, ImplPropertyDef* def, OmBytes&& b);
   ImplPropertyDef* propertyDef(IAAFPropertyDef* pPropDef) const;
 
   OmRef<OmSession> _session;

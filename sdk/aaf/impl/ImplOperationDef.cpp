@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<aafUID_t> keysOf(const std::vector<uint8_t>* b) {
+std::vector<aafUID_t> keysOf(const OmBytes* b) {
   std::vector<aafUID_t> keys;
   if (!b) return keys;
   for (size_t i = 0; i + 16 <= b->size(); i += 16) {
@@ -86,14 +86,14 @@ HRESULT ImplOperationDef::AddParameterDef(IAAFParameterDef* pParameterDef) {
   if (!p) return AAFRESULT_NULL_PARAM;
   if (!p->isInitialized()) return AAFRESULT_NOT_INITIALIZED;
   aafUID_t id = p->id();
-  const std::vector<uint8_t>* b = bytes(PID_OperationDefinition_ParametersDefined);
+  const OmBytes* b = bytes(PID_OperationDefinition_ParametersDefined);
   for (size_t i = 0; b && i + 16 <= b->size(); i += 16)
     if (std::memcmp(b->data() + i, &id, 16) == 0) return AAFRESULT_DUPLICATE_DEFINITION;
   ImplDictionary* d = dictionary();
   if (!d) return AAFRESULT_NOT_OPEN;
   AAFRESULT r = d->ensureRegistered(p);
   if (r) return r;
-  std::vector<uint8_t> v = b ? *b : std::vector<uint8_t>();
+  OmBytes v = b ? *b : OmBytes();
   const uint8_t* k = reinterpret_cast<const uint8_t*>(&id);
   v.insert(v.end(), k, k + 16);
   return setBytes(PID_OperationDefinition_ParametersDefined, std::move(v));
@@ -113,7 +113,7 @@ HRESULT ImplOperationDef::GetParameterDefs(IEnumAAFParameterDefs** ppEnum) {
 
 HRESULT ImplOperationDef::CountParameterDefs(aafUInt32* pResult) {
   if (!pResult) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_OperationDefinition_ParametersDefined);
+  const OmBytes* b = bytes(PID_OperationDefinition_ParametersDefined);
   *pResult = aafUInt32(b ? b->size() / 16 : 0);
   return AAFRESULT_SUCCESS;
 }
@@ -124,7 +124,7 @@ HRESULT ImplOperationDef::LookupParameterDef(aafUID_constref parameterDefId,
   ImplDictionary* d = dictionary();
   if (!d) return AAFRESULT_NOT_OPEN;
   // The keys are read where they are stored, without a list of them.
-  const std::vector<uint8_t>* b = bytes(PID_OperationDefinition_ParametersDefined);
+  const OmBytes* b = bytes(PID_OperationDefinition_ParametersDefined);
   for (size_t i = 0; b && i + 16 <= b->size(); i += 16)
     if (std::memcmp(b->data() + i, &parameterDefId, 16) == 0)
       if (ImplDefObject* p = d->findDefinition(PID_Dictionary_ParameterDefinitions, parameterDefId))

@@ -12,7 +12,7 @@ void* ImplTaggedValue::queryInterface(REFIID riid) {
 
 AAFRESULT ImplTaggedValue::setValue(const ImplTypeDef* type, const uint8_t* native, aafUInt32 size) {
   if (!native && size) return AAFRESULT_NULL_PARAM;
-  std::vector<uint8_t> v;
+  OmBytes v;
   if (!omMakeIndirect(type, native, size, v)) return AAFRESULT_BAD_SIZE;
   return setBytes(PID_TaggedValue_Value, std::move(v));
 }
@@ -33,7 +33,7 @@ HRESULT ImplTaggedValue::GetNameBufLen(aafUInt32* p) { return stringBufLen(PID_T
 
 HRESULT ImplTaggedValue::GetTypeDefinition(IAAFTypeDef** pp) {
   if (!pp) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_TaggedValue_Value);
+  const OmBytes* b = bytes(PID_TaggedValue_Value);
   ImplTypeDef* t = b ? omIndirectType(session(), *b) : nullptr;
   if (!t) return AAFRESULT_NOT_INITIALIZED;
   return omQueryInterface(t, IID_IAAFTypeDef, reinterpret_cast<void**>(pp));
@@ -41,7 +41,7 @@ HRESULT ImplTaggedValue::GetTypeDefinition(IAAFTypeDef** pp) {
 
 HRESULT ImplTaggedValue::GetValueBufLen(aafUInt32* pLen) {
   if (!pLen) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_TaggedValue_Value);
+  const OmBytes* b = bytes(PID_TaggedValue_Value);
   std::vector<uint8_t> n;
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   if (!omIndirectNative(session(), *b, n)) return AAFRESULT_BAD_TYPE;
@@ -51,7 +51,7 @@ HRESULT ImplTaggedValue::GetValueBufLen(aafUInt32* pLen) {
 
 HRESULT ImplTaggedValue::GetValue(aafUInt32 valueSize, aafDataBuffer_t pValue, aafUInt32* bytesRead) {
   if (!pValue || !bytesRead) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_TaggedValue_Value);
+  const OmBytes* b = bytes(PID_TaggedValue_Value);
   std::vector<uint8_t> n;
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   if (!omIndirectNative(session(), *b, n)) return AAFRESULT_BAD_TYPE;
@@ -62,7 +62,7 @@ HRESULT ImplTaggedValue::GetValue(aafUInt32 valueSize, aafDataBuffer_t pValue, a
 }
 
 HRESULT ImplTaggedValue::SetValue(aafUInt32 valueSize, aafDataBuffer_t pValue) {
-  const std::vector<uint8_t>* b = bytes(PID_TaggedValue_Value);
+  const OmBytes* b = bytes(PID_TaggedValue_Value);
   ImplTypeDef* t = b ? omIndirectType(session(), *b) : nullptr;
   if (!t) return AAFRESULT_NOT_INITIALIZED;
   return setValue(t, pValue, valueSize);

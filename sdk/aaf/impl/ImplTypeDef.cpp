@@ -209,7 +209,7 @@ size_t ImplTypeDef::nativeSize(bool topLevel) const {
   }
 }
 
-bool ImplTypeDef::storedInteger(const std::vector<uint8_t>& stored, int64_t* value) const {
+bool ImplTypeDef::storedInteger(const OmBytes& stored, int64_t* value) const {
   const ImplTypeDef* t = resolved();
   if (t->_kind == AafTypeKind::Enum) return t->_element && t->_element->storedInteger(stored, value);
   if (t->_kind != AafTypeKind::Integer || stored.size() != t->_size) return false;
@@ -217,7 +217,7 @@ bool ImplTypeDef::storedInteger(const std::vector<uint8_t>& stored, int64_t* val
   return true;
 }
 
-bool ImplTypeDef::integerToStored(int64_t value, std::vector<uint8_t>& stored) const {
+bool ImplTypeDef::integerToStored(int64_t value, OmBytes& stored) const {
   const ImplTypeDef* t = resolved();
   if (t->_kind == AafTypeKind::Enum) return t->_element && t->_element->integerToStored(value, stored);
   if (t->_kind != AafTypeKind::Integer || !fits(value, t->_size, t->_signed)) return false;
@@ -226,7 +226,7 @@ bool ImplTypeDef::integerToStored(int64_t value, std::vector<uint8_t>& stored) c
   return true;
 }
 
-bool ImplTypeDef::nativeToStored(const uint8_t* native, size_t size, std::vector<uint8_t>& out,
+bool ImplTypeDef::nativeToStored(const uint8_t* native, size_t size, OmBytes& out,
                                  bool topLevel) const {
   switch (_kind) {
     case AafTypeKind::Integer:
@@ -252,7 +252,7 @@ bool ImplTypeDef::nativeToStored(const uint8_t* native, size_t size, std::vector
         return true;
       }
       if (!topLevel || size != 4) return false;
-      std::vector<uint8_t> v;
+      OmBytes v;
       if (!_element->integerToStored(readNative(native, 4, true), v)) return false;
       out.insert(out.end(), v.begin(), v.end());
       return true;
@@ -341,7 +341,7 @@ bool ImplTypeDef::storedToNative(const uint8_t* stored, size_t size, std::vector
         return true;
       }
       int64_t v = 0;
-      if (!_element->storedInteger(std::vector<uint8_t>(stored, stored + size), &v)) return false;
+      if (!_element->storedInteger(OmBytes(stored, stored + size), &v)) return false;
       uint8_t b[4];
       writeNative(v, b, 4);
       out.insert(out.end(), b, b + 4);
@@ -551,9 +551,9 @@ HRESULT ImplTypeDef::SetInteger(IAAFPropertyValue* pPropVal, aafMemPtr_t pVal, a
   ImplPropertyValue* v = valueOf(pPropVal);
   if (!v) return AAFRESULT_BAD_TYPE;
   if (!validSize(valSize)) return AAFRESULT_BAD_SIZE;
-  std::vector<uint8_t> bytes;
+  OmBytes bytes;
   if (!integerToStored(readNative(pVal, valSize, _signed), bytes)) return AAFRESULT_ILLEGAL_VALUE;
-  v->value().bytes = bytes;
+  v->value().bytes = std::move(bytes);
   return AAFRESULT_SUCCESS;
 }
 
@@ -593,10 +593,10 @@ HRESULT ImplTypeDef::SetCharacter(IAAFPropertyValue* pPropVal, aafCharacter char
   if (!pPropVal) return AAFRESULT_NULL_PARAM;
   ImplPropertyValue* v = valueOf(pPropVal);
   if (!v) return AAFRESULT_BAD_TYPE;
-  std::vector<uint8_t> bytes;
+  OmBytes bytes;
   if (!nativeToStored(reinterpret_cast<const uint8_t*>(&character), sizeof character, bytes))
     return AAFRESULT_BAD_TYPE;
-  v->value().bytes = bytes;
+  v->value().bytes = std::move(bytes);
   return AAFRESULT_SUCCESS;
 }
 
@@ -660,9 +660,9 @@ HRESULT ImplTypeDef::SetCString(IAAFPropertyValue* pPropVal, aafMemPtr_t pData,
   if (!pPropVal || !pData) return AAFRESULT_NULL_PARAM;
   ImplPropertyValue* v = valueOf(pPropVal);
   if (!v) return AAFRESULT_BAD_TYPE;
-  std::vector<uint8_t> bytes;
+  OmBytes bytes;
   if (!nativeToStored(pData, dataSize, bytes)) return AAFRESULT_BAD_SIZE;
-  v->value().bytes = bytes;
+  v->value().bytes = std::move(bytes);
   return AAFRESULT_SUCCESS;
 }
 
@@ -696,9 +696,9 @@ HRESULT ImplTypeDef::SetCArray(IAAFPropertyValue* pPropVal, aafMemPtr_t pData,
   if (!pPropVal || (!pData && dataSize)) return AAFRESULT_NULL_PARAM;
   ImplPropertyValue* v = valueOf(pPropVal);
   if (!v || !isData()) return AAFRESULT_BAD_TYPE;
-  std::vector<uint8_t> bytes;
+  OmBytes bytes;
   if (dataSize && !nativeToStored(pData, dataSize, bytes)) return AAFRESULT_BAD_SIZE;
-  v->value().bytes = bytes;
+  v->value().bytes = std::move(bytes);
   return AAFRESULT_SUCCESS;
 }
 
@@ -899,9 +899,9 @@ HRESULT ImplTypeDef::SetIntegerValue(IAAFPropertyValue* pPropValue, aafInt64 val
   if (!v) return AAFRESULT_BAD_TYPE;
   bool known = false;
   for (const auto& e : _enumElements) known = known || e.second == value;
-  std::vector<uint8_t> bytes;
+  OmBytes bytes;
   if (!known || !integerToStored(value, bytes)) return AAFRESULT_ILLEGAL_VALUE;
-  v->value().bytes = bytes;
+  v->value().bytes = std::move(bytes);
   return AAFRESULT_SUCCESS;
 }
 

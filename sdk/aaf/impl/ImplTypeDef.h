@@ -13,6 +13,7 @@
 
 #include "sdk/aaf/gen/AafModelTables.h"
 #include "sdk/aaf/impl/ImplMetaDefinition.h"
+#include "sdk/aaf/om/OmBytes.h"
 
 class ImplClassDef;
 class ImplPropertyValue;
@@ -184,14 +185,14 @@ class ImplTypeDef : public ImplMetaDefinition,
   size_t nativeSize(bool topLevel) const;
   size_t nativeAlign() const;
   // Native value -> stored bytes; false when the size does not fit the type.
-  bool nativeToStored(const uint8_t* native, size_t size, std::vector<uint8_t>& stored,
+  bool nativeToStored(const uint8_t* native, size_t size, OmBytes& stored,
                       bool topLevel = true) const;
   // Stored bytes -> native value.
   bool storedToNative(const uint8_t* stored, size_t size, std::vector<uint8_t>& native,
                       bool topLevel = true) const;
   // Integer value of stored integer or enumeration bytes.
-  bool storedInteger(const std::vector<uint8_t>& stored, int64_t* value) const;
-  bool integerToStored(int64_t value, std::vector<uint8_t>& stored) const;
+  bool storedInteger(const OmBytes& stored, int64_t* value) const;
+  bool integerToStored(int64_t value, OmBytes& stored) const;
 
  protected:
   void* queryInterface(REFIID riid) override;

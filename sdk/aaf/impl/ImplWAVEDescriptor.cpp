@@ -13,7 +13,7 @@ HRESULT ImplWAVEDescriptor::Initialize() { return AAFRESULT_SUCCESS; }
 
 HRESULT ImplWAVEDescriptor::GetSummary(aafUInt32 size, aafDataValue_t pSummary) {
   if (!pSummary) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_WAVEDescriptor_Summary);
+  const OmBytes* b = bytes(PID_WAVEDescriptor_Summary);
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   if (size < b->size()) return AAFRESULT_SMALLBUF;
   if (!b->empty()) std::memcpy(pSummary, b->data(), b->size());
@@ -22,7 +22,7 @@ HRESULT ImplWAVEDescriptor::GetSummary(aafUInt32 size, aafDataValue_t pSummary) 
 
 HRESULT ImplWAVEDescriptor::GetSummaryBufferSize(aafUInt32* pSize) {
   if (!pSize) return AAFRESULT_NULL_PARAM;
-  const std::vector<uint8_t>* b = bytes(PID_WAVEDescriptor_Summary);
+  const OmBytes* b = bytes(PID_WAVEDescriptor_Summary);
   if (!b) return AAFRESULT_PROP_NOT_PRESENT;
   *pSize = aafUInt32(b->size());
   return AAFRESULT_SUCCESS;
@@ -30,5 +30,5 @@ HRESULT ImplWAVEDescriptor::GetSummaryBufferSize(aafUInt32* pSize) {
 
 HRESULT ImplWAVEDescriptor::SetSummary(aafUInt32 size, aafDataValue_t pSummary) {
   if (!pSummary && size) return AAFRESULT_NULL_PARAM;
-  return setBytes(PID_WAVEDescriptor_Summary, std::vector<uint8_t>(pSummary, pSummary + size));
+  return setBytes(PID_WAVEDescriptor_Summary, OmBytes(pSummary, pSummary + size));
 }

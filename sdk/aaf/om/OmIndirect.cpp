@@ -7,9 +7,9 @@
 #include "sdk/aaf/om/OmSession.h"
 
 bool omMakeIndirect(const ImplTypeDef* type, const uint8_t* native, size_t size,
-                    std::vector<uint8_t>& indirect) {
+                    OmBytes& indirect) {
   if (!type || !type->isData()) return false;
-  std::vector<uint8_t> out;
+  OmBytes out;
   out.reserve(17 + size + 2);  // a stored value is about as long as the native one
   out.resize(17);
   out[0] = 0x4C;
@@ -19,14 +19,14 @@ bool omMakeIndirect(const ImplTypeDef* type, const uint8_t* native, size_t size,
   return true;
 }
 
-ImplTypeDef* omIndirectType(const OmSession* session, const std::vector<uint8_t>& indirect) {
+ImplTypeDef* omIndirectType(const OmSession* session, const OmBytes& indirect) {
   if (indirect.size() < 17 || indirect[0] != 0x4C) return nullptr;
   aafUID_t id;
   std::memcpy(&id, indirect.data() + 1, 16);
   return session->typeDef(id);
 }
 
-bool omIndirectNative(const OmSession* session, const std::vector<uint8_t>& indirect,
+bool omIndirectNative(const OmSession* session, const OmBytes& indirect,
                       std::vector<uint8_t>& native) {
   ImplTypeDef* t = omIndirectType(session, indirect);
   native.clear();

@@ -7,14 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "sdk/aaf/om/OmBytes.h"
+
 class ImplTypeDef;
 class OmSession;
 
 // From a value in the type's native layout; false when it does not fit the type.
 bool omMakeIndirect(const ImplTypeDef* type, const uint8_t* native, size_t size,
-                    std::vector<uint8_t>& indirect);
+                    OmBytes& indirect);
 // The type named by an indirect value (null when unknown or malformed).
-ImplTypeDef* omIndirectType(const OmSession* session, const std::vector<uint8_t>& indirect);
+ImplTypeDef* omIndirectType(const OmSession* session, const OmBytes& indirect);
 // The value in its type's native layout.
-bool omIndirectNative(const OmSession* session, const std::vector<uint8_t>& indirect,
+bool omIndirectNative(const OmSession* session, const OmBytes& indirect,
                       std::vector<uint8_t>& native);

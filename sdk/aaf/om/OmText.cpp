@@ -56,7 +56,10 @@ std::wstring omWideFromUtf16(const char16_t* units, size_t count) {
   return s;
 }
 
-void omAppendStoredString(std::vector<uint8_t>& out, const std::u16string& text) {
+namespace {
+
+template <class Bytes>
+void appendStoredString(Bytes& out, const std::u16string& text) {
   for (char16_t c : text) {
     out.push_back(uint8_t(c));
     out.push_back(uint8_t(c >> 8));
@@ -65,19 +68,15 @@ void omAppendStoredString(std::vector<uint8_t>& out, const std::u16string& text)
   out.push_back(0);
 }
 
-std::vector<uint8_t> omStoredString(const std::wstring& text) {
-  std::vector<uint8_t> out;
-  omAppendStoredString(out, omUtf16(text));
-  return out;
-}
-
-std::vector<uint8_t> omStoredString(const aafCharacter* text) {
+// A caller's text up to its terminator, made in one pass into out (sized to it).
+template <class Bytes>
+void storeString(const aafCharacter* text, Bytes& out) {
   size_t count = 0, units = 0;
   for (; text[count]; ++count) {
     uint32_t c = uint32_t(text[count]);
     units += validCodePoint(c) && c >= 0x10000 ? 2 : 1;
   }
-  std::vector<uint8_t> out(2 * units + 2);  // the terminator's two zeros at the end
+  out.resize(2 * units + 2);  // the terminator's two zeros at the end
   uint8_t* o = out.data();
   auto put = [&o](uint32_t unit) {
     o[0] = uint8_t(unit);
@@ -95,8 +94,31 @@ std::vector<uint8_t> omStoredString(const aafCharacter* text) {
       put(c);
     }
   }
+  o[0] = 0;
+  o[1] = 0;
+}
+
+}  // namespace
+
+void omAppendStoredString(std::vector<uint8_t>& out, const std::u16string& text) {
+  appendStoredString(out, text);
+}
+
+void omAppendStoredString(OmBytes& out, const std::u16string& text) { appendStoredString(out, text); }
+
+std::vector<uint8_t> omStoredString(const std::wstring& text) {
+  std::vector<uint8_t> out;
+  omAppendStoredString(out, omUtf16(text));
   return out;
 }
+
+std::vector<uint8_t> omStoredString(const aafCharacter* text) {
+  std::vector<uint8_t> out;
+  storeString(text, out);
+  return out;
+}
+
+void omStoreString(const aafCharacter* text, OmBytes& out) { storeString(text, out); }
 
 std::wstring omWideFromStored(const uint8_t* bytes, size_t size) {
   std::u16string u;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sdk/aaf/AAFTypes.h"
+#include "sdk/aaf/om/OmBytes.h"
 
 // A caller's text, up to its terminator or maxUnits units.
 std::wstring omWide(const aafCharacter* text, size_t maxUnits = SIZE_MAX);
@@ -19,7 +20,10 @@ std::wstring omWideFromUtf16(const char16_t* units, size_t count);
 std::vector<uint8_t> omStoredString(const std::wstring& text);
 // The same of a caller's text up to its terminator, made in one pass.
 std::vector<uint8_t> omStoredString(const aafCharacter* text);
+// The same into a property value's bytes.
+void omStoreString(const aafCharacter* text, OmBytes& out);
 void omAppendStoredString(std::vector<uint8_t>& out, const std::u16string& text);
+void omAppendStoredString(OmBytes& out, const std::u16string& text);
 // The text of stored bytes, up to the first terminator or the end.
 std::wstring omWideFromStored(const uint8_t* bytes, size_t size);
 // Copies text and terminator into a caller's buffer of bufSize bytes.

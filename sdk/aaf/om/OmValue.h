@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sdk/aaf/om/OmBytes.h"
 #include "sdk/aaf/om/OmRef.h"
 
 class ImplObject;
@@ -22,7 +23,7 @@ struct OmValue {
   OmValue& operator=(OmValue&& other) noexcept;
   ~OmValue();
 
-  std::vector<uint8_t> bytes;
+  OmBytes bytes;
   std::vector<OmRef<ImplObject>> objects;
   OmRef<OmStream> stream;
 };

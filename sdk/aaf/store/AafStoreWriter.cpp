@@ -255,7 +255,7 @@ bool AafStoreWriter::check(ImplObject* o) {
         form == ImplTypeDef::kWeakRefSet) {
       const ImplTypeDef* w = weakTarget(type);
       size_t keySize = weakOf(w).keySize;
-      const std::vector<uint8_t>& keys = p.value.bytes;
+      const OmBytes& keys = p.value.bytes;
       if (!keySize || keys.size() % keySize || (form == ImplTypeDef::kWeakRef && keys.size() != keySize)) {
         _error = "a weak reference of " + omUtf8(p.def->name()) + " has a malformed key";
         return false;
@@ -371,7 +371,7 @@ const AafStoreWriter::Names& AafStoreWriter::namesOf(const ImplPropertyDef* def,
 }
 
 void AafStoreWriter::weakReference(Frame& f, uint16_t pid, const ImplTypeDef* type,
-                                   const std::vector<uint8_t>& key) {
+                                   const OmBytes& key) {
   const ImplTypeDef* w = weakTarget(type);
   Weak& info = weakOf(w);
   size_t at = f.arena.size();
@@ -386,7 +386,7 @@ void AafStoreWriter::weakReference(Frame& f, uint16_t pid, const ImplTypeDef* ty
 
 void AafStoreWriter::weakCollection(Frame& f, CfbWriter::NodeId node, const ImplPropertyDef* def,
                                     uint16_t form, const ImplTypeDef* type,
-                                    const std::vector<uint8_t>& keys) {
+                                    const OmBytes& keys) {
   const ImplTypeDef* w = weakTarget(type);
   Weak& info = weakOf(w);
   size_t keySize = info.keySize;
@@ -456,7 +456,7 @@ void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
         for (uint32_t i = 0; i < n; ++i) {
           prefetchAhead(p->value.objects, i);
           ImplObject* e = p->value.objects[i].get();
-          const std::vector<uint8_t>* key;
+          const OmBytes* key;
           if (parameterSet) {
             key = e->bytes(PID_Parameter_Definition);
           } else {

@@ -24,6 +24,7 @@
 
 #include "sdk/aaf/AAFTypes.h"
 #include "sdk/aaf/cfb/CfbWriter.h"
+#include "sdk/aaf/om/OmBytes.h"
 
 class ImplClassDef;
 class ImplObject;
@@ -109,9 +110,9 @@ class AafStoreWriter {
   void setClass(CfbWriter::NodeId node, const aafUID_t& classId);
   // Entries for the strong reference set and vector forms; elements get
   // local keys in the order given.
-  void weakReference(Frame& f, uint16_t pid, const ImplTypeDef* type, const std::vector<uint8_t>& key);
+  void weakReference(Frame& f, uint16_t pid, const ImplTypeDef* type, const OmBytes& key);
   void weakCollection(Frame& f, CfbWriter::NodeId node, const ImplPropertyDef* def, uint16_t form,
-                      const ImplTypeDef* type, const std::vector<uint8_t>& keys);
+                      const ImplTypeDef* type, const OmBytes& keys);
   Entry metaName(uint16_t pid, const std::wstring& text);
   const Names& namesOf(const ImplPropertyDef* def, bool collection);
 

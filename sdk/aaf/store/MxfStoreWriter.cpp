@@ -418,7 +418,7 @@ bool MxfStoreWriter::valueOf(const ImplTypeDef* type, const uint8_t* p, size_t n
   }
 }
 
-bool MxfStoreWriter::weakKeys(const ImplTypeDef* type, const Bytes& keys, bool single, Bytes& out) const {
+bool MxfStoreWriter::weakKeys(const ImplTypeDef* type, const OmBytes& keys, bool single, Bytes& out) const {
   const ImplTypeDef* w = type->resolved();
   if (!single) w = w->element()->resolved();
   const ImplPropertyDef* k = w->target() ? w->target()->uniqueKey() : nullptr;

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "sdk/aaf/AAFTypes.h"
+#include "sdk/aaf/om/OmBytes.h"
 
 class ImplObject;
 class ImplTypeDef;
@@ -59,7 +60,7 @@ class MxfStoreWriter {
   void collect(ImplObject* o);
   bool setOf(ImplObject* o, std::vector<uint8_t>& out);
   bool valueOf(const ImplTypeDef* type, const uint8_t* p, size_t n, std::vector<uint8_t>& out) const;
-  bool weakKeys(const ImplTypeDef* type, const std::vector<uint8_t>& keys, bool single,
+  bool weakKeys(const ImplTypeDef* type, const OmBytes& keys, bool single,
                 std::vector<uint8_t>& out) const;
   void useTag(uint16_t tag, const aafUID_t& propertyId);
   void useTag(uint16_t tag, const uint8_t ul[16]);
