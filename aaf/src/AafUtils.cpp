@@ -196,6 +196,9 @@ AAFRESULT findPropertyValueByName(IAAFObject* object, const char* name, IAAFProp
 
 aafUID_t dataDefIdForName(const char* name, bool legacy) {
   const char* n = name ? name : "";
+  // The kinds' own names first (what the writers pass), then any name that holds one.
+  if (std::strcmp(n, "Picture") == 0) return legacy ? kAAFDataDef_LegacyPicture : kAAFDataDef_Picture;
+  if (std::strcmp(n, "Sound") == 0) return legacy ? kAAFDataDef_LegacySound : kAAFDataDef_Sound;
   auto has = [&](const char* part) { return std::strstr(n, part) != nullptr; };
   if (has("PictureWithMatte")) return kAAFDataDef_PictureWithMatte;
   if (has("Picture")) return legacy ? kAAFDataDef_LegacyPicture : kAAFDataDef_Picture;

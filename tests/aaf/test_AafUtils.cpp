@@ -232,6 +232,7 @@ TEST_F(AafUtilsFile, LookupDataDefInBothSettings) {
       {"Picture", true, kAAFDataDef_LegacyPicture},
       {"DataDef_Sound", false, kAAFDataDef_Sound},
       {"Sound", true, kAAFDataDef_LegacySound},
+      {"Sound", false, kAAFDataDef_Sound},
       {"Timecode", false, kAAFDataDef_Timecode},
       {"Timecode", true, kAAFDataDef_LegacyTimecode},
       {"Edgecode", true, kAAFDataDef_Edgecode},
