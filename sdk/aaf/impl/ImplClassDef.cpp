@@ -130,7 +130,7 @@ HRESULT ImplClassDef::Initialize(aafUID_constref classID, IAAFClassDef* pParentC
                                  aafCharacter_constptr pClassName, aafBoolean_t isConcrete) {
   if (!pClassName || !pParentClass) return AAFRESULT_NULL_PARAM;
   if (_initialized) return AAFRESULT_ALREADY_INITIALIZED;
-  auto* parent = dynamic_cast<ImplClassDef*>(pParentClass);
+  auto* parent = implCast<ImplClassDef>(pParentClass);
   if (!parent || parent->session() != _session) return AAFRESULT_INVALID_OBJ;
   setIdentity(classID, omWide(pClassName), false);
   _parent = parent;
@@ -159,7 +159,7 @@ AAFRESULT ImplClassDef::registerProperty(aafUID_constref id, aafCharacter_constp
                                          IAAFPropertyDef** ppPropDef) {
   if (!pName || !pTypeDef) return AAFRESULT_NULL_PARAM;
   if (!_initialized) return AAFRESULT_NOT_INITIALIZED;
-  auto* type = dynamic_cast<ImplTypeDef*>(pTypeDef);
+  auto* type = implCast<ImplTypeDef>(pTypeDef);
   if (!type || type->session() != _session || !type->initialized()) return AAFRESULT_INVALID_OBJ;
   if (findProperty(id)) return AAFRESULT_DUPLICATE_DEFINITION;
   uint16_t pid = _session->allocatePid();

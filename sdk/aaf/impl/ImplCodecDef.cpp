@@ -21,7 +21,7 @@ HRESULT ImplCodecDef::Initialize(aafUID_constref id, aafCharacter_constptr pName
 
 HRESULT ImplCodecDef::IsEssenceKindSupported(IAAFDataDef* pEssenceKind, aafBoolean_t* pIsSupported) {
   if (!pEssenceKind || !pIsSupported) return AAFRESULT_NULL_PARAM;
-  auto* d = dynamic_cast<ImplDataDef*>(pEssenceKind);
+  auto* d = implCast<ImplDataDef>(pEssenceKind);
   if (!d) return AAFRESULT_INVALID_OBJ;
   aafUID_t kind = d->id();
   *pIsSupported = kAAFFalse;
@@ -35,7 +35,7 @@ HRESULT ImplCodecDef::IsEssenceKindSupported(IAAFDataDef* pEssenceKind, aafBoole
 }
 
 HRESULT ImplCodecDef::AddEssenceKind(IAAFDataDef* pEssenceKind) {
-  auto* d = dynamic_cast<ImplDataDef*>(pEssenceKind);
+  auto* d = implCast<ImplDataDef>(pEssenceKind);
   if (!d) return AAFRESULT_NULL_PARAM;
   if (!d->isInitialized()) return AAFRESULT_NOT_INITIALIZED;
   ImplDictionary* dict = dictionary();
@@ -68,7 +68,7 @@ HRESULT ImplCodecDef::GetEssenceKinds(IEnumAAFDataDefs** ppEnum) {
   for (size_t i = 0; b && i + 16 <= b->size(); i += 16) {
     aafUID_t k;
     std::memcpy(&k, b->data() + i, 16);
-    if (auto* d = dynamic_cast<ImplDataDef*>(dict->findDefinition(PID_Dictionary_DataDefinitions, k)))
+    if (auto* d = implCast<ImplDataDef>(dict->findDefinition(PID_Dictionary_DataDefinitions, k)))
       items.push_back(d);
   }
   return omMakeEnumerator<IEnumAAFDataDefs, IAAFDataDef>(IID_IEnumAAFDataDefs, items, ppEnum);
@@ -91,7 +91,7 @@ HRESULT ImplCodecDef::GetFileDescriptorClass(IAAFClassDef** ppClass) {
 }
 
 HRESULT ImplCodecDef::SetFileDescriptorClass(IAAFClassDef* pClass) {
-  auto* c = dynamic_cast<ImplClassDef*>(pClass);
+  auto* c = implCast<ImplClassDef>(pClass);
   if (!c) return AAFRESULT_NULL_PARAM;
   if (c->session() != session()) return AAFRESULT_INVALID_OBJ;
   if (!c->isA(kAAFClassID_FileDescriptor)) return AAFRESULT_NOT_IN_CLASS;

@@ -15,7 +15,7 @@ HRESULT ImplCommentMarker::GetAnnotation(IAAFSourceReference** pp) {
 }
 
 HRESULT ImplCommentMarker::SetAnnotation(IAAFSourceReference* p) {
-  auto* s = dynamic_cast<ImplSourceReference*>(p);
+  auto* s = implCast<ImplSourceReference>(p);
   if (!s) return AAFRESULT_NULL_PARAM;
   return setChild(PID_CommentMarker_Annotation, s);
 }

@@ -41,7 +41,7 @@ HRESULT ImplComponent::SetLength(aafLength_constref length) {
 HRESULT ImplComponent::GetLength(aafLength_t* pLength) { return getPod(PID_Component_Length, pLength); }
 
 HRESULT ImplComponent::SetDataDef(IAAFDataDef* pDataDef) {
-  auto* d = dynamic_cast<ImplDataDef*>(pDataDef);
+  auto* d = implCast<ImplDataDef>(pDataDef);
   if (!d) return AAFRESULT_NULL_PARAM;
   return setDefinition(PID_Component_DataDefinition, d);
 }
@@ -54,7 +54,7 @@ HRESULT ImplComponent::GetDataDef(IAAFDataDef** ppDatadef) {
 }
 
 HRESULT ImplComponent::AppendKLVData(IAAFKLVData* pData) {
-  auto* k = dynamic_cast<ImplKLVData*>(pData);
+  auto* k = implCast<ImplKLVData>(pData);
   if (!k) return AAFRESULT_NULL_PARAM;
   return appendChild(PID_Component_KLVData, k);
 }

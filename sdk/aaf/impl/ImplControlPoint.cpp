@@ -21,7 +21,7 @@ AAFRESULT ImplControlPoint::setValueOfType(const ImplTypeDef* type, aafUInt32 va
 
 HRESULT ImplControlPoint::Initialize(IAAFVaryingValue* pVaryingValue, aafRational_constref time,
                                      aafUInt32 valueSize, aafDataBuffer_t pValue) {
-  auto* vv = dynamic_cast<ImplVaryingValue*>(pVaryingValue);
+  auto* vv = implCast<ImplVaryingValue>(pVaryingValue);
   if (!vv) return AAFRESULT_NULL_PARAM;
   if (has(PID_ControlPoint_Value)) return AAFRESULT_ALREADY_INITIALIZED;
   ImplTypeDef* t = vv->valueType();

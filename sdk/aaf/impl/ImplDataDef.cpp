@@ -44,7 +44,7 @@ HRESULT ImplDataDef::IsDescriptiveMetadataKind(aafBoolean_t* b) {
 
 HRESULT ImplDataDef::IsDataDefOf(IAAFDataDef* pDataDef, aafBoolean_t* b) {
   if (!pDataDef || !b) return AAFRESULT_NULL_PARAM;
-  auto* d = dynamic_cast<ImplDataDef*>(pDataDef);
+  auto* d = implCast<ImplDataDef>(pDataDef);
   if (!d) return AAFRESULT_INVALID_OBJ;
   aafUID_t other = d->id();
   *b = family(id()) == family(other) ? kAAFTrue : kAAFFalse;
@@ -53,7 +53,7 @@ HRESULT ImplDataDef::IsDataDefOf(IAAFDataDef* pDataDef, aafBoolean_t* b) {
 
 HRESULT ImplDataDef::DoesDataDefConvertTo(IAAFDataDef* pDataDef, aafBoolean_t* b) {
   if (!pDataDef || !b) return AAFRESULT_NULL_PARAM;
-  auto* d = dynamic_cast<ImplDataDef*>(pDataDef);
+  auto* d = implCast<ImplDataDef>(pDataDef);
   if (!d) return AAFRESULT_INVALID_OBJ;
   aafUID_t other = d->id();
   *b = convertsTo(id(), other) ? kAAFTrue : kAAFFalse;
@@ -62,7 +62,7 @@ HRESULT ImplDataDef::DoesDataDefConvertTo(IAAFDataDef* pDataDef, aafBoolean_t* b
 
 HRESULT ImplDataDef::DoesDataDefConvertFrom(IAAFDataDef* pDataDef, aafBoolean_t* b) {
   if (!pDataDef || !b) return AAFRESULT_NULL_PARAM;
-  auto* d = dynamic_cast<ImplDataDef*>(pDataDef);
+  auto* d = implCast<ImplDataDef>(pDataDef);
   if (!d) return AAFRESULT_INVALID_OBJ;
   aafUID_t other = d->id();
   *b = convertsTo(other, id()) ? kAAFTrue : kAAFFalse;

@@ -119,7 +119,7 @@ ImplDefObject* ImplDictionary::createBaseline(uint16_t setPid, const aafUID_t& i
   }
   if (!m && !codec) return nullptr;
   OmRef<ImplObject> obj = omNewObject(session(), classId);
-  auto* def = dynamic_cast<ImplDefObject*>(obj.get());
+  auto* def = implCast<ImplDefObject>(obj.get());
   if (!def) return nullptr;
   std::wstring name = omWideFromAscii(codec ? codec->name : m->name);
   std::wstring description = omWideFromAscii(m ? m->description : "");
@@ -133,7 +133,7 @@ ImplDefObject* ImplDictionary::createBaseline(uint16_t setPid, const aafUID_t& i
     aafUID_t kinds[2] = {codec->picture ? kAAFDataDef_Picture : kAAFDataDef_Sound,
                          codec->picture ? kAAFDataDef_LegacyPicture : kAAFDataDef_LegacySound};
     for (const aafUID_t& k : kinds)
-      if (auto* d = dynamic_cast<ImplDataDef*>(lookupDefinition(PID_Dictionary_DataDefinitions, k)))
+      if (auto* d = implCast<ImplDataDef>(lookupDefinition(PID_Dictionary_DataDefinitions, k)))
         c->AddEssenceKind(d);
   }
   return def;
@@ -221,7 +221,7 @@ AAFRESULT ImplDictionary::enumerate(uint16_t setPid, const IID& enumIid, const I
 
 #define AAF_DICTIONARY_DEFINITIONS(Kind, setPid)                                           \
   HRESULT ImplDictionary::Register##Kind##Def(IAAF##Kind##Def* p) {                         \
-    auto* d = dynamic_cast<ImplDefObject*>(p);                                             \
+    auto* d = implCast<ImplDefObject>(p);                                             \
     if (!d) return AAFRESULT_NULL_PARAM;                                                   \
     if (setOf(d->classDef()) != setPid) return AAFRESULT_NOT_IN_CLASS;                      \
     return registerDefinition(d);                                                          \
@@ -289,7 +289,7 @@ HRESULT ImplDictionary::CreateMetaInstance(aafUID_constref classId, REFIID riid,
 }
 
 HRESULT ImplDictionary::RegisterClassDef(IAAFClassDef* pClassDef) {
-  auto* c = dynamic_cast<ImplClassDef*>(pClassDef);
+  auto* c = implCast<ImplClassDef>(pClassDef);
   if (!c) return AAFRESULT_NULL_PARAM;
   if (c->session() != session()) return AAFRESULT_INVALID_OBJ;
   if (!c->initialized()) return AAFRESULT_NOT_INITIALIZED;
@@ -322,7 +322,7 @@ HRESULT ImplDictionary::CountClassDefs(aafUInt32* pResult) {
 }
 
 HRESULT ImplDictionary::RegisterTypeDef(IAAFTypeDef* pTypeDef) {
-  auto* t = dynamic_cast<ImplTypeDef*>(pTypeDef);
+  auto* t = implCast<ImplTypeDef>(pTypeDef);
   if (!t) return AAFRESULT_NULL_PARAM;
   if (t->session() != session()) return AAFRESULT_INVALID_OBJ;
   if (!t->initialized()) return AAFRESULT_NOT_INITIALIZED;

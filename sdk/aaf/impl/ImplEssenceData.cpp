@@ -67,7 +67,7 @@ HRESULT ImplEssenceData::GetSize(aafLength_t* pSize) {
 }
 
 HRESULT ImplEssenceData::SetFileMob(IAAFSourceMob* pFileMob) {
-  auto* m = dynamic_cast<ImplSourceMob*>(pFileMob);
+  auto* m = implCast<ImplSourceMob>(pFileMob);
   if (!m) return AAFRESULT_NULL_PARAM;
   if (m->session() != session()) return AAFRESULT_INVALID_OBJ;
   aafMobID_t to = m->mobId(), from{};

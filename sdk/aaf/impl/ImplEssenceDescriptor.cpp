@@ -15,7 +15,7 @@ HRESULT ImplEssenceDescriptor::CountLocators(aafUInt32* p) {
 }
 
 HRESULT ImplEssenceDescriptor::InsertLocatorAt(aafUInt32 index, IAAFLocator* pLocator) {
-  auto* l = dynamic_cast<ImplLocator*>(pLocator);
+  auto* l = implCast<ImplLocator>(pLocator);
   if (!l) return AAFRESULT_NULL_PARAM;
   return insertChild(PID_EssenceDescriptor_Locator, index, l);
 }

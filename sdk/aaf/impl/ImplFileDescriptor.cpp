@@ -12,7 +12,7 @@ HRESULT ImplFileDescriptor::SetLength(aafLength_t l) { return setPod(PID_FileDes
 HRESULT ImplFileDescriptor::GetLength(aafLength_t* p) { return getPod(PID_FileDescriptor_Length, p); }
 
 HRESULT ImplFileDescriptor::SetCodecDef(IAAFCodecDef* pDef) {
-  auto* d = dynamic_cast<ImplCodecDef*>(pDef);
+  auto* d = implCast<ImplCodecDef>(pDef);
   if (!d) return AAFRESULT_NULL_PARAM;
   return setDefinition(PID_FileDescriptor_CodecDefinition, d);
 }
@@ -32,7 +32,7 @@ HRESULT ImplFileDescriptor::GetSampleRate(aafRational_t* p) {
 }
 
 HRESULT ImplFileDescriptor::SetContainerFormat(IAAFContainerDef* pFormat) {
-  auto* d = dynamic_cast<ImplContainerDef*>(pFormat);
+  auto* d = implCast<ImplContainerDef>(pFormat);
   if (!d) return AAFRESULT_NULL_PARAM;
   return setDefinition(PID_FileDescriptor_ContainerFormat, d);
 }

@@ -49,7 +49,7 @@ void ImplHeader::stampForSave() {
   aafTimeStamp_t now = OmLibrary::instance().now();
   setPod(PID_Header_LastModified, now);
   size_t n = childCount(PID_Header_IdentificationList);
-  if (auto* id = dynamic_cast<ImplIdentification*>(childAt(PID_Header_IdentificationList, n - 1)))
+  if (auto* id = implCast<ImplIdentification>(childAt(PID_Header_IdentificationList, n - 1)))
     id->stamp(now);
 }
 
@@ -98,7 +98,7 @@ AAFRESULT ImplHeader::essenceIdChanging(ImplEssenceData* data, const aafMobID_t&
 
 bool ImplHeader::mobIsKind(ImplMob* mob, aafMobKind_t kind) {
   const ImplClassDef* c = mob->classDef();
-  auto* source = dynamic_cast<ImplSourceMob*>(mob);
+  auto* source = implCast<ImplSourceMob>(mob);
   ImplObject* descriptor = source ? source->descriptor() : nullptr;
   const ImplClassDef* d = descriptor ? descriptor->classDef() : nullptr;
   switch (kind) {
@@ -163,7 +163,7 @@ HRESULT ImplHeader::GetMobs(aafSearchCrit_t* pSearchCriteria, IEnumAAFMobs** ppE
 }
 
 HRESULT ImplHeader::AddMob(IAAFMob* pMob) {
-  auto* m = dynamic_cast<ImplMob*>(pMob);
+  auto* m = implCast<ImplMob>(pMob);
   if (!m) return AAFRESULT_NULL_PARAM;
   if (m->session() != session()) return AAFRESULT_INVALID_OBJ;
   aafMobID_t id = m->mobId();
@@ -177,7 +177,7 @@ HRESULT ImplHeader::AddMob(IAAFMob* pMob) {
 }
 
 HRESULT ImplHeader::RemoveMob(IAAFMob* pMob) {
-  auto* m = dynamic_cast<ImplMob*>(pMob);
+  auto* m = implCast<ImplMob>(pMob);
   if (!m) return AAFRESULT_NULL_PARAM;
   ImplObject* c = content();
   std::vector<ImplObject*> list = c ? c->childList(PID_ContentStorage_Mobs) : std::vector<ImplObject*>();
@@ -212,7 +212,7 @@ HRESULT ImplHeader::EnumEssenceData(IEnumAAFEssenceData** ppEnum) {
 }
 
 HRESULT ImplHeader::AddEssenceData(IAAFEssenceData* pEssenceData) {
-  auto* e = dynamic_cast<ImplEssenceData*>(pEssenceData);
+  auto* e = implCast<ImplEssenceData>(pEssenceData);
   if (!e) return AAFRESULT_NULL_PARAM;
   if (e->session() != session()) return AAFRESULT_INVALID_OBJ;
   aafMobID_t id;
@@ -227,7 +227,7 @@ HRESULT ImplHeader::AddEssenceData(IAAFEssenceData* pEssenceData) {
 }
 
 HRESULT ImplHeader::RemoveEssenceData(IAAFEssenceData* pEssenceData) {
-  auto* e = dynamic_cast<ImplEssenceData*>(pEssenceData);
+  auto* e = implCast<ImplEssenceData>(pEssenceData);
   if (!e) return AAFRESULT_NULL_PARAM;
   ImplObject* c = content();
   std::vector<ImplObject*> list = c ? c->childList(PID_ContentStorage_EssenceData) : std::vector<ImplObject*>();
@@ -304,7 +304,7 @@ HRESULT ImplHeader::GetPrimaryMob(IAAFMob** ppPrimaryMob) {
 }
 
 HRESULT ImplHeader::SetPrimaryMob(IAAFMob* pPrimaryMob) {
-  auto* m = dynamic_cast<ImplMob*>(pPrimaryMob);
+  auto* m = implCast<ImplMob>(pPrimaryMob);
   if (!m) return AAFRESULT_NULL_PARAM;
   if (!holds(m)) return AAFRESULT_MOB_NOT_FOUND;
   return setPod(PID_Header_PrimaryMob, m->mobId());
@@ -321,7 +321,7 @@ HRESULT ImplHeader::SetOperationalPattern(aafUID_constref pattern) {
 HRESULT ImplHeader::UpdateEssenceContainers() {
   std::vector<aafUID_t> found;
   for (ImplMob* m : mobs()) {
-    auto* s = dynamic_cast<ImplSourceMob*>(m);
+    auto* s = implCast<ImplSourceMob>(m);
     ImplObject* d = s ? s->descriptor() : nullptr;
     aafUID_t container;
     if (!d || d->getWeakKey(PID_FileDescriptor_ContainerFormat, &container)) continue;

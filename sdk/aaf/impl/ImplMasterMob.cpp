@@ -23,16 +23,16 @@ HRESULT ImplMasterMob::Initialize() {
 HRESULT ImplMasterMob::AddMasterSlot(IAAFDataDef* pDataDef, aafSlotID_t sourceSlotID,
                                      IAAFSourceMob* pSourceMob, aafSlotID_t masterSlotID,
                                      aafCharacter_constptr pSlotName) {
-  auto* dataDef = dynamic_cast<ImplDataDef*>(pDataDef);
-  auto* source = dynamic_cast<ImplSourceMob*>(pSourceMob);
+  auto* dataDef = implCast<ImplDataDef>(pDataDef);
+  auto* source = implCast<ImplSourceMob>(pSourceMob);
   if (!dataDef || !source) return AAFRESULT_NULL_PARAM;
   if (findSlot(masterSlotID)) return AAFRESULT_DUPLICATE_DEFINITION;
-  auto* sourceSlot = dynamic_cast<ImplTimelineMobSlot*>(source->findSlot(sourceSlotID));
+  auto* sourceSlot = implCast<ImplTimelineMobSlot>(source->findSlot(sourceSlotID));
   if (!sourceSlot) return AAFRESULT_SLOT_NOT_FOUND;
   aafRational_t editRate{};
   AAFRESULT r = sourceSlot->GetEditRate(&editRate);
   if (r) return r;
-  auto* segment = dynamic_cast<ImplComponent*>(sourceSlot->child(PID_MobSlot_Segment));
+  auto* segment = implCast<ImplComponent>(sourceSlot->child(PID_MobSlot_Segment));
   aafLength_t length = segment ? segment->length() : 0;
   aafSourceRef_t ref{};
   ref.sourceID = source->mobId();

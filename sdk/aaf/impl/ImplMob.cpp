@@ -82,7 +82,7 @@ HRESULT ImplMob::CountSlots(aafNumSlots_t* pNumSlots) {
 }
 
 HRESULT ImplMob::InsertSlotAt(aafUInt32 index, IAAFMobSlot* pSlot) {
-  auto* s = dynamic_cast<ImplMobSlot*>(pSlot);
+  auto* s = implCast<ImplMobSlot>(pSlot);
   if (!s) return AAFRESULT_NULL_PARAM;
   return insertChild(PID_Mob_Slots, index, s);
 }
@@ -200,7 +200,7 @@ HRESULT ImplMob::GetUsageCode(aafUID_t* p) { return getPod(PID_Mob_UsageCode, p)
 HRESULT ImplMob::AppendNewTimelineSlot(aafRational_t editRate, IAAFSegment* pSegment,
                                        aafSlotID_t slotID, aafCharacter_constptr pSlotName,
                                        aafPosition_t origin, IAAFTimelineMobSlot** ppNewSlot) {
-  auto* seg = dynamic_cast<ImplSegment*>(pSegment);
+  auto* seg = implCast<ImplSegment>(pSegment);
   if (!seg) return AAFRESULT_NULL_PARAM;
   OmRef<ImplObject> obj = omNewObject(session(), kAAFClassID_TimelineMobSlot);
   auto* slot = static_cast<ImplTimelineMobSlot*>(obj.get());
@@ -218,7 +218,7 @@ HRESULT ImplMob::AppendNewTimelineSlot(aafRational_t editRate, IAAFSegment* pSeg
 HRESULT ImplMob::AppendNewEventSlot(aafRational_t editRate, IAAFSegment* pSegment,
                                     aafSlotID_t slotID, aafCharacter_constptr pSlotName,
                                     aafPosition_t origin, IAAFEventMobSlot** ppNewSlot) {
-  auto* seg = dynamic_cast<ImplSegment*>(pSegment);
+  auto* seg = implCast<ImplSegment>(pSegment);
   if (!seg) return AAFRESULT_NULL_PARAM;
   OmRef<ImplObject> obj = omNewObject(session(), kAAFClassID_EventMobSlot);
   auto* slot = static_cast<ImplEventMobSlot*>(obj.get());
@@ -234,7 +234,7 @@ HRESULT ImplMob::AppendNewEventSlot(aafRational_t editRate, IAAFSegment* pSegmen
 }
 
 HRESULT ImplMob::AppendKLVData(IAAFKLVData* pData) {
-  auto* k = dynamic_cast<ImplKLVData*>(pData);
+  auto* k = implCast<ImplKLVData>(pData);
   if (!k) return AAFRESULT_NULL_PARAM;
   return appendChild(PID_Mob_KLVData, k);
 }
@@ -261,7 +261,7 @@ OmRef<ImplObject> ImplMob::newSourceClip(ImplDataDef* dataDef, aafLength_t lengt
 AAFRESULT ImplMob::physicalSourceReference(aafRational_t editRate, aafSlotID_t slotId,
                                            IAAFDataDef* pDataDef, const aafSourceRef_t& ref,
                                            aafLength_t length, bool append) {
-  auto* dataDef = dynamic_cast<ImplDataDef*>(pDataDef);
+  auto* dataDef = implCast<ImplDataDef>(pDataDef);
   if (!dataDef) return AAFRESULT_NULL_PARAM;
   AAFRESULT r = AAFRESULT_SUCCESS;
   OmRef<ImplObject> clip = newSourceClip(dataDef, length, ref, &r);
@@ -272,7 +272,7 @@ AAFRESULT ImplMob::physicalSourceReference(aafRational_t editRate, aafSlotID_t s
                                  nullptr);
   ImplObject* current = slot->child(PID_MobSlot_Segment);
   if (!append || !current) return slot->SetSegment(static_cast<ImplSegment*>(clip.get()));
-  if (auto* seq = dynamic_cast<ImplSequence*>(current))
+  if (auto* seq = implCast<ImplSequence>(current))
     return seq->AppendComponent(static_cast<ImplSegment*>(clip.get()));
   // The slot's single segment becomes the first component of a sequence.
   OmRef<ImplObject> seqObj = omNewObject(session(), kAAFClassID_Sequence);

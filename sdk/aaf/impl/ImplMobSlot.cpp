@@ -26,7 +26,7 @@ HRESULT ImplMobSlot::GetSegment(IAAFSegment** ppResult) {
 }
 
 HRESULT ImplMobSlot::SetSegment(IAAFSegment* pSegment) {
-  auto* s = dynamic_cast<ImplSegment*>(pSegment);
+  auto* s = implCast<ImplSegment>(pSegment);
   if (!s) return AAFRESULT_NULL_PARAM;
   return setChild(PID_MobSlot_Segment, s);
 }
@@ -36,7 +36,7 @@ HRESULT ImplMobSlot::SetPhysicalNum(aafUInt32 n) { return setPod(PID_MobSlot_Phy
 
 HRESULT ImplMobSlot::GetDataDef(IAAFDataDef** ppResult) {
   if (!ppResult) return AAFRESULT_NULL_PARAM;
-  auto* s = dynamic_cast<ImplComponent*>(child(PID_MobSlot_Segment));
+  auto* s = implCast<ImplComponent>(child(PID_MobSlot_Segment));
   if (!s) return AAFRESULT_PROP_NOT_PRESENT;
   return s->GetDataDef(ppResult);
 }

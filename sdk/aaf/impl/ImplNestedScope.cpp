@@ -10,7 +10,7 @@ void* ImplNestedScope::queryInterface(REFIID riid) {
 void ImplNestedScope::initDefaults() { setEmptyCollection(PID_NestedScope_Slots); }
 
 HRESULT ImplNestedScope::InsertSegmentAt(aafUInt32 index, IAAFSegment* pSegment) {
-  auto* s = dynamic_cast<ImplSegment*>(pSegment);
+  auto* s = implCast<ImplSegment>(pSegment);
   if (!s) return AAFRESULT_NULL_PARAM;
   return insertChild(PID_NestedScope_Slots, index, s);
 }

@@ -327,13 +327,13 @@ ImplDefObject* ImplObject::definition(uint16_t pid) const {
   const std::vector<uint16_t>& path = t->targetPath();
   if (path.size() == 3 && path[0] == 0x0002 && path[1] == PID_Header_Dictionary)
     return d->lookupDefinition(path[2], key);
-  return dynamic_cast<ImplDefObject*>(d->resolveWeakReference(path, key));
+  return implCast<ImplDefObject>(d->resolveWeakReference(path, key));
 }
 
 // --- IAAFObject -----------------------------------------------------------------
 
 ImplPropertyDef* ImplObject::propertyDef(IAAFPropertyDef* pPropDef) const {
-  auto* def = dynamic_cast<ImplPropertyDef*>(pPropDef);
+  auto* def = implCast<ImplPropertyDef>(pPropDef);
   if (!def || !_class) return nullptr;
   return _class->findProperty(def->auid()) == def ? def : nullptr;
 }
@@ -377,7 +377,7 @@ HRESULT ImplObject::SetPropertyValue(IAAFPropertyDef* pPropDef, IAAFPropertyValu
   if (!pPropDef || !pPropVal) return AAFRESULT_NULL_PARAM;
   ImplPropertyDef* def = propertyDef(pPropDef);
   if (!def) return AAFRESULT_BAD_PROP;
-  auto* pv = dynamic_cast<ImplPropertyValue*>(pPropVal);
+  auto* pv = implCast<ImplPropertyValue>(pPropVal);
   if (!pv || pv->type()->resolved() != def->type()->resolved()) return AAFRESULT_BAD_TYPE;
   if (def->unique() && has(def->pid())) return AAFRESULT_NOT_WRITEABLE;
   return assign(def, pv->value());

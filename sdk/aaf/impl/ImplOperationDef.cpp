@@ -40,7 +40,7 @@ HRESULT ImplOperationDef::GetDataDef(IAAFDataDef** ppDataDef) {
 }
 
 HRESULT ImplOperationDef::SetDataDef(IAAFDataDef* pDataDef) {
-  auto* d = dynamic_cast<ImplDataDef*>(pDataDef);
+  auto* d = implCast<ImplDataDef>(pDataDef);
   if (!d) return AAFRESULT_NULL_PARAM;
   return setDefinition(PID_OperationDefinition_DataDefinition, d);
 }
@@ -82,7 +82,7 @@ HRESULT ImplOperationDef::SetBypass(aafUInt32 bypass) {
 }
 
 HRESULT ImplOperationDef::AddParameterDef(IAAFParameterDef* pParameterDef) {
-  auto* p = dynamic_cast<ImplParameterDef*>(pParameterDef);
+  auto* p = implCast<ImplParameterDef>(pParameterDef);
   if (!p) return AAFRESULT_NULL_PARAM;
   if (!p->isInitialized()) return AAFRESULT_NOT_INITIALIZED;
   aafUID_t id = p->id();
@@ -105,7 +105,7 @@ HRESULT ImplOperationDef::GetParameterDefs(IEnumAAFParameterDefs** ppEnum) {
   if (!d) return AAFRESULT_NOT_OPEN;
   std::vector<IAAFParameterDef*> items;
   for (const aafUID_t& k : keysOf(bytes(PID_OperationDefinition_ParametersDefined)))
-    if (auto* p = dynamic_cast<ImplParameterDef*>(d->findDefinition(PID_Dictionary_ParameterDefinitions, k)))
+    if (auto* p = implCast<ImplParameterDef>(d->findDefinition(PID_Dictionary_ParameterDefinitions, k)))
       items.push_back(p);
   return omMakeEnumerator<IEnumAAFParameterDefs, IAAFParameterDef>(IID_IEnumAAFParameterDefs,
                                                                    items, ppEnum);

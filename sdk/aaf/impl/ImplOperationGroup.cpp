@@ -26,7 +26,7 @@ HRESULT ImplOperationGroup::GetOperationDefinition(IAAFOperationDef** pp) {
 }
 
 HRESULT ImplOperationGroup::SetOperationDefinition(IAAFOperationDef* p) {
-  auto* d = dynamic_cast<ImplOperationDef*>(p);
+  auto* d = implCast<ImplOperationDef>(p);
   if (!d) return AAFRESULT_NULL_PARAM;
   return setDefinition(PID_OperationGroup_Operation, d);
 }
@@ -39,14 +39,14 @@ HRESULT ImplOperationGroup::GetRender(IAAFSourceReference** pp) {
 }
 
 HRESULT ImplOperationGroup::SetRender(IAAFSourceReference* p) {
-  auto* s = dynamic_cast<ImplSourceReference*>(p);
+  auto* s = implCast<ImplSourceReference>(p);
   if (!s) return AAFRESULT_NULL_PARAM;
   return setChild(PID_OperationGroup_Rendering, s);
 }
 
 HRESULT ImplOperationGroup::IsATimeWarp(aafBoolean_t* b) {
   if (!b) return AAFRESULT_NULL_PARAM;
-  auto* d = dynamic_cast<ImplOperationDef*>(definition(PID_OperationGroup_Operation));
+  auto* d = implCast<ImplOperationDef>(definition(PID_OperationGroup_Operation));
   if (!d) return AAFRESULT_PROP_NOT_PRESENT;
   return d->IsTimeWarp(b);
 }
@@ -71,7 +71,7 @@ HRESULT ImplOperationGroup::CountParameters(aafUInt32* p) {
 }
 
 HRESULT ImplOperationGroup::AddParameter(IAAFParameter* pParameter) {
-  auto* p = dynamic_cast<ImplParameter*>(pParameter);
+  auto* p = implCast<ImplParameter>(pParameter);
   if (!p) return AAFRESULT_NULL_PARAM;
   aafUID_t id;
   if (p->getPod(PID_Parameter_Definition, &id)) return AAFRESULT_NOT_INITIALIZED;
@@ -84,7 +84,7 @@ HRESULT ImplOperationGroup::AddParameter(IAAFParameter* pParameter) {
 }
 
 HRESULT ImplOperationGroup::InsertInputSegmentAt(aafUInt32 index, IAAFSegment* pSegment) {
-  auto* s = dynamic_cast<ImplSegment*>(pSegment);
+  auto* s = implCast<ImplSegment>(pSegment);
   if (!s) return AAFRESULT_NULL_PARAM;
   return insertChild(PID_OperationGroup_InputSegments, index, s);
 }

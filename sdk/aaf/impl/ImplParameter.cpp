@@ -13,7 +13,7 @@ ImplParameterDef* ImplParameter::parameterDef() const {
   aafUID_t id;
   ImplDictionary* d = dictionary();
   if (!d || getPod(PID_Parameter_Definition, &id)) return nullptr;
-  return dynamic_cast<ImplParameterDef*>(d->findDefinition(PID_Dictionary_ParameterDefinitions, id));
+  return implCast<ImplParameterDef>(d->findDefinition(PID_Dictionary_ParameterDefinitions, id));
 }
 
 ImplTypeDef* ImplParameter::valueType() const {
@@ -22,7 +22,7 @@ ImplTypeDef* ImplParameter::valueType() const {
 }
 
 AAFRESULT ImplParameter::setParameterDef(IAAFParameterDef* pParameterDef, ImplParameterDef** def) {
-  auto* p = dynamic_cast<ImplParameterDef*>(pParameterDef);
+  auto* p = implCast<ImplParameterDef>(pParameterDef);
   if (!p) return AAFRESULT_NULL_PARAM;
   if (!p->isInitialized() || !p->type()) return AAFRESULT_NOT_INITIALIZED;
   ImplDictionary* d = dictionary();

@@ -9,7 +9,7 @@ void* ImplParameterDef::queryInterface(REFIID riid) {
 
 HRESULT ImplParameterDef::Initialize(aafUID_constref id, aafCharacter_constptr pName,
                                      aafCharacter_constptr pDescription, IAAFTypeDef* pType) {
-  auto* t = dynamic_cast<ImplTypeDef*>(pType);
+  auto* t = implCast<ImplTypeDef>(pType);
   if (!t || !pName) return AAFRESULT_NULL_PARAM;
   if (t->session() != session() || !t->initialized()) return AAFRESULT_INVALID_OBJ;
   AAFRESULT r = initializeDef(id, pName, pDescription);

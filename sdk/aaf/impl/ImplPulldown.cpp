@@ -19,7 +19,7 @@ HRESULT ImplPulldown::GetInputSegment(IAAFSegment** pp) {
 }
 
 HRESULT ImplPulldown::SetInputSegment(IAAFSegment* p) {
-  auto* s = dynamic_cast<ImplSegment*>(p);
+  auto* s = implCast<ImplSegment>(p);
   if (!s) return AAFRESULT_NULL_PARAM;
   return setChild(PID_Pulldown_InputSegment, s);
 }

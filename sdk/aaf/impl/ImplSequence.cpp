@@ -24,7 +24,7 @@ void ImplSequence::adjustLength(ImplComponent* c, int sign) {
 }
 
 HRESULT ImplSequence::InsertComponentAt(aafUInt32 index, IAAFComponent* pComponent) {
-  auto* c = dynamic_cast<ImplComponent*>(pComponent);
+  auto* c = implCast<ImplComponent>(pComponent);
   if (!c) return AAFRESULT_NULL_PARAM;
   if (hasDataDef() && c->hasDataDef() && !ImplDataDef::convertsTo(c->dataDefId(), dataDefId()))
     return AAFRESULT_INVALID_DATADEF;

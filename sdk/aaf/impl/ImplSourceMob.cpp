@@ -29,7 +29,7 @@ HRESULT ImplSourceMob::GetEssenceDescriptor(IAAFEssenceDescriptor** ppEssence) {
 }
 
 HRESULT ImplSourceMob::SetEssenceDescriptor(IAAFEssenceDescriptor* pEssence) {
-  auto* d = dynamic_cast<ImplEssenceDescriptor*>(pEssence);
+  auto* d = implCast<ImplEssenceDescriptor>(pEssence);
   if (!d) return AAFRESULT_NULL_PARAM;
   return setChild(PID_SourceMob_EssenceDescription, d);
 }

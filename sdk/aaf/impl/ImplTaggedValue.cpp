@@ -19,7 +19,7 @@ AAFRESULT ImplTaggedValue::setValue(const ImplTypeDef* type, const uint8_t* nati
 
 HRESULT ImplTaggedValue::Initialize(aafCharacter_constptr pName, IAAFTypeDef* pTypeDef,
                                     aafUInt32 valueSize, aafDataBuffer_t pValue) {
-  auto* t = dynamic_cast<ImplTypeDef*>(pTypeDef);
+  auto* t = implCast<ImplTypeDef>(pTypeDef);
   if (!pName || !t) return AAFRESULT_NULL_PARAM;
   if (has(PID_TaggedValue_Name)) return AAFRESULT_ALREADY_INITIALIZED;
   if (t->session() != session()) return AAFRESULT_INVALID_OBJ;

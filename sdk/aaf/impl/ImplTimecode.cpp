@@ -11,7 +11,7 @@ void* ImplTimecode::queryInterface(REFIID riid) {
 HRESULT ImplTimecode::Initialize(aafLength_t length, aafTimecode_t* pTimecode) {
   if (!pTimecode) return AAFRESULT_NULL_PARAM;
   ImplDictionary* d = dictionary();
-  auto* tc = d ? dynamic_cast<ImplDataDef*>(
+  auto* tc = d ? implCast<ImplDataDef>(
                      d->lookupDefinition(PID_Dictionary_DataDefinitions, kAAFDataDef_Timecode))
                : nullptr;
   AAFRESULT r = tc ? initializeComponent(tc, &length) : SetLength(length);

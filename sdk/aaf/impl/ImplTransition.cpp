@@ -27,7 +27,7 @@ HRESULT ImplTransition::GetOperationGroup(IAAFOperationGroup** pp) {
 }
 
 HRESULT ImplTransition::SetOperationGroup(IAAFOperationGroup* p) {
-  auto* g = dynamic_cast<ImplOperationGroup*>(p);
+  auto* g = implCast<ImplOperationGroup>(p);
   if (!g) return AAFRESULT_NULL_PARAM;
   return setChild(PID_Transition_OperationGroup, g);
 }

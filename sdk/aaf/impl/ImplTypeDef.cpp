@@ -405,7 +405,7 @@ bool ImplTypeDef::storedToNative(const uint8_t* stored, size_t size, std::vector
 }
 
 ImplPropertyValue* ImplTypeDef::valueOf(IAAFPropertyValue* pv) const {
-  auto* v = dynamic_cast<ImplPropertyValue*>(pv);
+  auto* v = implCast<ImplPropertyValue>(pv);
   if (!v || v->type()->resolved() != resolved()) return nullptr;
   return v;
 }
@@ -465,7 +465,7 @@ HRESULT ImplTypeDef::Initialize(aafUID_constref id, IAAFTypeDef* pTypeDef,
   if (_kind != AafTypeKind::String && _kind != AafTypeKind::VariableArray &&
       _kind != AafTypeKind::Set && _kind != AafTypeKind::Rename)
     return AAFRESULT_BAD_TYPE;
-  auto* element = dynamic_cast<ImplTypeDef*>(pTypeDef);
+  auto* element = implCast<ImplTypeDef>(pTypeDef);
   if (!element) return AAFRESULT_NULL_PARAM;
   if (element->session() != _session || !element->initialized()) return AAFRESULT_INVALID_OBJ;
   AAFRESULT r = startInitialize(id, pTypeName);
@@ -477,7 +477,7 @@ HRESULT ImplTypeDef::Initialize(aafUID_constref id, IAAFTypeDef* pTypeDef,
 HRESULT ImplTypeDef::Initialize(aafUID_constref id, IAAFTypeDef* pTypeDef, aafUInt32 nElements,
                                 aafCharacter_constptr pTypeName) {
   if (_kind != AafTypeKind::FixedArray) return AAFRESULT_BAD_TYPE;
-  auto* element = dynamic_cast<ImplTypeDef*>(pTypeDef);
+  auto* element = implCast<ImplTypeDef>(pTypeDef);
   if (!element) return AAFRESULT_NULL_PARAM;
   if (element->session() != _session || !element->initialized()) return AAFRESULT_INVALID_OBJ;
   if (!nElements || !element->storedSize()) return AAFRESULT_ILLEGAL_VALUE;
@@ -495,7 +495,7 @@ HRESULT ImplTypeDef::Initialize(aafUID_constref id, IAAFTypeDef** ppMemberTypes,
   if (!ppMemberTypes || !pMemberNames || !numMembers) return AAFRESULT_NULL_PARAM;
   std::vector<std::pair<std::wstring, ImplTypeDef*>> members;
   for (aafUInt32 i = 0; i < numMembers; ++i) {
-    auto* t = dynamic_cast<ImplTypeDef*>(ppMemberTypes[i]);
+    auto* t = implCast<ImplTypeDef>(ppMemberTypes[i]);
     if (!t || !pMemberNames[i]) return AAFRESULT_NULL_PARAM;
     if (t->session() != _session || !t->storedSize()) return AAFRESULT_INVALID_OBJ;
     members.emplace_back(omWide(pMemberNames[i]), t);
@@ -514,7 +514,7 @@ HRESULT ImplTypeDef::Initialize(aafUID_constref id, aafCharacter_constptr pTypeN
 HRESULT ImplTypeDef::Initialize(aafUID_constref id, IAAFClassDef* pObjType,
                                 aafCharacter_constptr pTypeName) {
   if (_kind != AafTypeKind::StrongRef) return AAFRESULT_BAD_TYPE;
-  auto* target = dynamic_cast<ImplClassDef*>(pObjType);
+  auto* target = implCast<ImplClassDef>(pObjType);
   if (!target) return AAFRESULT_NULL_PARAM;
   if (target->session() != _session) return AAFRESULT_INVALID_OBJ;
   AAFRESULT r = startInitialize(id, pTypeName);
@@ -730,7 +730,7 @@ HRESULT ImplTypeDef::InsertElement(IAAFPropertyValue* pInPropVal, aafUInt32 inde
                                    IAAFPropertyValue* pMemberPropVal) {
   if (!pInPropVal || !pMemberPropVal) return AAFRESULT_NULL_PARAM;
   ImplPropertyValue* v = valueOf(pInPropVal);
-  auto* m = dynamic_cast<ImplPropertyValue*>(pMemberPropVal);
+  auto* m = implCast<ImplPropertyValue>(pMemberPropVal);
   if (!v || !m || !_element || m->type()->resolved() != _element->resolved()) return AAFRESULT_BAD_TYPE;
   OmValue& val = v->value();
   uint16_t form = storedForm();
@@ -958,7 +958,7 @@ HRESULT ImplTypeDef::GetBaseValue(IAAFPropertyValue* pInPropVal, IAAFPropertyVal
 
 HRESULT ImplTypeDef::CreateValue(IUnknown* pObj, IAAFPropertyValue** ppPropVal) {
   if (!pObj || !ppPropVal) return AAFRESULT_NULL_PARAM;
-  auto* obj = dynamic_cast<ImplObject*>(pObj);
+  auto* obj = implCast<ImplObject>(pObj);
   if (!obj || obj->session() != _session) return AAFRESULT_INVALID_OBJ;
   if (_target && !obj->classDef()->isA(_target->auid())) return AAFRESULT_NOT_IN_CLASS;
   OmValue v;
@@ -1000,7 +1000,7 @@ HRESULT ImplTypeDef::SetObject(IAAFPropertyValue* pPropVal, IUnknown* pObject) {
   IAAFPropertyValue* fresh = nullptr;
   AAFRESULT r = CreateValue(pObject, &fresh);
   if (r) return r;
-  v->value() = dynamic_cast<ImplPropertyValue*>(fresh)->value();
+  v->value() = implCast<ImplPropertyValue>(fresh)->value();
   fresh->Release();
   return AAFRESULT_SUCCESS;
 }
@@ -1011,7 +1011,7 @@ HRESULT ImplTypeDef::CreateValueFromActualData(IAAFTypeDef* pActualType, aafMemP
                                                aafUInt32 initDataSize,
                                                IAAFPropertyValue** ppIndirectPropVal) {
   if (!pActualType || (!pInitData && initDataSize) || !ppIndirectPropVal) return AAFRESULT_NULL_PARAM;
-  auto* actual = dynamic_cast<ImplTypeDef*>(pActualType);
+  auto* actual = implCast<ImplTypeDef>(pActualType);
   if (!actual || actual->session() != _session || !actual->isData()) return AAFRESULT_BAD_TYPE;
   OmValue v;
   v.bytes.push_back(0x4C);

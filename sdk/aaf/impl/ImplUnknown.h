@@ -9,6 +9,10 @@
 //
 // A new object starts with no reference; the first OmRef or AddRef takes one.
 
+#include <cstddef>
+#include <limits>
+#include <type_traits>
+
 #include "sdk/aaf/AAF.h"
 
 class ImplUnknown {
@@ -44,3 +48,31 @@ class ImplUnknown {
 
 // Gives out one reference to the interface riid of obj (null obj: AAFRESULT_NULL_PARAM).
 AAFRESULT omQueryInterface(ImplUnknown* obj, REFIID riid, void** out);
+
+// dynamic_cast<To*>(p) for the interface pointers callers hand in, which the
+// library turns into its own classes on every call: a cross-cast through
+// these hierarchies walks their many bases each time. The answer depends only
+// on the object's class and on which of its bases p points at, and both are
+// told by p's virtual-table pointer, so the offset found for one is used for
+// every later pointer of the same kind (a few kinds per pair of types).
+template <class To, class From>
+To* implCast(From* p) {
+  static_assert(std::is_polymorphic<From>::value, "a cast of a class with a virtual table");
+  if (!p) return nullptr;
+  struct Seen {
+    const void* vptr;
+    std::ptrdiff_t offset;  // kNotTo: not a To
+  };
+  static constexpr int kSeen = 4;
+  static constexpr std::ptrdiff_t kNotTo = std::numeric_limits<std::ptrdiff_t>::min();
+  static thread_local Seen seen[kSeen] = {};
+  static thread_local int next = 0;
+  const void* vptr = *reinterpret_cast<const void* const*>(p);
+  char* at = reinterpret_cast<char*>(const_cast<std::remove_cv_t<From>*>(p));
+  for (const Seen& s : seen)
+    if (s.vptr == vptr) return s.offset == kNotTo ? nullptr : reinterpret_cast<To*>(at + s.offset);
+  To* r = dynamic_cast<To*>(p);
+  seen[next] = Seen{vptr, r ? reinterpret_cast<char*>(const_cast<std::remove_cv_t<To>*>(r)) - at : kNotTo};
+  next = (next + 1) % kSeen;
+  return r;
+}

@@ -14,7 +14,7 @@ void ImplVaryingValue::initDefaults() { setEmptyCollection(PID_VaryingValue_Poin
 
 HRESULT ImplVaryingValue::Initialize(IAAFParameterDef* pParameterDef,
                                      IAAFInterpolationDef* pInterpolation) {
-  auto* interp = dynamic_cast<ImplInterpolationDef*>(pInterpolation);
+  auto* interp = implCast<ImplInterpolationDef>(pInterpolation);
   if (!interp) return AAFRESULT_NULL_PARAM;
   if (has(PID_Parameter_Definition)) return AAFRESULT_ALREADY_INITIALIZED;
   ImplParameterDef* def = nullptr;
@@ -24,7 +24,7 @@ HRESULT ImplVaryingValue::Initialize(IAAFParameterDef* pParameterDef,
 }
 
 HRESULT ImplVaryingValue::AddControlPoint(IAAFControlPoint* pControlPoint) {
-  auto* cp = dynamic_cast<ImplControlPoint*>(pControlPoint);
+  auto* cp = implCast<ImplControlPoint>(pControlPoint);
   if (!cp) return AAFRESULT_NULL_PARAM;
   aafRational_t t{};
   AAFRESULT r = cp->GetTime(&t);
