@@ -262,6 +262,23 @@ bool ImplTypeDef::nativeToStored(const uint8_t* native, size_t size, OmBytes& ou
       out.insert(out.end(), native, native + 16);
       return true;
     case AafTypeKind::Record: {
+      // A record of integers at their natural places with no padding
+      // (rationals, timestamps' parts) is stored as its native bytes.
+      size_t packed = 0, widest = 1;
+      for (const auto& m : _members) {
+        const ImplTypeDef* t = m.second;
+        if (t->_kind != AafTypeKind::Integer || !t->_size || packed % t->_size) {
+          packed = 0;
+          break;
+        }
+        packed += t->_size;
+        widest = std::max<size_t>(widest, t->_size);
+      }
+      if (packed && packed % widest == 0) {
+        if (size != packed) return false;
+        out.insert(out.end(), native, native + size);
+        return true;
+      }
       if (size != nativeSize(false) || !size) return false;
       size_t off = 0;
       for (const auto& m : _members) {
