@@ -16,24 +16,39 @@ class AafWideText {
     size_t n = 0;
     while (text[n] && static_cast<unsigned char>(text[n]) < 0x80) ++n;
     if (!text[n]) {
-      buffer_.resize(n + 1);
-      for (size_t i = 0; i < n; ++i) buffer_[i] = aafCharacter(text[i]);
-      buffer_[n] = 0;
+      aafCharacter* b = room(n + 1);
+      for (size_t i = 0; i < n; ++i) b[i] = aafCharacter(text[i]);
+      b[n] = 0;
       return;
     }
     int count = utf8ToUtf32(nullptr, text, 0);
-    buffer_.assign(size_t(count > 0 ? count : 0) + 1, 0);
-    utf8ToWide(buffer_.data(), int(buffer_.size()), text);
+    size_t size = size_t(count > 0 ? count : 0) + 1;
+    aafCharacter* b = room(size);
+    for (size_t i = 0; i < size; ++i) b[i] = 0;
+    utf8ToWide(b, int(size), text);
   }
-  const aafCharacter* get() const { return buffer_.data(); }
-  operator const aafCharacter*() const { return buffer_.data(); }
+  AafWideText(const AafWideText&) = delete;
+  AafWideText& operator=(const AafWideText&) = delete;
+  const aafCharacter* get() const { return data_; }
+  operator const aafCharacter*() const { return data_; }
   // Characters before the terminator.
   size_t length() const {
     size_t n = 0;
-    while (buffer_[n]) ++n;
+    while (data_[n]) ++n;
     return n;
   }
 
  private:
-  std::vector<aafCharacter> buffer_;
+  // A text of up to kShort characters is held here, a longer one on the heap.
+  static constexpr size_t kShort = 64;
+  aafCharacter* room(size_t size) {
+    if (size > kShort) {
+      long_.resize(size);
+      data_ = long_.data();
+    }
+    return data_;
+  }
+  aafCharacter short_[kShort];
+  std::vector<aafCharacter> long_;
+  aafCharacter* data_ = short_;
 };

@@ -687,9 +687,13 @@ int32_t FcpAafExport::NameSlot(uintptr_t slotHandle, uint32_t dataKind, uint32_t
   hr = slot->SetPhysicalNum(number);
   const char* prefix = dataKind == 1 ? "V" : dataKind == 2 ? "A" : dataKind == 4 ? "TC" : dataKind == 5 ? "EC" : nullptr;
   if (prefix) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%s%u", prefix, number);
-    slot->SetName(AafWideText(name));
+    // The prefix and the number's digits, as "%s%u" prints them.
+    aafCharacter name[32];
+    size_t n = 0;
+    for (const char* p = prefix; *p; ++p) name[n++] = aafCharacter(*p);
+    for (const char* d = formatLong(long(number)); *d; ++d) name[n++] = aafCharacter(*d);
+    name[n] = 0;
+    slot->SetName(name);
   }
   return hr;
 }
