@@ -77,13 +77,13 @@ bool ProgressBar2::setItemText(int item, const char* text) {
   if (closing_) return false;
   // The text at most 255 bytes long, cut at a whole character.
   const char* given = text ? text : "";
-  std::string cut(given, static_cast<size_t>(cutLength(given, 255)));
+  const size_t cut = static_cast<size_t>(cutLength(given, 255));
   if (item == ItemStatus) {
-    cachedStatus_ = cut;
+    cachedStatus_.assign(given, cut);
   } else if (item == ItemDetail) {
-    cachedDetail_ = cut;
+    cachedDetail_.assign(given, cut);
   } else if (text && window_) {
-    if (item == ItemRights) window_->rights = cut;
+    if (item == ItemRights) window_->rights.assign(given, cut);
   }
   idle(false, false);
   return true;
