@@ -111,6 +111,17 @@ AAFRESULT ImplObject::setBytes(uint16_t pid, OmBytes b) {
   return store(p, def, std::move(b));
 }
 
+AAFRESULT ImplObject::setRaw(uint16_t pid, const void* data, size_t size) {
+  OmProperty* p = find(pid);
+  ImplPropertyDef* def = p ? p->def : (_class ? _class->findPropertyByPid(pid) : nullptr);
+  if (!def) return AAFRESULT_BAD_PROP;
+  if (!fitsInProperties(def, size)) return AAFRESULT_BAD_SIZE;
+  if (!p) p = append(def);
+  const uint8_t* b = static_cast<const uint8_t*>(data);
+  p->value.bytes.assign(b, b + size);
+  return AAFRESULT_SUCCESS;
+}
+
 AAFRESULT ImplObject::store(OmProperty* p, ImplPropertyDef* def, OmBytes&& b) {
   if (!def) return AAFRESULT_BAD_PROP;
   if (!fitsInProperties(def, b.size())) return AAFRESULT_BAD_SIZE;

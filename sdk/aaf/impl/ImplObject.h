@@ -63,6 +63,8 @@ class ImplObject : public ImplUnknown, public IAAFObject {
   bool has(uint16_t pid) const { return find(pid) != nullptr; }
   void remove(uint16_t pid);
   AAFRESULT setBytes(uint16_t pid, OmBytes bytes);
+  // The same of size bytes at data, copied into the property's value.
+  AAFRESULT setRaw(uint16_t pid, const void* data, size_t size);
   const OmBytes* bytes(uint16_t pid) const;
   // Integers and enumerations, converted to the property's stored size.
   AAFRESULT setInt(uint16_t pid, int64_t value);
@@ -71,8 +73,7 @@ class ImplObject : public ImplUnknown, public IAAFObject {
   // aafRational_t, aafTimeStamp_t).
   template <class T>
   AAFRESULT setPod(uint16_t pid, const T& value) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
-    return setBytes(pid, OmBytes(p, p + sizeof value));
+    return setRaw(pid, &value, sizeof value);
   }
   template <class T>
   AAFRESULT getPod(uint16_t pid, T* value) const {

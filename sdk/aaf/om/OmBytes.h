@@ -150,8 +150,9 @@ class OmBytes {
     _cap = other._cap;
     if (other.onHeap()) {
       _heap = other._heap;
-    } else if (_size) {
-      std::memcpy(_inline, other._inline, _size);
+    } else {
+      // The whole buffer, a copy of fixed size the compiler makes inline.
+      std::memcpy(_inline, other._inline, kInline);
     }
     other._size = 0;
     other._cap = kInline;
