@@ -159,6 +159,8 @@ AAFRESULT ImplDictionary::registerDefinition(ImplDefObject* def) {
 }
 
 AAFRESULT ImplDictionary::ensureRegistered(ImplDefObject* def) {
+  // A definition held by one of this dictionary's sets is registered.
+  if (def && def->container() == this) return AAFRESULT_SUCCESS;
   if (!def || !def->isInitialized()) return AAFRESULT_NOT_INITIALIZED;
   uint16_t setPid = setOf(def->classDef());
   if (!setPid) return AAFRESULT_NOT_IN_CLASS;
