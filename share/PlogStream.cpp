@@ -71,6 +71,89 @@ size_t roundUp(size_t n, size_t unit) {
   return (n + unit - 1) / unit * unit;
 }
 
+// A line whose format holds only plain conversions ("%s", "%d", "%i",
+// "%u", "%x", "%c", "%%", each of them but "%c" also with "l" or "ll"), as
+// vsnprintf writes it, into `out` of `size` bytes: the text's length, or -1
+// (nothing promised of `out` or `args`) for any other format, a null text
+// or a line that does not fit, which vsnprintf is then asked for.
+int formatPlain(char* out, size_t size, const char* format, va_list args) {
+  size_t n = 0;
+  for (const char* f = format; *f; ++f) {
+    if (*f != '%') {
+      if (n + 1 >= size) return -1;
+      out[n++] = *f;
+      continue;
+    }
+    ++f;
+    int longs = 0;
+    while (*f == 'l' && longs < 2) {
+      ++longs;
+      ++f;
+    }
+    char digits[24];
+    size_t count = 0;
+    const char* text = nullptr;
+    switch (*f) {
+      case '%':
+        if (longs) return -1;
+        text = "%";
+        count = 1;
+        break;
+      case 's':
+        if (longs) return -1;
+        text = va_arg(args, const char*);
+        if (!text) return -1;
+        count = std::strlen(text);
+        break;
+      case 'c':
+        if (longs) return -1;
+        digits[0] = static_cast<char>(va_arg(args, int));
+        text = digits;
+        count = 1;
+        break;
+      case 'd':
+      case 'i': {
+        long long value = longs == 2 ? va_arg(args, long long) : longs == 1 ? va_arg(args, long) : va_arg(args, int);
+        unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                 : static_cast<unsigned long long>(value);
+        char* end = digits + sizeof digits;
+        char* p = end;
+        do {
+          *--p = static_cast<char>('0' + magnitude % 10);
+          magnitude /= 10;
+        } while (magnitude);
+        if (value < 0) *--p = '-';
+        text = p;
+        count = static_cast<size_t>(end - p);
+        break;
+      }
+      case 'u':
+      case 'x': {
+        unsigned long long value = longs == 2   ? va_arg(args, unsigned long long)
+                                   : longs == 1 ? va_arg(args, unsigned long)
+                                                : va_arg(args, unsigned int);
+        unsigned base = *f == 'u' ? 10 : 16;
+        char* end = digits + sizeof digits;
+        char* p = end;
+        do {
+          *--p = "0123456789abcdef"[value % base];
+          value /= base;
+        } while (value);
+        text = p;
+        count = static_cast<size_t>(end - p);
+        break;
+      }
+      default:
+        return -1;
+    }
+    if (n + count >= size) return -1;
+    std::memcpy(out + n, text, count);
+    n += count;
+  }
+  out[n] = '\0';
+  return static_cast<int>(n);
+}
+
 // Leaves the zero bytes out of a text (the readers take one for the end of
 // the log); returns the new count.
 int withoutZeroBytes(char* text, int n) {
@@ -237,7 +320,11 @@ int PlogStream::vprintf(const char* format, va_list args) {
   std::unique_ptr<char[]> longLine;
   va_list again;
   va_copy(again, args);
-  int n = std::vsnprintf(line, sizeof line, format, args);
+  va_list plain;
+  va_copy(plain, args);
+  int n = formatPlain(line, sizeof line, format, plain);
+  va_end(plain);
+  if (n < 0) n = std::vsnprintf(line, sizeof line, format, args);
   if (m_scrambled) {
     if (n > kLongestScrambledLine) n = kLongestScrambledLine;
   } else if (n >= int(sizeof line)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -225,6 +226,41 @@ TEST(Plog, LongLinesAreCut) {
   plog(h, "%s", longLine.c_str());
   closePlog(h);
   EXPECT_EQ(TempHome::readFile(path), longLine);
+}
+
+// Lines of plain conversions are written without printf, the others with
+// it: every line holds what snprintf makes of its format, in a plain and in a
+// scrambled log (a zero byte left out, as ever).
+TEST(Plog, LinesHoldWhatPrintfMakesOfThem) {
+  TempHome home;
+  resetSettingsToDefaults();
+  const std::string fill(1018, 'y');
+  for (bool scrambled : {false, true}) {
+    const std::string path = home.file(scrambled ? "f1.log" : "f0.log");
+    FILE* h = openPlogStream(path.c_str(), "w", scrambled);
+    ASSERT_NE(h, nullptr);
+    std::string expected;
+    char text[2048];
+#define LINE(...)                                  \
+  do {                                             \
+    plog(h, __VA_ARGS__);                          \
+    std::snprintf(text, sizeof text, __VA_ARGS__); \
+    expected += text;                              \
+  } while (0)
+    LINE("   clip %c%d '%s' [%d,%d]\n", 'A', 2, "Caf\xC3\xA9 \t tab", -12, 0);
+    LINE("%i|%u|%x|%%|%s%%\n", 7, 4000000000u, 0xbeefu, "");
+    LINE("%d %d %ld %lu %lld %llu %lx %li\n", INT_MIN, INT_MAX, LONG_MIN, ULONG_MAX, LLONG_MIN, ULLONG_MAX,
+         0xABCDEFul, 0L);
+    LINE("no conversion at all\n");
+    LINE("%5d|%-4s|%.2f|%03u|%lf|%g|%p\n", 42, "ab", 1.005, 7u, -0.5, 1e20, static_cast<void*>(nullptr));
+    LINE("%s%d\n", fill.c_str(), 123);  // 1022 bytes: the most a scrambled line holds
+#undef LINE
+    plog(h, "zero byte [%c] left out\n", 0);
+    expected += "zero byte [] left out\n";
+    closePlog(h);
+    EXPECT_EQ(scrambled ? readWithTool(path) : TempHome::readFile(path), expected)
+        << (scrambled ? "scrambled" : "plain");
+  }
 }
 
 TEST(Plog, Handles) {
