@@ -1,5 +1,7 @@
 #include "share/List.h"
 
+#include <new>
+
 #include "share/ListItem.h"
 
 namespace {
@@ -13,20 +15,63 @@ ListItem* const kRestart = &restartItem;
 // keep that start.
 const int kHintReach = 64;
 
+// The sizes of a list's blocks of items: the first, and the largest.
+const unsigned kFirstBlockItems = 2;
+const unsigned kLargestBlockItems = 256;
+
 }  // namespace
+
+struct List::ItemBlock {
+  ItemBlock* next;
+  unsigned capacity;
+  ListItem* items() { return reinterpret_cast<ListItem*>(this + 1); }
+};
 
 List::List()
     : head_(nullptr), tail_(nullptr), count_(0), cursor_(nullptr), cursorIndex_(0), foundIndex_(-1),
       removedAfter_(nullptr), removedAfterIndex_(0) {}
 
-List::~List() { freeChain(detachAll()); }
+List::~List() {
+  detachAll();
+  while (blocks_) {
+    ItemBlock* next = blocks_->next;
+    ::operator delete(blocks_);
+    blocks_ = next;
+  }
+}
 
 bool List::cursorOnItem() const { return cursor_ != nullptr && cursor_ != kRestart; }
+
+ListItem* List::newItem(void* data) {
+  static_assert(sizeof(ItemBlock) % alignof(ListItem) == 0, "items follow their block's header");
+  if (ListItem* item = spare_) {
+    spare_ = item->next;
+    item->data = data;
+    item->next = nullptr;
+    return item;
+  }
+  if (!blocks_ || blockUsed_ == blocks_->capacity) {
+    unsigned capacity = blocks_ ? blocks_->capacity * 2 : kFirstBlockItems;
+    if (capacity > kLargestBlockItems) capacity = kLargestBlockItems;
+    ItemBlock* block = static_cast<ItemBlock*>(::operator new(sizeof(ItemBlock) + capacity * sizeof(ListItem)));
+    block->next = blocks_;
+    block->capacity = capacity;
+    blocks_ = block;
+    blockUsed_ = 0;
+  }
+  return new (blocks_->items() + blockUsed_++) ListItem(data);
+}
+
+void List::freeItem(ListItem* item) {
+  item->data = nullptr;
+  item->next = spare_;
+  spare_ = item;
+}
 
 void List::freeChain(ListItem* item) {
   while (item) {
     ListItem* next = item->next;
-    delete item;
+    freeItem(item);
     item = next;
   }
 }
@@ -75,7 +120,7 @@ void List::linkAfter(ListItem* previous, ListItem* item) {
 
 void* List::addTail(void* data) {
   if (!data) return nullptr;
-  ListItem* item = new ListItem(data);
+  ListItem* item = newItem(data);
   if (tail_) {
     tail_->next = item;
   } else {
@@ -88,7 +133,7 @@ void* List::addTail(void* data) {
 
 void* List::addHead(void* data) {
   if (!data) return nullptr;
-  linkAfter(nullptr, new ListItem(data));
+  linkAfter(nullptr, newItem(data));
   return data;
 }
 
@@ -98,7 +143,7 @@ void* List::insertAt(int index, void* data) {
   if (index > count_ - 1) return addTail(data);
   ListItem* previous = head_;
   for (int i = 1; i < index; ++i) previous = previous->next;
-  linkAfter(previous, new ListItem(data));
+  linkAfter(previous, newItem(data));
   return data;
 }
 
@@ -197,7 +242,7 @@ void List::unlink(ListItem* previous, ListItem* item, int index, bool cursorAhea
     removedAfterIndex_ = index - 1;
   }
 
-  delete item;
+  freeItem(item);
   if (count_ > 0) --count_;
 }
 

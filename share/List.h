@@ -64,9 +64,10 @@ class List {
 
  protected:
   // Unlinks every item and returns the detached chain; the list is empty and
-  // its cursor reset afterwards. The caller frees the chain (freeChain).
+  // its cursor reset afterwards. The caller gives the chain back (freeChain).
   ListItem* detachAll();
-  static void freeChain(ListItem* item);
+  // Takes back the items of a detached chain for the list's next ones.
+  void freeChain(ListItem* item);
   // Unlinks and frees the head item; returns its element (null when empty).
   void* removeHead();
   // The sort with a predicate that takes a context (the typed lists pass
@@ -81,6 +82,13 @@ class List {
   // removeUnique starts its second walk after previous.
   void unlink(ListItem* previous, ListItem* item, int index, bool cursorAhead, bool moveHint);
   bool cursorOnItem() const;
+  // Items are made in blocks that the list holds until it goes (a block
+  // twice as large as the one before, up to a limit), so that the items of
+  // a list built at its tail lie one after another, in its order; an
+  // unlinked item waits for the next one made.
+  struct ItemBlock;
+  ListItem* newItem(void* data);
+  void freeItem(ListItem* item);
 
   ListItem* head_;
   ListItem* tail_;
@@ -93,4 +101,7 @@ class List {
   // other than addTail and a removal.
   ListItem* removedAfter_;
   int removedAfterIndex_;
+  ItemBlock* blocks_ = nullptr;  // the newest first
+  unsigned blockUsed_ = 0;       // items made of the newest block
+  ListItem* spare_ = nullptr;    // unlinked items, chained by next
 };

@@ -1,14 +1,13 @@
 #pragma once
 
 // One link of a List: the element pointer (never owned) and the next link.
-// Destroying an item destroys only the item; the list frees its chain one
-// item at a time, so long lists never recurse.
+// The list makes its items in blocks of its own and keeps those it
+// unlinks for its next ones; nothing else makes or frees an item.
 class ListItem {
  public:
   explicit ListItem(void* d) : data(d), next(nullptr) {}
   ListItem(const ListItem&) = delete;
   ListItem& operator=(const ListItem&) = delete;
-  virtual ~ListItem() = default;
 
   void* data;
   ListItem* next;

@@ -482,6 +482,48 @@ TEST_F(Lists, LongListsAreFreedWithoutRecursion) {
   }
 }
 
+// A list keeps the items it unlinks for the ones it makes next: through
+// many rounds of additions at both ends and inside, removals and emptyings,
+// it holds what a plain sequence of the same changes holds.
+TEST_F(Lists, ItemsUnlinkedServeTheNextOnes) {
+  TList<Counted> list;
+  std::vector<Counted*> model;
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  int made = 0;
+  for (int step = 0; step < 4000; ++step) {
+    unsigned what = next(10);
+    if (what < 4) {
+      model.push_back(list.addTail(new Counted(made++)));
+    } else if (what == 4) {
+      model.insert(model.begin(), list.addHead(new Counted(made++)));
+    } else if (what == 5 && !model.empty()) {
+      int at = static_cast<int>(next(static_cast<unsigned>(model.size())));
+      if (at < 1) at = 0;
+      Counted* c = list.insertAt(at, new Counted(made++));
+      model.insert(model.begin() + (at < 1 ? 0 : at), c);
+    } else if (what < 9 && !model.empty()) {
+      size_t at = next(static_cast<unsigned>(model.size()));
+      Counted* c = model[at];
+      EXPECT_TRUE(what == 8 ? list.removeUnique(c) : list.remove(c));
+      model.erase(model.begin() + static_cast<long>(at));
+      delete c;
+    } else if (what == 9 && next(8) == 0) {
+      EXPECT_EQ(list.removeAll(1), static_cast<int>(model.size()));
+      model.clear();
+    }
+    ASSERT_EQ(list.count(), static_cast<int>(model.size())) << step;
+    if (step % 97 == 0 || model.size() < 4) {
+      std::vector<int> expected;
+      for (Counted* c : model) expected.push_back(c->id);
+      ASSERT_EQ(ids(list), expected) << step;
+    }
+  }
+}
+
 TEST_F(Lists, AnElementThatLeavesItsListWhileBeingDeleted) {
   struct SelfRemoving : Counted {
     SelfRemoving(int i, TList<Counted>* l) : Counted(i), owner(l) {}
