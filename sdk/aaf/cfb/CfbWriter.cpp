@@ -153,6 +153,7 @@ struct CfbWriter::Node {
   uint32_t last = kNoStream;
   uint32_t children = 0;
   uint32_t previous = kNoStream;
+  uint32_t hash = 0;  // of the name within its parent, for the index of a storage's many children
   uint64_t size = 0;
   uint64_t offset = 0;  // Bytes: where they lie in the spool; File: where the range starts
 
@@ -454,16 +455,16 @@ uint32_t CfbWriter::childHash(NodeId parent, uint64_t nameHash) {
 
 CfbWriter::NodeId CfbWriter::findChild(NodeId parent, const Name& name) const {
   const Node& p = _nodes[parent];
+  uint32_t hash = childHash(parent, name._hash);
   if (p.children <= kScannedChildren) {
     // Few siblings, added just before: comparing them costs less than a probe of the index.
     for (NodeId id = p.last; id != kNoStream; id = _nodes[id].previous) {
       const Node& n = _nodes[id];
-      if (compareUnits(nameOf(n), n.nameLength, name._units, name._length) == 0) return id;
+      if (n.hash == hash && compareUnits(nameOf(n), n.nameLength, name._units, name._length) == 0) return id;
     }
     return kNoNode;
   }
   size_t mask = _childIndex.size() - 1;
-  uint32_t hash = childHash(parent, name._hash);
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = _childIndex[i];
     if (slot.id == kNoNode) return kNoNode;
@@ -571,6 +572,7 @@ CfbWriter::NodeId CfbWriter::addNode(NodeId parent, const Name& name, int type) 
   n.nameLength = name._length;
   n.type = uint8_t(type);
   n.parent = parent;
+  n.hash = childHash(parent, name._hash);
   if (type != kTypeStream) {
     n.extra = uint32_t(_storages.size());
     _storages.emplace_back();
@@ -583,12 +585,9 @@ CfbWriter::NodeId CfbWriter::addNode(NodeId parent, const Name& name, int type) 
   _nodes.push_back(n);
   if (count == kScannedChildren + 1) {
     // The storage outgrows the scan: its children go into the index, the new one with them.
-    for (NodeId c = id; c != kNoStream; c = _nodes[c].previous) {
-      const Node& k = _nodes[c];
-      indexChild(c, childHash(parent, c == id ? name._hash : unitsHash(nameOf(k), k.nameLength, kHashBasis)));
-    }
+    for (NodeId c = id; c != kNoStream; c = _nodes[c].previous) indexChild(c, _nodes[c].hash);
   } else if (count > kScannedChildren + 1) {
-    indexChild(id, childHash(parent, name._hash));
+    indexChild(id, n.hash);
   }
   return id;
 }
@@ -776,6 +775,10 @@ int CfbWriter::write(const std::string& path) {
     if (_nodes[parent].type == kTypeStream || first[parent] == first[parent + 1]) continue;
     NodeId* sorted = children.data() + first[parent];
     size_t count = first[parent + 1] - first[parent];
+    if (count == 1) {  // an object's storage without references: its properties stream alone
+      _nodes[parent].child = sorted[0];
+      continue;
+    }
     auto before = [&](NodeId a, NodeId b) {
       const Node& x = _nodes[a];
       const Node& y = _nodes[b];

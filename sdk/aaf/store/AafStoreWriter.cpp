@@ -177,6 +177,15 @@ inline void prefetchAhead(const std::vector<OmRef<ImplObject>>& objects, size_t 
   }
 }
 
+// An object's strong references lie elsewhere in memory, each object apart: all of them are asked
+// for before the first is visited, so that their loads overlap instead of following each other.
+inline void prefetchChildren(const ImplObject* o) {
+  for (const OmProperty& p : o->properties()) {
+    size_t n = std::min<size_t>(p.value.objects.size(), 8);
+    for (size_t i = 0; i < n; ++i) __builtin_prefetch(p.value.objects[i].get());
+  }
+}
+
 std::string nameOf(const ImplClassDef* c) { return omUtf8(c->name()); }
 
 }  // namespace
@@ -240,6 +249,7 @@ uint16_t AafStoreWriter::tagOf(const ImplTypeDef* weak, Weak& w) {
 }
 
 bool AafStoreWriter::check(ImplObject* o) {
+  prefetchChildren(o);
   ImplClassDef* c = o->classDef();
   ++_objects;
   for (const ImplPropertyDef* p : requiredOf(c))
@@ -403,6 +413,7 @@ void AafStoreWriter::weakCollection(Frame& f, CfbWriter::NodeId node, const Impl
 }
 
 void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
+  prefetchChildren(o);
   setClass(node, o->classDef()->auid());
   // Each level of the tree has its own scratch, kept from one object to the next.
   if (_depth == _frames.size()) _frames.emplace_back(new Frame);
