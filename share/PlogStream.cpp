@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "share/Rates.h"
 #include "share/Settings.h"
 #include "share/TList.h"
 
@@ -117,11 +118,7 @@ int formatPlain(char* out, size_t size, const char* format, va_list args) {
         unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
                                                  : static_cast<unsigned long long>(value);
         char* end = digits + sizeof digits;
-        char* p = end;
-        do {
-          *--p = static_cast<char>('0' + magnitude % 10);
-          magnitude /= 10;
-        } while (magnitude);
+        char* p = digitsBefore(end, magnitude);
         if (value < 0) *--p = '-';
         text = p;
         count = static_cast<size_t>(end - p);
@@ -132,13 +129,8 @@ int formatPlain(char* out, size_t size, const char* format, va_list args) {
         unsigned long long value = longs == 2   ? va_arg(args, unsigned long long)
                                    : longs == 1 ? va_arg(args, unsigned long)
                                                 : va_arg(args, unsigned int);
-        unsigned base = *f == 'u' ? 10 : 16;
         char* end = digits + sizeof digits;
-        char* p = end;
-        do {
-          *--p = "0123456789abcdef"[value % base];
-          value /= base;
-        } while (value);
+        char* p = digitsBefore(end, value, *f == 'u' ? 10 : 16);
         text = p;
         count = static_cast<size_t>(end - p);
         break;

@@ -228,13 +228,10 @@ int32_t fixedToInt(uint32_t fixed) {
 const char* formatLong(long n) {
   // The digits of "%ld", written from the end of the buffer back.
   static char buffer[32];
-  char* p = buffer + sizeof buffer - 1;
-  *p = '\0';
+  char* end = buffer + sizeof buffer - 1;
+  *end = '\0';
   unsigned long u = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
-  do {
-    *--p = char('0' + u % 10);
-    u /= 10;
-  } while (u);
+  char* p = digitsBefore(end, u);
   if (n < 0) *--p = '-';
   return p;
 }
@@ -250,14 +247,9 @@ bool wholeText(double x, char*& out) {
   double r = std::nearbyint(x);
   if (std::fabs(r) >= 9007199254740992.0) return false;
   if (std::signbit(x)) *out++ = '-';
-  uint64_t n = uint64_t(std::fabs(r));
   char digits[20];
-  int count = 0;
-  do {
-    digits[count++] = char('0' + n % 10);
-    n /= 10;
-  } while (n);
-  while (count) *out++ = digits[--count];
+  char* end = digits + sizeof digits;
+  for (const char* d = digitsBefore(end, uint64_t(std::fabs(r))); d < end; ++d) *out++ = *d;
   return true;
 }
 

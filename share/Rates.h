@@ -64,6 +64,24 @@ Rational fixedToRational(uint32_t fixed);
 // The integer part, rounded down (the high 16 bits as a signed number).
 int32_t fixedToInt(uint32_t fixed);
 
+// The digits of value in base 10, or 16 (lower case), as printf writes
+// them, put just before `end`; returns the first of them (at most 20
+// characters). Inline, so that the divisions by a constant stay cheap.
+inline char* digitsBefore(char* end, unsigned long long value, unsigned base = 10) {
+  char* p = end;
+  if (base == 16) {
+    do {
+      *--p = "0123456789abcdef"[value & 15];
+      value >>= 4;
+    } while (value);
+  } else {
+    do {
+      *--p = char('0' + value % 10);
+      value /= 10;
+    } while (value);
+  }
+  return p;
+}
 // "%ld" of n; one buffer that the next call overwrites.
 const char* formatLong(long n);
 // "%1.0lf,%1.0lf"; one buffer that the next call overwrites.

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "sdk/aaf/cfb/CfbUpperCaseTable.h"
+#include "sdk/aaf/cfb/LittleEndian.h"
 #include "platform/PartFile.h"
 
 namespace {
@@ -41,24 +42,6 @@ constexpr uint32_t kRangeLockSector4k = 0x7FFFFF00u / 4096 - 1;
 // 512-byte files must stay below that offset altogether: the last usable sector count.
 constexpr uint64_t kMaxSectors512 = 0x7FFFFF00u / 512 - 1;
 
-// Little-endian stores: on a little-endian host the value's own bytes, in one store (the byte
-// loops were not merged into one by the compiler, and the directory alone takes millions).
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-void put64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
-#else
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void put64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-#endif
 
 // What a run of sectors holds.
 enum class Content { Directory, MiniFat, MiniStream, Stream, RangeLock, Fat, Difat };
@@ -500,10 +483,17 @@ std::string CfbWriter::asciiName(const char16_t* name, size_t length) {
   return ascii;
 }
 
+namespace {
+
+std::string lengthProblem(const std::string& ascii, size_t length) {
+  return "entry name \"" + ascii + "\" has " + std::to_string(length) + " characters (1 to 31 allowed)";
+}
+
+}  // namespace
+
 CfbWriter::Name::Name(const std::u16string& units) {
   if (units.empty() || units.size() > kMaxNameLength) {
-    _problem = "entry name \"" + asciiName(units.data(), units.size()) + "\" has " +
-               std::to_string(units.size()) + " characters (1 to 31 allowed)";
+    _problem = lengthProblem(asciiName(units.data(), units.size()), units.size());
     return;
   }
   // The units refused: '\\', and 0, '!', '/' and ':' (a bit each of a word for the units below
@@ -538,8 +528,7 @@ CfbWriter::Name::Name(const Name& base, uint32_t index) {
     _problem = base._problem;
   } else if (base._length + n > kMaxNameLength) {
     std::u16string units = base.str() + std::u16string(tail, n);
-    _problem = "entry name \"" + asciiName(units.data(), units.size()) + "\" has " +
-               std::to_string(units.size()) + " characters (1 to 31 allowed)";
+    _problem = lengthProblem(asciiName(units.data(), units.size()), units.size());
   } else {
     // The digits and braces are allowed units: only the base was checked.
     std::memcpy(_units, base._units, 2 * size_t(base._length));
@@ -1008,22 +997,22 @@ int CfbWriter::writeFile(int fd, const Layout& L) {
     static const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::memcpy(p, signature, 8);
     std::memcpy(p + 8, _headerClsid, 16);
-    put16(p + 24, 0x003E);
-    put16(p + 26, ss == 4096 ? 4 : 3);
-    put16(p + 28, 0xFFFE);
-    put16(p + 30, ss == 4096 ? 12 : 9);
-    put16(p + 32, 6);
-    put32(p + 40, ss == 4096 ? L.directorySectors : 0);
-    put32(p + 44, uint32_t(L.fatSectors.size()));
-    put32(p + 48, L.directoryStart);
-    put32(p + 52, 0);
-    put32(p + 56, uint32_t(kMiniStreamCutoff));
-    put32(p + 60, L.miniFatStart);
-    put32(p + 64, L.miniFatSectors);
-    put32(p + 68, L.difatSectors.empty() ? kEndOfChain : L.difatSectors[0]);
-    put32(p + 72, uint32_t(L.difatSectors.size()));
+    storeLe16(p + 24, 0x003E);
+    storeLe16(p + 26, ss == 4096 ? 4 : 3);
+    storeLe16(p + 28, 0xFFFE);
+    storeLe16(p + 30, ss == 4096 ? 12 : 9);
+    storeLe16(p + 32, 6);
+    storeLe32(p + 40, ss == 4096 ? L.directorySectors : 0);
+    storeLe32(p + 44, uint32_t(L.fatSectors.size()));
+    storeLe32(p + 48, L.directoryStart);
+    storeLe32(p + 52, 0);
+    storeLe32(p + 56, uint32_t(kMiniStreamCutoff));
+    storeLe32(p + 60, L.miniFatStart);
+    storeLe32(p + 64, L.miniFatSectors);
+    storeLe32(p + 68, L.difatSectors.empty() ? kEndOfChain : L.difatSectors[0]);
+    storeLe32(p + 72, uint32_t(L.difatSectors.size()));
     for (uint32_t i = 0; i < kHeaderDifatEntries; ++i)
-      put32(p + 76 + 4 * i, i < L.fatSectors.size() ? L.fatSectors[i] : kFreeSect);
+      storeLe32(p + 76 + 4 * i, i < L.fatSectors.size() ? L.fatSectors[i] : kFreeSect);
     return 0;
   });
   if (rc != 0) return rc;
@@ -1032,9 +1021,9 @@ int CfbWriter::writeFile(int fd, const Layout& L) {
   auto entry = [&](uint8_t* p, uint64_t index) {
     std::memset(p, 0, kDirEntrySize);
     if (index >= _nodes.size()) {
-      put32(p + 68, kNoStream);
-      put32(p + 72, kNoStream);
-      put32(p + 76, kNoStream);
+      storeLe32(p + 68, kNoStream);
+      storeLe32(p + 72, kNoStream);
+      storeLe32(p + 76, kNoStream);
       return;
     }
     const Node& n = _nodes[size_t(index)];
@@ -1042,26 +1031,26 @@ int CfbWriter::writeFile(int fd, const Layout& L) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     std::memcpy(p, name, 2 * size_t(n.nameLength));  // UTF-16LE is the units as they are held
 #else
-    for (size_t i = 0; i < n.nameLength; ++i) put16(p + 2 * i, uint16_t(name[i]));
+    for (size_t i = 0; i < n.nameLength; ++i) storeLe16(p + 2 * i, uint16_t(name[i]));
 #endif
-    put16(p + 64, uint16_t((n.nameLength + 1) * 2));
+    storeLe16(p + 64, uint16_t((n.nameLength + 1) * 2));
     p[66] = n.type;
     p[67] = n.colour;
-    put32(p + 68, n.left);
-    put32(p + 72, n.right);
-    put32(p + 76, n.child);
+    storeLe32(p + 68, n.left);
+    storeLe32(p + 72, n.right);
+    storeLe32(p + 76, n.child);
     if (n.type != kTypeStream) {
       const StorageTimes& t = _storages[n.extra];
       std::memcpy(p + 80, t.clsid, 16);
-      put64(p + 100, t.created);
-      put64(p + 108, t.modified);
+      storeLe64(p + 100, t.created);
+      storeLe64(p + 108, t.modified);
     }
     if (n.type == kTypeRoot) {
-      put32(p + 116, L.miniStreamStart);
-      put64(p + 120, L.miniStreamSize);
+      storeLe32(p + 116, L.miniStreamStart);
+      storeLe64(p + 120, L.miniStreamSize);
     } else if (n.type == kTypeStream) {
-      put32(p + 116, n.size == 0 ? kEndOfChain : n.start);
-      put64(p + 120, n.size);
+      storeLe32(p + 116, n.size == 0 ? kEndOfChain : n.start);
+      storeLe64(p + 120, n.size);
     }
   };
 
@@ -1139,7 +1128,7 @@ int CfbWriter::writeFile(int fd, const Layout& L) {
       case Content::MiniFat: {
         uint64_t m = e.contentOffset / 4;
         rc = out.produce(bytes, [&](uint8_t* p, size_t n) {
-          for (size_t i = 0; i < n; i += 4) put32(p + i, miniFatEntry(m++));
+          for (size_t i = 0; i < n; i += 4) storeLe32(p + i, miniFatEntry(m++));
           return 0;
         });
         break;
@@ -1169,7 +1158,7 @@ int CfbWriter::writeFile(int fd, const Layout& L) {
         for (uint32_t k = 0; k < e.count && rc == 0; ++k, ++fatIndex) {
           uint64_t s = uint64_t(fatIndex) * perSector;
           rc = out.produce(ss, [&](uint8_t* p, size_t n) {
-            for (size_t i = 0; i < n; i += 4) put32(p + i, fatEntry(s++));
+            for (size_t i = 0; i < n; i += 4) storeLe32(p + i, fatEntry(s++));
             return 0;
           });
         }
@@ -1186,7 +1175,7 @@ int CfbWriter::writeFile(int fd, const Layout& L) {
                                                            : kEndOfChain;
               else
                 v = j + slot < L.fatSectors.size() ? L.fatSectors[size_t(j + slot)] : kFreeSect;
-              put32(p + i, v);
+              storeLe32(p + i, v);
             }
             return 0;
           });

@@ -112,14 +112,9 @@ AAFRESULT ImplObject::setBytes(uint16_t pid, OmBytes b) {
 }
 
 AAFRESULT ImplObject::setRaw(uint16_t pid, const void* data, size_t size) {
-  OmProperty* p = find(pid);
-  ImplPropertyDef* def = p ? p->def : (_class ? _class->findPropertyByPid(pid) : nullptr);
-  if (!def) return AAFRESULT_BAD_PROP;
-  if (!fitsInProperties(def, size)) return AAFRESULT_BAD_SIZE;
-  if (!p) p = append(def);
+  // A small value is made in place and moved by one copy of fixed size.
   const uint8_t* b = static_cast<const uint8_t*>(data);
-  p->value.bytes.assign(b, b + size);
-  return AAFRESULT_SUCCESS;
+  return setBytes(pid, OmBytes(b, b + size));
 }
 
 AAFRESULT ImplObject::store(OmProperty* p, ImplPropertyDef* def, OmBytes&& b) {

@@ -68,9 +68,9 @@ void appendStoredString(Bytes& out, const std::u16string& text) {
   out.push_back(0);
 }
 
-// A caller's text up to its terminator, made in one pass into out (sized to it).
-template <class Bytes>
-void storeString(const aafCharacter* text, Bytes& out) {
+}  // namespace
+
+void omStoreString(const aafCharacter* text, OmBytes& out) {
   size_t count = 0, units = 0;
   for (; text[count]; ++count) {
     uint32_t c = uint32_t(text[count]);
@@ -98,8 +98,6 @@ void storeString(const aafCharacter* text, Bytes& out) {
   o[1] = 0;
 }
 
-}  // namespace
-
 void omAppendStoredString(std::vector<uint8_t>& out, const std::u16string& text) {
   appendStoredString(out, text);
 }
@@ -111,14 +109,6 @@ std::vector<uint8_t> omStoredString(const std::wstring& text) {
   omAppendStoredString(out, omUtf16(text));
   return out;
 }
-
-std::vector<uint8_t> omStoredString(const aafCharacter* text) {
-  std::vector<uint8_t> out;
-  storeString(text, out);
-  return out;
-}
-
-void omStoreString(const aafCharacter* text, OmBytes& out) { storeString(text, out); }
 
 std::wstring omWideFromStored(const uint8_t* bytes, size_t size) {
   std::u16string u;

@@ -18,9 +18,8 @@ std::u16string omUtf16FromAscii(const char* text);
 std::wstring omWideFromUtf16(const char16_t* units, size_t count);
 // UTF-16LE bytes of the text followed by the terminator.
 std::vector<uint8_t> omStoredString(const std::wstring& text);
-// The same of a caller's text up to its terminator, made in one pass.
-std::vector<uint8_t> omStoredString(const aafCharacter* text);
-// The same into a property value's bytes.
+// The same of a caller's text up to its terminator, made in one pass into a
+// property value's bytes (sized to it).
 void omStoreString(const aafCharacter* text, OmBytes& out);
 void omAppendStoredString(std::vector<uint8_t>& out, const std::u16string& text);
 void omAppendStoredString(OmBytes& out, const std::u16string& text);

@@ -7,6 +7,7 @@
 
 #include "sdk/aaf/AAFConstants.h"
 #include "sdk/aaf/AAFResult.h"
+#include "sdk/aaf/cfb/LittleEndian.h"
 #include "sdk/aaf/gen/AAFModelIds.h"
 #include "sdk/aaf/impl/ImplClassDef.h"
 #include "sdk/aaf/impl/ImplDictionary.h"
@@ -64,20 +65,6 @@ std::u16string mangled(const std::wstring& name, uint16_t pid, size_t budget) {
 std::u16string singletonName(const std::wstring& name, uint16_t pid) { return mangled(name, pid, 32); }
 std::u16string collectionName(const std::wstring& name, uint16_t pid) { return mangled(name, pid, 22); }
 
-// Little-endian stores: the value's own bytes in one store on a little-endian host.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-void le16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-void le32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-#else
-void le16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
-void le32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-#endif
 
 void put16(std::vector<uint8_t>& b, uint16_t v) {
   b.push_back(uint8_t(v));
@@ -346,12 +333,12 @@ void AafStoreWriter::writeProperties(CfbWriter::NodeId node, const Value* values
   if (_cfb.addStreamInPlace(node, _propertiesName, size, &p) == CfbWriter::kNoNode) return;
   p[0] = 0x4C;
   p[1] = 0x20;
-  le16(p + 2, uint16_t(count));
+  storeLe16(p + 2, uint16_t(count));
   p += 4;
   for (size_t i = 0; i < count; ++i, p += 6) {
-    le16(p, values[i].pid);
-    le16(p + 2, values[i].form);
-    le16(p + 4, uint16_t(values[i].size));
+    storeLe16(p, values[i].pid);
+    storeLe16(p + 2, values[i].form);
+    storeLe16(p + 4, uint16_t(values[i].size));
   }
   for (size_t i = 0; i < count; ++i) {
     const Value& v = values[i];
@@ -387,8 +374,8 @@ void AafStoreWriter::weakReference(Frame& f, uint16_t pid, const ImplTypeDef* ty
   size_t at = f.arena.size();
   f.arena.resize(at + 5 + key.size());
   uint8_t* b = f.arena.data() + at;
-  le16(b, tagOf(w, info));
-  le16(b + 2, info.keyPid);
+  storeLe16(b, tagOf(w, info));
+  storeLe16(b + 2, info.keyPid);
   b[4] = uint8_t(key.size());
   if (!key.empty()) std::memcpy(b + 5, key.data(), key.size());
   f.values.push_back(Value{pid, ImplTypeDef::kWeakRef, nullptr, uint32_t(at), uint32_t(5 + key.size())});
@@ -403,9 +390,9 @@ void AafStoreWriter::weakCollection(Frame& f, CfbWriter::NodeId node, const Impl
   const Names& names = namesOf(def, true);
   uint8_t* b;
   if (_cfb.addStreamInPlace(node, names.index, 9 + keys.size(), &b) != CfbWriter::kNoNode) {
-    le32(b, uint32_t(keys.size() / keySize));
-    le16(b + 4, tagOf(w, info));
-    le16(b + 6, info.keyPid);
+    storeLe32(b, uint32_t(keys.size() / keySize));
+    storeLe16(b + 4, tagOf(w, info));
+    storeLe16(b + 6, info.keyPid);
     b[8] = uint8_t(keySize);
     if (!keys.empty()) std::memcpy(b + 9, keys.data(), keys.size());
   }
@@ -450,10 +437,10 @@ void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
         }
         uint8_t* b;
         if (_cfb.addStreamInPlace(node, names.index, 12 + 4 * size_t(n), &b) != CfbWriter::kNoNode) {
-          le32(b, n);
-          le32(b + 4, n);
-          le32(b + 8, 0xFFFFFFFFu);
-          for (uint32_t i = 0; i < n; ++i) le32(b + 12 + 4 * size_t(i), i);
+          storeLe32(b, n);
+          storeLe32(b + 4, n);
+          storeLe32(b + 8, 0xFFFFFFFFu);
+          for (uint32_t i = 0; i < n; ++i) storeLe32(b + 12 + 4 * size_t(i), i);
         }
         f.values.push_back(Value{pid, form, names.stored.data(), 0, uint32_t(names.stored.size())});
         break;
@@ -498,15 +485,15 @@ void AafStoreWriter::writeObject(CfbWriter::NodeId node, ImplObject* o) {
         uint8_t* b;
         if (_cfb.addStreamInPlace(node, names.index, 15 + 8 * size_t(n) + f.keys.size(), &b) !=
             CfbWriter::kNoNode) {
-          le32(b, n);
-          le32(b + 4, n);
-          le32(b + 8, 0xFFFFFFFFu);
-          le16(b + 12, keyPid);
+          storeLe32(b, n);
+          storeLe32(b + 4, n);
+          storeLe32(b + 8, 0xFFFFFFFFu);
+          storeLe16(b + 12, keyPid);
           b[14] = uint8_t(keySize);
           b += 15;
           for (const Keyed& k : f.keyed) {
-            le32(b, k.index);
-            le32(b + 4, 1);
+            storeLe32(b, k.index);
+            storeLe32(b + 4, 1);
             if (k.size) std::memcpy(b + 8, keys + k.at, k.size);
             b += 8 + k.size;
           }
