@@ -112,9 +112,17 @@ AAFRESULT ImplObject::setBytes(uint16_t pid, OmBytes b) {
 }
 
 AAFRESULT ImplObject::setRaw(uint16_t pid, const void* data, size_t size) {
-  // A small value is made in place and moved by one copy of fixed size.
+  // setBytes's checks, with the bytes copied straight into the property's
+  // value (no value made and moved: identifiers, rationals and time stamps
+  // are set for every object).
+  OmProperty* p = find(pid);
+  ImplPropertyDef* def = p ? p->def : (_class ? _class->findPropertyByPid(pid) : nullptr);
+  if (!def) return AAFRESULT_BAD_PROP;
+  if (!fitsInProperties(def, size)) return AAFRESULT_BAD_SIZE;
+  if (!p) p = append(def);
   const uint8_t* b = static_cast<const uint8_t*>(data);
-  return setBytes(pid, OmBytes(b, b + size));
+  p->value.bytes.assign(b, b + size);
+  return AAFRESULT_SUCCESS;
 }
 
 AAFRESULT ImplObject::store(OmProperty* p, ImplPropertyDef* def, OmBytes&& b) {
